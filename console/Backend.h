@@ -1,0 +1,60 @@
+#pragma once
+// What a console backend does: move bytes and time in and out. Every rule of
+// the console services lives in Console; a backend never interprets them.
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <string>
+
+#include "console/Key.h"
+
+namespace qp {
+
+struct Cell {
+  uint8_t ch = ' ';  // code page 437 byte
+  uint8_t fg = 7;    // 0..15
+  uint8_t bg = 0;    // 0..7
+  bool operator==(const Cell&) const = default;
+};
+
+struct Screen {
+  static constexpr int Rows = 25, Cols = 80;
+  Cell cells[Rows][Cols];
+  int cursorRow = 1, cursorCol = 1;  // 1-based
+  bool cursorVisible = false;
+  int shapeStart = 5, shapeEnd = 6;  // scan lines of an 8-line cell
+  Cell& at(int row, int col) { return cells[row - 1][col - 1]; }
+  const Cell& at(int row, int col) const { return cells[row - 1][col - 1]; }
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Move the keys that have been typed into `queue`. Waits until at least one
+  // key arrives or the monotonic clock reaches `deadlineMs` (a deadline at or
+  // before now: do not wait; a negative one: no time limit).
+  virtual void readKeys(std::deque<Key>& queue, long long deadlineMs) = 0;
+  // The program has nothing to do until a key comes (or the deadline, when a
+  // clock is on screen). The headless backend ends its script here when no
+  // key is left to come.
+  virtual void idle(std::deque<Key>& queue, long long deadlineMs) { readKeys(queue, deadlineMs); }
+  // Monotonic milliseconds.
+  virtual long long nowMs() = 0;
+  // Milliseconds past the wall clock's current second (to wake on its tick).
+  virtual int wallMsWithinSecond() = 0;
+  // Local wall-clock time, for the date and time services.
+  virtual std::tm localTime() = 0;
+  // Show the screen model; called before the program waits for anything.
+  virtual void present(const Screen& screen) = 0;
+  // The speaker: the backend sounds it; the console keeps the duration.
+  virtual void beep(int hz, int ms) = 0;
+  // Pause for a time that no key cuts short (the length of a tone).
+  virtual void pause(int ms) = 0;
+  // Run the command interpreter interactively; the terminal is handed over and
+  // taken back. Returns false when it could not be started.
+  virtual bool runShell(const std::string& program) = 0;
+  // Set when the program must save what it holds and stop (hangup, terminate).
+  virtual bool hangupRequested() { return false; }
+};
+
+}  // namespace qp

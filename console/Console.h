@@ -1,0 +1,161 @@
+#pragma once
+// The PC text console as the program sees it: the 80x25 screen of code page
+// 437 cells, the current colours, the cursor, the pending wrap, the text
+// viewport, the keyboard with its function-key traps, the speaker, the clock,
+// the printer stream, channel 1, the directory listing and the shell.
+//
+// Every rule of the console services lives here, whichever backend runs.
+// After each service the console checks for a pressed trapped key and runs
+// its handler before the next step of the program (a "step boundary").
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/Backend.h"
+#include "console/Disk.h"
+#include "console/Key.h"
+#include "console/Printer.h"
+#include "console/Transfer.h"
+
+namespace qp {
+
+enum class Ending { None, LineEnd, Zone };
+enum class ErrorAction { Retry, Continue };
+
+class Console {
+ public:
+  static constexpr int Rows = 25, Cols = 80;
+
+  Console(Backend& backend, Disk& disk, PrinterPort& printer);
+
+  // ---- screen ------------------------------------------------------------
+  void textMode();
+  void setColour(int fg, std::optional<int> bg = std::nullopt);
+  void locate(std::optional<int> row, std::optional<int> col = std::nullopt,
+              std::optional<bool> visible = std::nullopt, std::optional<int> start = std::nullopt,
+              std::optional<int> end = std::nullopt);
+  void write(std::string_view text, Ending ending = Ending::None);
+  void writeNumber(double value, Ending ending = Ending::None);
+  void writeFormatted(double value);  // the picture "##"
+  void clear();
+  void setViewport(int top, int bottom);
+  void resetViewport();
+  int cursorRow() const;
+  int cursorColumn() const;
+
+  // ---- keyboard ----------------------------------------------------------
+  std::string pollKey();
+  std::string readEntry(std::string_view prompt);   // a string field
+  int readEntryInt(std::string_view prompt);        // an integer field
+  std::string readLine(std::string_view prompt);    // the whole line
+  void wait(int seconds);                           // 0: until a key
+  void keyTrap(int n, std::function<void()> handler);
+  void armTrap(int n);
+
+  // ---- speaker and clock -------------------------------------------------
+  void tone(int hz, double ticks);
+  std::string date();  // "mm-dd-yyyy"
+  std::string time();  // "hh:mm:ss"
+
+  // ---- printer "LPT1:" ---------------------------------------------------
+  void printerWrite(std::string_view text, Ending ending = Ending::None);
+  void printerTab(int column);
+  void setPrinterWidth(int width);
+  std::string printerEndJob();
+  int printerColumn() const { return printerCount_; }
+
+  // ---- channel 1 and the disk --------------------------------------------
+  void openOutput(std::string_view name);
+  void openInput(std::string_view name);
+  void close();
+  void abortChannel();  // closes channel 1 without committing an output file
+  bool channelOpen() const { return disk_.isOpen(); }
+  void fileWriteLine(std::string_view text);
+  std::string fileReadLine();
+  bool endOfFile();
+  void listDirectory(char drive);
+
+  // ---- the rest ----------------------------------------------------------
+  void shell();
+  [[noreturn]] void end();
+
+  // Failures: every failing service and out-of-range step calls this with
+  // the error number; the handler answers retry or continue, or transfers.
+  void setErrorHandler(std::function<ErrorAction(int)> handler) { errorHandler_ = std::move(handler); }
+  ErrorAction raise(int number);
+
+  // How many trap handlers have started and not yet ended (the pending
+  // return points).
+  int pendingReturns() const { return static_cast<int>(running_.size()); }
+  // The trap handlers call this at their start. Beyond this depth a hand-over
+  // starts afresh from the top level instead of nesting deeper.
+  static constexpr int MaxPending = 24;
+  void runTrap(int n);
+
+  // ---- reading the model (backends, tests) -------------------------------
+  const Screen& screen() const { return screen_; }
+  int viewTop() const { return viewTop_; }
+  int viewBottom() const { return viewBottom_; }
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  bool wrapPending() const { return pendingWrap_; }
+  void present();
+  // Keys waiting to be read (not yet taken by a poll or an entry).
+  size_t keysWaiting() const { return queue_.size(); }
+  Backend& backend() { return backend_; }
+  Disk& disk() { return disk_; }
+  PrinterPort& printer() { return printer_; }
+  // Set the program the shell service runs (COMSPEC, else SHELL, else /bin/sh).
+  void setShellProgram(std::string program) { shellProgram_ = std::move(program); }
+
+  // Called when the backend reports a hangup or a request to terminate.
+  std::function<void()> hangupHandler;
+
+  // Called after every service: runs the handler of a pressed trapped key.
+  void stepBoundary();
+
+ private:
+  struct Trap {
+    std::function<void()> handler;
+    bool armed = false;
+    bool held = false;         // its handler is running
+    bool pressedWhileHeld = false;
+  };
+
+  void putChar(uint8_t c);
+  void lineEnd();
+  void scrollUp();
+  void fit(size_t n);
+  void writeRaw(std::string_view text, Ending ending);
+  std::string formatNumber(double v) const;
+  bool isTrapped(const Key& k) const;
+  // Pull typed keys from the backend; true when an untrapped key waits.
+  bool fetch(long long deadlineMs);
+  void absorbHeldPresses();
+  std::string entryLine(std::string_view prompt, bool trim, bool integer, int* intOut);
+  void printerRaw(std::string_view bytes);
+  void printerItem(std::string_view text);
+  void sleepUntilInput();
+
+  Backend& backend_;
+  Disk& disk_;
+  PrinterPort& printer_;
+  Screen screen_;
+  int fg_ = 7, bg_ = 0;
+  int row_ = 1, col_ = 1;
+  bool pendingWrap_ = false;
+  int viewTop_ = 1, viewBottom_ = 25;
+  std::deque<Key> queue_;
+  std::array<Trap, 11> traps_{};  // 1..10
+  std::deque<int> running_;
+  bool clockRead_ = false;
+  int printerCount_ = 0;
+  int printerWidth_ = 80;
+  std::function<ErrorAction(int)> errorHandler_;
+  std::string shellProgram_ = "/bin/sh";
+};
+
+}  // namespace qp

@@ -1,0 +1,322 @@
+#include "console/Disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace fs = std::filesystem;
+
+namespace qp {
+
+const char* errorName(int n) {
+  switch (n) {
+    case 5: return "Illegal function call";
+    case 7: return "Out of memory";
+    case 9: return "Subscript out of range";
+    case 14: return "Out of string space";
+    case 24: return "Device timeout";
+    case 25: return "Device fault";
+    case 27: return "Out of paper";
+    case 52: return "Bad file name or number";
+    case 53: return "File not found";
+    case 57: return "Device I/O error";
+    case 61: return "Disk full";
+    case 62: return "Input past end of file";
+    case 64: return "Bad file name";
+    case 68: return "Device unavailable";
+    case 70: return "Permission denied";
+    case 71: return "Disk not ready";
+    case 72: return "Disk-media error";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    default: return "Unprintable error";
+  }
+}
+
+int errorFromErrno(int e) {
+  switch (e) {
+    case ENOENT: return err::FileNotFound;
+    case ENOTDIR: return err::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return err::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return err::DiskFull;
+    case EIO: return err::DeviceIO;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: return err::BadFileName;
+    case EISDIR: return err::PathAccess;
+    case ENOMEM: return err::OutOfMemory;
+    case ENXIO:
+    case ENODEV: return err::DeviceUnavailable;
+    default: return err::DeviceIO;
+  }
+}
+
+Disk::Drives Disk::fromEnvironment() {
+  Drives d;
+  for (int i = 0; i < 4; ++i) {
+    std::string var = std::string("QUILPEN_DRIVE_") + static_cast<char>('A' + i);
+    if (const char* v = std::getenv(var.c_str()); v && *v) d.folder[i] = fs::path(v);
+  }
+  std::error_code ec;
+  d.current = fs::current_path(ec);
+  if (ec) d.current = ".";
+  if (!d.folder[2]) d.folder[2] = d.current;
+  return d;
+}
+
+Disk::Disk(Drives drives) : drives_(std::move(drives)) {}
+Disk::~Disk() { abort(); }
+
+namespace {
+bool isDeviceName(std::string_view base) {
+  std::string up;
+  for (char c : base) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (auto dot = up.find('.'); dot != std::string::npos) up.resize(dot);
+  static const char* devices[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3",
+                                  "COM4", "LPT1", "LPT2", "LPT3"};
+  return std::any_of(std::begin(devices), std::end(devices), [&](const char* d) { return up == d; });
+}
+
+// The existing entry of `dir` whose name equals `name` but for letter case.
+std::optional<std::string> caseMatch(const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string n = it->path().filename().string();
+    if (n.size() == name.size() &&
+        std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return n;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+int Disk::driveRoot(char letter, fs::path& out) const {
+  int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+  if (i < 0 || i > 3 || !drives_.folder[i]) return err::DiskNotReady;
+  std::error_code ec;
+  if (!fs::is_directory(*drives_.folder[i], ec)) return err::DiskNotReady;
+  out = *drives_.folder[i];
+  return 0;
+}
+
+int Disk::resolve(std::string_view typed, fs::path& out) const {
+  std::string name(typed);
+  if (name.empty()) return err::BadFileName;
+  for (unsigned char c : name)
+    if (c < 32 || c == 127 || std::strchr("*?\"<>|", c)) return err::BadFileName;
+
+  fs::path base = drives_.current;
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    if (int e = driveRoot(name[0], base)) return e;
+    name.erase(0, 2);
+    if (name.empty()) return err::BadFileName;
+  }
+  if (name.find(':') != std::string::npos) {
+    // "LPT1:" and the like name a device; any other colon is not a file name.
+    std::string dev = name;
+    while (!dev.empty() && dev.back() == ':') dev.pop_back();
+    if (dev.find(':') == std::string::npos && isDeviceName(dev)) return err::DeviceUnavailable;
+    return err::BadFileName;
+  }
+  std::replace(name.begin(), name.end(), '\\', '/');
+
+  fs::path p = (!name.empty() && name[0] == '/') ? fs::path(name) : base / name;
+  // A device name anywhere as the last part ("C:\LPT1", "con.txt").
+  std::string last = p.filename().string();
+  if (last.empty()) return err::BadFileName;
+  if (isDeviceName(last)) return err::DeviceUnavailable;
+  for (const auto& part : p)
+    if (part.string().size() > 255) return err::BadFileName;
+
+  // Case-insensitive fall-back, one part at a time.
+  std::error_code ec;
+  if (!fs::exists(p, ec)) {
+    fs::path built = p.root_path();
+    for (const auto& part : p.relative_path()) {
+      fs::path next = built / part;
+      if (!fs::exists(next, ec) && part != "." && part != "..") {
+        if (auto m = caseMatch(built.empty() ? fs::path(".") : built, part.string())) next = built / *m;
+      }
+      built = next;
+    }
+    p = built;
+  }
+  out = p;
+  return 0;
+}
+
+int Disk::list(const fs::path& folder, std::vector<DirEntry>& out, unsigned long long& freeBytes) const {
+  out.clear();
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return errorFromErrno(ec.value());
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return errorFromErrno(ec.value());
+    DirEntry e;
+    e.name = it->path().filename().string();
+    e.folder = it->is_directory(ec);
+    out.push_back(std::move(e));
+  }
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                        [](char x, char y) {
+                                          return std::tolower(static_cast<unsigned char>(x)) <
+                                                 std::tolower(static_cast<unsigned char>(y));
+                                        });
+  });
+  struct statvfs sv{};
+  freeBytes = statvfs(folder.c_str(), &sv) == 0 ? static_cast<unsigned long long>(sv.f_bavail) * sv.f_frsize : 0;
+  return 0;
+}
+
+int Disk::openOutput(std::string_view name) {
+  abort();
+  fs::path target;
+  if (int e = resolve(name, target)) return e;
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) return err::PathAccess;
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  if (!fs::is_directory(dir, ec)) return fs::exists(dir, ec) ? err::PathNotFound : err::PathNotFound;
+
+  std::string tmpl = (dir / ("." + target.filename().string() + ".qp-XXXXXX")).string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return errorFromErrno(errno);
+  // Keep the permissions of the file we replace; a new file gets the usual
+  // 0666 less the umask (mkstemp itself makes it 0600).
+  struct stat st{};
+  mode_t mode;
+  if (stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    int e = errno;
+    ::close(fd);
+    unlink(buf.data());
+    return errorFromErrno(e);
+  }
+  output_ = true;
+  target_ = target;
+  temp_ = buf.data();
+  written_ = 0;
+  return 0;
+}
+
+int Disk::openInput(std::string_view name) {
+  abort();
+  fs::path p;
+  if (int e = resolve(name, p)) return e;
+  std::error_code ec;
+  if (fs::is_directory(p, ec)) return err::PathAccess;
+  file_ = std::fopen(p.c_str(), "rb");
+  if (!file_) {
+    int e = errno;
+    if (e == ENOENT) {
+      fs::path dir = p.parent_path();
+      if (!dir.empty() && !fs::is_directory(dir, ec)) return err::PathNotFound;
+    }
+    return errorFromErrno(e);
+  }
+  output_ = false;
+  target_ = p;
+  return 0;
+}
+
+int Disk::writeLine(std::string_view text) {
+  if (!file_ || !output_) return err::BadFileNumber;
+  if (writeFault)
+    if (int e = writeFault(written_)) return e;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fwrite("\r\n", 1, 2, file_) != 2)
+    return errorFromErrno(errno);
+  written_ += text.size() + 2;
+  return 0;
+}
+
+int Disk::readLine(std::string& out) {
+  out.clear();
+  if (!file_ || output_) return err::BadFileNumber;
+  for (;;) {
+    int c = std::getc(file_);
+    if (c == EOF) {
+      if (std::ferror(file_)) return err::DeviceIO;
+      if (out.empty()) return err::PastEnd;
+      return 0;
+    }
+    if (c == 26) {  // Ctrl-Z ends the file
+      std::ungetc(c, file_);
+      return 0;
+    }
+    if (c == '\r') {
+      int n = std::getc(file_);
+      if (n != '\n' && n != EOF) std::ungetc(n, file_);
+      return 0;
+    }
+    if (c == '\n') return 0;  // files from today's systems end lines with LF alone
+    out += static_cast<char>(c);
+    if (out.size() > maxLineBytes) return err::OutOfMemory;
+  }
+}
+
+bool Disk::endOfFile() {
+  if (!file_ || output_) return true;
+  int c = std::getc(file_);
+  if (c == EOF) return true;
+  std::ungetc(c, file_);
+  return c == 26;
+}
+
+int Disk::close() {
+  if (!file_) return 0;
+  std::FILE* f = file_;
+  file_ = nullptr;
+  if (!output_) {
+    std::fclose(f);
+    return 0;
+  }
+  int e = 0;
+  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) e = errorFromErrno(errno);
+  if (std::fclose(f) != 0 && !e) e = errorFromErrno(errno);
+  if (!e && std::rename(temp_.c_str(), target_.c_str()) != 0) e = errorFromErrno(errno);
+  if (e) {
+    unlink(temp_.c_str());
+    return e;
+  }
+  fs::path dir = target_.parent_path();
+  if (dir.empty()) dir = ".";
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+void Disk::abort() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  if (output_) unlink(temp_.c_str());
+}
+
+}  // namespace qp

@@ -1,0 +1,83 @@
+#pragma once
+// The drives A: to D: and channel 1, over the host file system.
+//
+// A: .. D: are folders named by QUILPEN_DRIVE_A .. QUILPEN_DRIVE_D; C: is the
+// current folder unless set. A name without a drive is relative to the current
+// folder. Backslashes separate folders. When the exact name does not exist,
+// an existing one that differs only in letter case is used, as DOS users expect.
+// Every failure is one of the console's error numbers.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qp {
+
+namespace err {
+constexpr int IllegalFunction = 5, OutOfMemory = 7, Subscript = 9, StringSpace = 14,
+              DeviceTimeout = 24, DeviceFault = 25, OutOfPaper = 27, BadFileNumber = 52,
+              FileNotFound = 53, DeviceIO = 57, DiskFull = 61, PastEnd = 62, BadFileName = 64,
+              DeviceUnavailable = 68, PermissionDenied = 70, DiskNotReady = 71, MediaError = 72,
+              PathAccess = 75, PathNotFound = 76;
+}
+
+// The console's name for an error number ("File not found").
+const char* errorName(int number);
+// A host errno as the console's error number.
+int errorFromErrno(int e);
+
+struct DirEntry {
+  std::string name;
+  bool folder = false;
+};
+
+class Disk {
+ public:
+  struct Drives {
+    std::array<std::optional<std::filesystem::path>, 4> folder;  // A: .. D:
+    std::filesystem::path current = ".";
+  };
+  static Drives fromEnvironment();
+
+  explicit Disk(Drives drives);
+  ~Disk();
+  Disk(const Disk&) = delete;
+  Disk& operator=(const Disk&) = delete;
+
+  // Resolves a name as typed. Returns 0 or an error number.
+  int resolve(std::string_view name, std::filesystem::path& out) const;
+  // The root folder of a drive letter, or an error number.
+  int driveRoot(char letter, std::filesystem::path& out) const;
+  // The names in a folder (files and folders, "." and ".." left out), sorted.
+  int list(const std::filesystem::path& folder, std::vector<DirEntry>& out, unsigned long long& freeBytes) const;
+
+  // Channel 1. Output goes to a temporary file beside the target and replaces
+  // the target only when it is closed: a failure part-way leaves the old file.
+  int openOutput(std::string_view name);
+  int openInput(std::string_view name);
+  int writeLine(std::string_view text);
+  int readLine(std::string& out);
+  bool endOfFile();
+  int close();   // commits an output file
+  void abort();  // drops an output file unwritten; closes an input file
+  bool isOpen() const { return file_ != nullptr; }
+
+  // Test seam: when set, every write is asked first and fails with the error
+  // number it returns (0 lets it through).
+  std::function<int(size_t bytesWrittenSoFar)> writeFault;
+  // The longest line channel 1 will read before reporting "Out of memory".
+  size_t maxLineBytes = 64u << 20;
+
+ private:
+  Drives drives_;
+  std::FILE* file_ = nullptr;
+  bool output_ = false;
+  std::filesystem::path target_, temp_;
+  size_t written_ = 0;
+};
+
+}  // namespace qp

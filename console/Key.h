@@ -1,0 +1,45 @@
+#pragma once
+// A key as the PC keyboard reports it: an ordinary key is one character
+// code (0..255); an extended key is code 0 followed by its scan code.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qp {
+
+namespace scan {
+constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65,
+                  F8 = 66, F9 = 67, F10 = 68, F11 = 133, F12 = 134;
+constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79,
+                  Down = 80, PgDn = 81, Ins = 82, Del = 83;
+constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
+                  CtrlHome = 119, CtrlPgUp = 132;
+// Alt + letter, indexed by letter - 'a'.
+constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                   49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+}  // namespace scan
+
+struct Key {
+  uint8_t code = 0;  // character code of an ordinary key; 0 for an extended key
+  uint8_t scan = 0;  // scan code of an extended key; 0 for an ordinary key
+
+  static Key ch(uint8_t c) { return Key{c, 0}; }
+  static Key ext(uint8_t s) { return Key{0, s}; }
+
+  bool extended() const { return scan != 0; }
+  // 1..12 for F1..F12, else 0.
+  int functionKey() const;
+  // What the poll service returns for this key: one character, or NUL + scan code.
+  std::string pollString() const;
+  bool operator==(const Key&) const = default;
+};
+
+// Test and script notation: plain characters stand for themselves; named keys
+// go in angle brackets: <Enter> <Esc> <BS> <Tab> <Del> <Ins> <Home> <End>
+// <Up> <Down> <Left> <Right> <PgUp> <PgDn> <C-Home> <C-End> <C-Left> <C-Right>
+// <F1>..<F12> <A-a>..<A-z> <lt> (a literal '<') and <#nnn> (character code nnn).
+std::vector<Key> parseKeys(std::string_view script);
+std::string keyName(Key k);
+
+}  // namespace qp

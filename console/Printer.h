@@ -1,0 +1,41 @@
+#pragma once
+// The printer port "LPT1:" as a byte sink. Sinks report failures as the
+// console's printer error numbers (24 device timeout, 25 device fault,
+// 27 out of paper); 0 is success.
+#include <string>
+#include <string_view>
+
+namespace qp {
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  virtual int write(std::string_view bytes) = 0;
+  // The end of one print job (an envelope, the guide, a document). A sink that
+  // keeps jobs apart (the spool folder) closes the job here. Returns a short
+  // note for the user ("Printed to ...") or an empty string.
+  virtual std::string endJob() { return {}; }
+};
+
+// Keeps everything in memory: the tests' printer.
+class MemoryPrinter : public PrinterPort {
+ public:
+  int write(std::string_view bytes) override {
+    if (failWith) return failWith;
+    bytes_.append(bytes);
+    return 0;
+  }
+  std::string endJob() override {
+    ++jobs;
+    return {};
+  }
+  const std::string& bytes() const { return bytes_; }
+  void clear() { bytes_.clear(); }
+  int failWith = 0;  // set to 24, 25 or 27 to play a printer that is off
+  int jobs = 0;
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace qp

@@ -1,0 +1,48 @@
+// The document's own operations: keeping lineLength, lineEnd and lineCount
+// true to the text, and the text slices every editing operation uses.
+#include "shell/Procedures.h"
+
+namespace qp {
+
+int rtrimLength(const std::string& s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return static_cast<int>(n);
+}
+
+void refreshLine(Program& p, int i) {
+  p.lineLength[i] = rtrimLength(p.lines[i]);
+  p.lineEnd[i] = p.lineLength[i] + p.leftMargin;
+}
+
+void refreshAllLines(Program& p) {
+  p.longestLine = 0;
+  for (int i = 1; i <= p.lineCount; ++i) {
+    p.lineLength[i] = rtrimLength(p.lines[i]);
+    p.longestLine = std::max(p.longestLine, p.lineLength[i]);
+  }
+}
+
+void trimTrailingEmpty(Program& p) {
+  while (p.lineCount > 0 && p.lines[p.lineCount].empty()) --p.lineCount;
+}
+
+std::string mid(Program& p, const std::string& s, int start, int length) {
+  if (start < 1 || length < -1) {
+    p.con.raise(5);
+    return {};
+  }
+  if (static_cast<size_t>(start) > s.size()) return {};
+  if (length < 0) return s.substr(static_cast<size_t>(start - 1));
+  return s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
+}
+
+std::string left(Program& p, const std::string& s, int length) {
+  if (length < 0) {
+    p.con.raise(5);
+    return {};
+  }
+  return s.substr(0, std::min(s.size(), static_cast<size_t>(length)));
+}
+
+}  // namespace qp

@@ -1,0 +1,135 @@
+#pragma once
+// Every procedure of the program, by the screen or part it belongs to. Each
+// group lives in the file named in its heading.
+#include <functional>
+#include <string>
+
+#include "shell/Program.h"
+
+namespace qp {
+
+// ---- shell/startUp.cpp, shell/mainMenu.cpp, shell/flows.cpp, shell/reenter.cpp
+void startUp(Program& p);
+void initialise(Program& p);  // start-up's steps before the main menu
+void mainMenu(Program& p);
+void writeFlow(Program& p);
+void envelopeFlow(Program& p);
+void reenterScreen(Program& p);
+void armTrap(Program& p, int n);    // registers and arms the trap of Fn (1..8)
+void armEditorTraps(Program& p);  // F1..F8, as the editor and its polls arm them
+// The top-level loop: runs start-up (or `first`) and every transfer until the
+// program ends. Returns the exit status.
+int runProgram(Program& p, std::function<void()> first = {});
+
+// ---- shell/flow.cpp: leaving the normal path
+[[noreturn]] void restartAtMainMenu(Program& p);
+[[noreturn]] void reenter(Program& p);
+[[noreturn]] void endProgram(Program& p);
+// A handler's return: back to the latest pending point. With none pending,
+// `orphan` runs instead, from the top level.
+[[noreturn]] void returnToPending(Program& p, std::function<void()> orphan);
+
+// ---- shell/miscMenu.cpp, shell/quit.cpp, shell/editSetup.cpp
+void miscMenu(Program& p);
+void quitConfirm(Program& p);
+void restartReset(Program& p);
+void editSetup(Program& p);
+
+// ---- shell/notBuilt.cpp: the placeholder screen of an unbuilt part
+[[noreturn]] void notBuilt(Program& p, const char* what);
+
+// ---- editor/document.cpp
+void refreshLine(Program& p, int i);
+void refreshAllLines(Program& p);
+void trimTrailingEmpty(Program& p);
+// Screen column <-> text position under the current left margin.
+inline int textPos(const Program& p, int col) { return col - p.leftMargin + 1; }
+inline int screenCol(const Program& p, int pos) { return p.leftMargin + pos - 1; }
+// Text slices with the console's range rule (a start below 1 or a negative
+// length is error 5). Positions count from 1.
+std::string mid(Program& p, const std::string& s, int start, int length = -1);
+std::string left(Program& p, const std::string& s, int length);
+int rtrimLength(const std::string& s);  // length without trailing blanks
+
+// ---- editor/editScreen.cpp
+void drawRuler(Program& p);
+void drawKeyLegend(Program& p);
+void redrawScreen(Program& p);
+void showNotice(Program& p, const std::string& text, int seconds);
+void showInsertCursor(Program& p);
+
+// ---- editor/keyLoop.cpp
+void editorEntry(Program& p);
+
+// ---- editor/cursorKeys.cpp
+void cursorLeft(Program& p);
+void cursorRight(Program& p);
+void cursorHome(Program& p);
+void cursorEnd(Program& p);
+void cursorUp(Program& p);
+void cursorDown(Program& p);
+
+// ---- editor/navigation.cpp
+void pageDown(Program& p);
+bool pageUp(Program& p);  // true when the view moved
+void firstScreen(Program& p);
+void lastScreen(Program& p);
+void wordLeft(Program& p);
+void wordRight(Program& p);
+void topTextRow(Program& p);
+void lastLineRow(Program& p);
+void setBookmark(Program& p);
+void findBookmark(Program& p);
+
+// ---- editor/typing.cpp, editor/wrap.cpp
+void typeCharacter(Program& p, unsigned char k);
+void toggleInsert(Program& p);
+void typeTab(Program& p);
+void wrapLine(Program& p);
+void insertIntoFullLine(Program& p, unsigned char k);
+void reflowLines(Program& p);
+void showLineLimit(Program& p);
+
+// ---- editor/deleting.cpp
+void deleteLeft(Program& p);
+void deleteRight(Program& p);
+
+// ---- editor/lineOps.cpp
+void splitLine(Program& p);
+void eraseLine(Program& p);
+void restoreErasedLine(Program& p);
+void copyLine(Program& p);
+void putCopiedLine(Program& p);
+int centreColumn(Program& p);
+void centreLine(Program& p);
+void changeCase(Program& p);
+
+// ---- editor/margins.cpp
+void askMargins(Program& p);
+void resetMargins(Program& p);
+void widenRightMargin(Program& p);
+void narrowRightMargin(Program& p);
+
+// ---- editor/status.cpp
+void showLineInfo(Program& p);
+void showClock(Program& p);
+void shellOut(Program& p);
+
+// ---- files/save.cpp, files/rename.cpp, files/namePrompt.cpp
+void saveFile(Program& p);
+void renameFile(Program& p);
+void namePrompt(Program& p);
+
+// ---- files/load.cpp, files/listing.cpp, files/errorTrap.cpp
+void loadFile(Program& p);
+void listFiles(Program& p);
+ErrorAction errorTrap(Program& p, int number);
+
+// ---- print/printLine.cpp, print/printerMenu.cpp, print/envelope.cpp, print/help.cpp
+void printLine(Program& p);
+void printerMenu(Program& p);
+void printEnvelope(Program& p);
+void programHelp(Program& p);
+void printGuide(Program& p);
+
+}  // namespace qp

@@ -1,0 +1,92 @@
+#pragma once
+// The program-wide state: the document, the editor position, the buffers and
+// marks, the fixed strings and the activity code. Every procedure of the
+// program reads and writes it directly, as the rest of this code assumes.
+#include <array>
+#include <string>
+
+#include "console/Console.h"
+
+namespace qp {
+
+constexpr int MaxLines = 392;   // seven printed pages of 56 lines
+constexpr int LineSlots = 420;  // slots 0..420; 393..420 are head-room for shifts
+constexpr int EditTop = 2, EditBottom = 24;
+
+// Activity codes: which screen or flow is under way.
+constexpr int ActNone = 0, ActMainMenu = -230, ActMiscMenu = -231, ActPrinterMenu = -232,
+              ActEditSetup = -234, ActEditor = -235, ActNamePrompt = -236, ActEnvelope = -237,
+              ActSaveQuit = -238;
+
+// A fixed table of slots 0..420. An index outside it is "Subscript out of
+// range" (error 9) through the error trap, never a stray memory access.
+template <typename T>
+class Slots {
+ public:
+  explicit Slots(Console& con) : con_(con) { slots_.fill(T{}); }
+  T& operator[](int i) {
+    if (i < 0 || i > LineSlots) return outOfRange();
+    return slots_[static_cast<size_t>(i)];
+  }
+  const T& operator[](int i) const { return const_cast<Slots&>(*this)[i]; }
+  void fill(const T& v) { slots_.fill(v); }
+
+ private:
+  T& outOfRange() {
+    con_.raise(9);
+    scratch_ = T{};
+    return scratch_;
+  }
+  Console& con_;
+  std::array<T, LineSlots + 1> slots_;
+  T scratch_{};
+};
+
+struct Program {
+  explicit Program(Console& console) : con(console), lines(console), lineLength(console), lineEnd(console) {}
+
+  Console& con;
+
+  // ---- the document
+  Slots<std::string> lines;  // line i's text as typed, without the left margin (CP437 bytes)
+  Slots<int> lineLength;     // length without trailing blanks
+  Slots<int> lineEnd;        // column just after the last non-blank: lineLength + leftMargin
+  int lineCount = 1;         // lines in the document, 0..MaxLines
+
+  // ---- the editor position
+  int topLine = 1;       // line shown on row EditTop
+  int bottomLine = 0;    // topLine + 22, recorded each key cycle; 0 before the editor ran
+  int currentLine = 1;   // line under the cursor: cursorRow + topLine - 2
+  int cursorRow = 2;     // 2..24 while editing
+  int cursorCol = 3;     // screen column of the cursor
+  int textCol = 1;       // text position under the cursor
+  int leftMargin = 3;    // L, 3..22
+  int rightMargin = 77;  // R, L + 34 .. 77 (beyond only when a long line forces it)
+  int insertMode = 0;    // 0 overwrite, -1 insert
+
+  // ---- buffers and marks
+  std::string copiedLine;    // Alt+K's copy, put back once by Alt+P
+  std::string erasedLine;    // F8's erased line, put back once by Alt+U
+  int bookmarkLine = 0;      // 0: no bookmark
+  int bookmarkCol = 0;
+  int longestLine = 0;       // largest lineLength as of the last refreshAllLines
+  int pendingRow = 0;        // row the next key cycle returns to (F4)
+  int pendingMarginRow = 0;  // row the next key cycle returns to at column L (Alt+U)
+  std::string editKey;       // the key the editor read last
+  int shellRow = 0;          // cursor row kept over the shell
+
+  // ---- fixed strings
+  std::string rulerLine, keyLine, blankLine, escChar, crChar, formFeed;
+
+  // ---- the rest of the program-wide state
+  std::string fileName;
+  std::string keyIn;   // menu choices and entries
+  int activity = ActNone;
+  std::string printMode;  // "ITAL", "DblSpace" or anything else (plain)
+
+  // When set, reached when the editor gives control back at line 393 or
+  // beyond (only tests look at it).
+  int editorReturns = 0;
+};
+
+}  // namespace qp

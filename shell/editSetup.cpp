@@ -1,0 +1,60 @@
+// The edit set-up: draws the document on the text rows and starts the editor.
+#include "shell/Procedures.h"
+
+namespace qp {
+
+namespace {
+void recompute(Program& p, int i) {
+  p.lineLength[i] = rtrimLength(p.lines[i]);
+  p.lineEnd[i] = p.lineLength[i] + p.leftMargin;
+}
+
+// Steps 3 to 7: draw the rows from topLine and hand over to the editor.
+void drawAndEdit(Program& p) {
+  Console& con = p.con;
+  p.activity = ActEditSetup;
+  con.locate(std::nullopt, p.leftMargin, true);
+  p.cursorRow = EditTop;
+  p.currentLine = std::max(p.topLine, 1);
+  recompute(p, p.currentLine);
+  if (p.lineEnd[p.currentLine] > p.rightMargin + 1) p.lineEnd[p.currentLine] = p.rightMargin + 1;
+  for (p.cursorRow = 2; p.cursorRow <= 24; ++p.cursorRow) {
+    if (p.currentLine == p.lineCount + 1) break;
+    if (p.currentLine < 1) p.currentLine = 1;
+    con.locate(p.cursorRow, p.leftMargin, true);
+    // A line too long for its row is shown as far as the row goes, so it
+    // never spills onto the next row or scrolls the text area.
+    const std::string& text = p.lines[p.currentLine];
+    con.write(text.size() > static_cast<size_t>(81 - p.leftMargin) ? text.substr(0, 81 - p.leftMargin) : text);
+    recompute(p, p.currentLine);
+    ++p.currentLine;
+  }
+  p.cursorRow = std::clamp(p.cursorRow, 2, 24);
+  p.currentLine = p.cursorRow + p.topLine - 2;
+  recompute(p, p.currentLine);
+  editorEntry(p);
+  miscMenu(p);
+}
+}  // namespace
+
+void editSetup(Program& p) {
+  Console& con = p.con;
+  con.clear();
+  con.setColour(7);
+  if (p.fileName.empty()) {
+    con.locate(12, 1);
+    con.write("                           There is no file to edit now.                      ");
+    con.wait(3);
+    con.locate(12, 1);
+    con.write(p.blankLine);
+    // With no handler to return to, keep the user's text in front of them:
+    // draw it and edit on, as for a named document.
+    returnToPending(p, [&p] {
+      p.con.clear();
+      drawAndEdit(p);
+    });
+  }
+  drawAndEdit(p);
+}
+
+}  // namespace qp

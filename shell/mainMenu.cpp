@@ -1,0 +1,110 @@
+// The main menu: date, running clock, five choices; and the function-key
+// traps it arms.
+#include "console/Cp437.h"
+#include "shell/Procedures.h"
+
+namespace qp {
+
+namespace {
+std::function<void()> trapHandler(Program& p, int n) {
+  switch (n) {
+    case 1: return [&p] { programHelp(p); };
+    case 2: return [&p] { saveFile(p); };
+    case 3: return [&p] { renameFile(p); };
+    case 4: return [&p] { resetMargins(p); };
+    case 5: return [&p] { printerMenu(p); };
+    case 6: return [&p] { centreLine(p); };
+    case 7: return [&p] { miscMenu(p); };
+    default: return [&p] { eraseLine(p); };
+  }
+}
+
+std::string boxRow(int row) {
+  auto rep = [](int n, unsigned char c) { return std::string(static_cast<size_t>(n), static_cast<char>(c)); };
+  std::string inner;
+  switch (row) {
+    case 1: inner = rep(1, 218) + rep(70, 196) + rep(1, 191); break;
+    case 2: inner = rep(1, 179) + "  " + rep(1, 201) + rep(64, 205) + rep(1, 187) + "  " + rep(1, 179); break;
+    case 3:
+      inner = rep(1, 179) + "  " + rep(1, 186) + "  " + rep(1, 218) + rep(58, 196) + rep(1, 191) + "  " +
+              rep(1, 186) + "  " + rep(1, 179);
+      break;
+    case 8:
+      inner = rep(1, 179) + "  " + rep(1, 186) + "  " + rep(1, 192) + rep(58, 196) + rep(1, 217) + "  " +
+              rep(1, 186) + "  " + rep(1, 179);
+      break;
+    case 9: inner = rep(1, 179) + "  " + rep(1, 200) + rep(64, 205) + rep(1, 188) + "  " + rep(1, 179); break;
+    case 10: inner = rep(1, 192) + rep(70, 196) + rep(1, 217); break;
+    default:
+      inner = rep(1, 179) + "  " + rep(1, 186) + "  " + rep(1, 179) + rep(58, ' ') + rep(1, 179) + "  " +
+              rep(1, 186) + "  " + rep(1, 179);
+  }
+  return "    " + inner + "    ";
+}
+}  // namespace
+
+void armTrap(Program& p, int n) { p.con.keyTrap(n, trapHandler(p, n)); }
+
+void armEditorTraps(Program& p) {
+  for (int n = 1; n <= 8; ++n) armTrap(p, n);
+}
+
+void mainMenu(Program& p) {
+  Console& con = p.con;
+  con.setColour(7);
+  con.clear();
+  con.resetViewport();
+  p.activity = ActMainMenu;
+  for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
+  p.fileName.clear();
+  p.currentLine = 1;
+  p.lineCount = 1;
+  armTrap(p, 1);
+  p.keyIn.clear();
+
+  con.setColour(14);
+  con.locate(11, 1, false);
+  con.write("                 Press F1 now or while editing for Program Help.              ");
+  con.setColour(9);
+  con.locate(1, 1, false);
+  for (int row = 1; row <= 10; ++row) con.write(boxRow(row), row < 10 ? Ending::LineEnd : Ending::None);
+  con.setColour(11);
+  con.locate(3, 32, false);
+  con.write("Today is " + con.date());
+  con.setColour(14);
+  con.locate(2, 37, false);
+  con.write("MAIN MENU", Ending::LineEnd);
+  con.setColour(11);
+  con.locate(4, 30, false);
+  con.write(" Quilpen  Ver 5.4", Ending::LineEnd);
+  con.setColour(14);
+  con.locate(6, 13, false);
+  con.write("SELECT: 1) WRITE     2) GET A FILE   3) LIST FILES (DIR)", Ending::LineEnd);
+  con.locate(7, 21, false);
+  con.write("4) PRINT AN ENVELOPE         5) QUIT Quilpen ", Ending::Zone);
+  con.write("", Ending::LineEnd);
+  con.setColour(7);
+
+  for (;;) {
+    con.setColour(11);
+    con.locate(8, 32, false);
+    con.write("The Time is " + con.time());
+    for (int n = 2; n <= 8; ++n) armTrap(p, n);
+    for (;;) {
+      p.keyIn = con.pollKey();
+      if (p.keyIn.empty()) break;  // back to the clock
+      if (p.keyIn.size() != 1 || p.keyIn[0] < '1' || p.keyIn[0] > '5') continue;
+      if (p.keyIn == "5") con.clear();
+      switch (p.keyIn[0]) {
+        case '1': writeFlow(p); break;
+        case '2': loadFile(p); break;
+        case '3': listFiles(p); break;
+        case '4': envelopeFlow(p); break;
+        default: quitConfirm(p); break;
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace qp

@@ -1,0 +1,48 @@
+// The quit confirmation and the MISC MENU's restart.
+#include "shell/Procedures.h"
+
+namespace qp {
+
+void quitConfirm(Program& p) {
+  Console& con = p.con;
+  for (;;) {
+    con.clear();
+    p.keyIn.clear();
+    con.setColour(14);
+    con.locate(12, 1);
+    con.write("                    SELECT:    1) QUIT Quilpen.                                 ", Ending::LineEnd);
+    con.locate(13, 1);
+    con.write("                               2) CONTINUE Quilpen.                             ", Ending::Zone);
+    con.write("", Ending::LineEnd);
+    con.wait(0);
+    p.keyIn = con.pollKey();
+    if (p.keyIn == "1" || p.keyIn == "2") break;
+  }
+  if (p.keyIn == "1") {
+    con.setColour(7);
+    con.clear();
+    con.end();
+  }
+  miscMenu(p);
+}
+
+void restartReset(Program& p) {
+  Console& con = p.con;
+  for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
+  p.fileName.clear();
+  con.resetViewport();
+  con.clear();
+  p.topLine = 1;
+  p.leftMargin = 3;
+  p.rightMargin = 77;
+  p.currentLine = 1;
+  p.lineCount = 1;
+  p.cursorRow = 2;
+  p.cursorCol = p.leftMargin;
+  p.bookmarkCol = p.leftMargin;
+  p.bookmarkLine = 0;
+  con.locate(p.cursorRow, p.leftMargin, false);
+  restartAtMainMenu(p);
+}
+
+}  // namespace qp

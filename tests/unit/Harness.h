@@ -1,0 +1,133 @@
+#pragma once
+// The program over the headless console, with the helpers every behaviour
+// test uses: keys in, screen rows, colours, cursor, files and printer bytes out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "console/Cp437.h"
+#include "console/HeadlessBackend.h"
+#include "shell/Procedures.h"
+
+namespace qp::test {
+
+// A fresh folder for one test, removed afterwards.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quilpen-test-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    path = mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+inline Disk::Drives drivesIn(const std::filesystem::path& root) {
+  Disk::Drives d;
+  for (char c : {'A', 'B', 'C'}) {
+    auto dir = root / std::string(1, c);
+    std::filesystem::create_directories(dir);
+    d.folder[c - 'A'] = dir;
+  }
+  d.current = root / "C";
+  return d;  // D: stays unmapped: a drive with no disk in it
+}
+
+struct Harness {
+  TempDir tmp;
+  HeadlessBackend backend;
+  Disk disk{drivesIn(tmp.path)};
+  MemoryPrinter printer;
+  Console con{backend, disk, printer};
+  Program p{con};
+  bool ended = false;     // the program ended (quit, or the editor gave back)
+  int exitStatus = -1;
+
+  void type(std::string_view keys, int delayMs = 0) { backend.type(keys, delayMs); }
+
+  // Runs the whole program from start-up until the key script is used up.
+  void run() { runFrom({}); }
+  // Runs the program's top-level loop starting with `first` (after the
+  // start-up steps that come before the main menu).
+  void runFrom(std::function<void()> first) {
+    if (first) initialise(p);
+    try {
+      exitStatus = runProgram(p, first);
+      ended = true;
+    } catch (ScriptEnd&) {
+    }
+  }
+
+  // A document with these lines, cursor at row 2, column L, topLine 1.
+  void setDocument(const std::vector<std::string>& lines) {
+    for (int i = 1; i <= LineSlots; ++i) p.lines[i].clear();
+    int n = 0;
+    for (const auto& l : lines) p.lines[++n] = cp437(l);
+    p.lineCount = n;
+    refreshAllLines(p);
+    for (int i = 1; i <= n; ++i) refreshLine(p, i);
+  }
+  // Puts a document in the editor the way the edit set-up does, then types
+  // `keys` and runs until they are used up.
+  void edit(const std::vector<std::string>& lines, std::string_view keys, const std::string& name = "DOC.TXT") {
+    type(keys);
+    runFrom([this, lines, name] {
+      setDocument(lines);
+      p.fileName = name;
+      p.activity = ActEditSetup;
+      editSetup(p);
+    });
+  }
+
+  // ---- the screen
+  std::string row(int r) const {  // UTF-8, all 80 columns
+    std::string bytes;
+    for (int c = 1; c <= 80; ++c) bytes += static_cast<char>(con.screen().at(r, c).ch);
+    return toUtf8(bytes);
+  }
+  std::string rowText(int r) const {  // without trailing blanks
+    std::string s = row(r);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  int fg(int r, int c) const { return con.screen().at(r, c).fg; }
+  int bg(int r, int c) const { return con.screen().at(r, c).bg; }
+  int cursorRow() const { return con.cursorRow(); }
+  int cursorCol() const { return con.cursorColumn(); }
+  bool cursorVisible() const { return con.screen().cursorVisible; }
+  std::pair<int, int> cursorShape() const { return {con.screen().shapeStart, con.screen().shapeEnd}; }
+
+  // ---- the document
+  std::string line(int i) { return toUtf8(p.lines[i]); }
+  std::vector<std::string> document() {
+    std::vector<std::string> out;
+    for (int i = 1; i <= p.lineCount; ++i) out.push_back(line(i));
+    return out;
+  }
+
+  // ---- files and printer
+  std::filesystem::path drive(char letter) const { return tmp.path / std::string(1, letter); }
+  void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::string readFile(const std::filesystem::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  const std::string& printerBytes() const { return printer.bytes(); }
+};
+
+}  // namespace qp::test

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Makes sure the Debian packages the build and the tests need are present.
+# As root they are installed with apt-get; otherwise the exact command is
+# printed and we stop, so that nothing half-builds.
+set -e
+PKGS="cmake make g++ pkg-config libncurses-dev libgtest-dev libvterm-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils"
+missing=""
+for p in $PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = 0 ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y --no-install-recommends $missing || { apt-get update && apt-get install -y --no-install-recommends $missing; }
+else
+  echo "Quilpen needs these Debian packages:$missing" >&2
+  echo "Install them with:  sudo apt-get install -y$missing" >&2
+  exit 1
+fi
