@@ -1,28 +1,81 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// The edit screen: the ruler with its margin markers on row 1, the text rows
+// 2 to 24, the key legend on row 25, and the notices that borrow row 25.
 #include "shell/Procedures.h"
 
 namespace qp {
 
 void drawRuler(Program& p) {
-  notBuilt(p, "drawRuler");
+  Console& con = p.con;
+  const int L = p.leftMargin, R = p.rightMargin;
+  con.setColour(3);
+  con.locate(1, 1, false);
+  con.write(p.rulerLine);
+  con.setColour(12);
+  con.locate(1, 1);
+  con.write(std::string(static_cast<size_t>(std::max(L - 1, 0)), '\xC4') + "L");
+  // A right margin beyond the screen cannot be placed: the locate fails with
+  // "Illegal function call" and the error trap brings the margin back to 77.
+  con.locate(1, R);
+  con.write("R" + std::string(static_cast<size_t>(std::max(80 - R, 0)), '\xC4'));
+  con.setColour(7);
 }
 
 void drawKeyLegend(Program& p) {
-  notBuilt(p, "drawKeyLegend");
+  Console& con = p.con;
+  con.setColour(3);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.locate(25, 3, false);
+  con.write(p.keyLine);
+  con.setColour(7);
+}
+
+// Writes a line's text on its row from column L. A text longer than the room
+// to column 80 (only a loaded file can hold one) shows as far as it goes, so
+// it never spills onto the next row or scrolls the text area.
+void drawTextRow(Program& p, int row, const std::string& text) {
+  Console& con = p.con;
+  con.locate(row, p.leftMargin);
+  const size_t room = static_cast<size_t>(81 - p.leftMargin);
+  con.write(text.size() > room ? std::string_view(text).substr(0, room) : std::string_view(text));
 }
 
 void redrawScreen(Program& p) {
-  notBuilt(p, "redrawScreen");
+  Console& con = p.con;
+  con.setViewport(EditTop, EditBottom);
+  con.clear();
+  int i = p.topLine < 1 ? 1 : p.topLine;
+  for (int r = EditTop; r <= EditBottom; ++r, ++i)
+    if (i <= LineSlots) drawTextRow(p, r, p.lines[i]);
+  con.setViewport(25, 25);
+  con.setColour(3);
+  con.locate(25, 3);
+  con.write(p.keyLine);
+  con.setViewport(1, 1);
+  drawRuler(p);
+  con.setColour(7);
+  con.setViewport(EditTop, EditBottom);
 }
 
 void showNotice(Program& p, const std::string& text, int seconds) {
-  (void)text;
-  (void)seconds;
-  notBuilt(p, "showNotice");
+  Console& con = p.con;
+  con.setViewport(25, 25);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.setColour(11);
+  con.locate(25, 1);
+  con.write(text);
+  con.wait(seconds);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.locate(25, 3, false);
+  con.setColour(3);
+  con.write(p.keyLine);
+  con.setColour(7);
+  con.setViewport(EditTop, EditBottom);
+  con.locate(p.cursorRow, p.cursorCol, true);
 }
 
-void showInsertCursor(Program& p) {
-  notBuilt(p, "showInsertCursor");
-}
+void showInsertCursor(Program& p) { p.con.locate(std::nullopt, std::nullopt, true, 4, 7); }
 
 }  // namespace qp

@@ -1,10 +1,206 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// The editor: its entry, the key cycle, the decoding of keys and the table
+// that sends each key to its operation.
 #include "shell/Procedures.h"
 
 namespace qp {
 
+namespace {
+
+enum class Next { Full, Short, Leave };
+
+// The cycle after keys that may take the short one: short while the document
+// is within the line limit, otherwise a full cycle with the line re-derived.
+Next shortOrFull(Program& p) {
+  if (p.lineCount <= MaxLines) return Next::Short;
+  p.currentLine = p.cursorRow + p.topLine - 2;
+  return Next::Full;
+}
+
+Next unassigned(Program& p) {
+  p.cursorCol = p.con.cursorColumn();
+  p.currentLine = p.cursorRow + p.topLine - 2;
+  if (p.lineCount < p.currentLine) p.lineCount = p.currentLine;
+  if (p.currentLine >= MaxLines + 1) return Next::Leave;
+  return shortOrFull(p);
+}
+
+struct Binding {
+  uint8_t scan;
+  const char* what;
+  Next (*run)(Program&);
+};
+
+template <void (*F)(Program&)>
+Next full(Program& p) {
+  F(p);
+  return Next::Full;
+}
+
+const Binding kExtended[] = {
+    {scan::Ins, "switch insert and overwrite", [](Program& p) {
+       toggleInsert(p);
+       return shortOrFull(p);
+     }},
+    {scan::Del, "delete the character under the cursor", full<deleteRight>},
+    {scan::Left, "one column left", full<cursorLeft>},
+    {scan::Right, "one column right", full<cursorRight>},
+    {scan::Home, "to the left margin", full<cursorHome>},
+    {scan::End, "to the end of the text", full<cursorEnd>},
+    {scan::Up, "one row up", full<cursorUp>},
+    {scan::Down, "one row down", full<cursorDown>},
+    {scan::PgUp, "one screen back", [](Program& p) { return pageUp(p) ? shortOrFull(p) : Next::Full; }},
+    {scan::PgDn, "one screen forward", full<pageDown>},
+    {scan::CtrlHome, "first screen", full<firstScreen>},
+    {scan::CtrlEnd, "last screen", full<lastScreen>},
+    {scan::CtrlLeft, "one word left", full<wordLeft>},
+    {scan::CtrlRight, "one word right", full<wordRight>},
+    {scan::AltLetter['a' - 'a'], "cursor to the top text row", full<topTextRow>},
+    {scan::AltLetter['z' - 'a'], "cursor to the last line's row", [](Program& p) {
+       lastLineRow(p);
+       return shortOrFull(p);
+     }},
+    {scan::AltLetter['b' - 'a'], "set the bookmark", full<setBookmark>},
+    {scan::AltLetter['f' - 'a'], "go to the bookmark", full<findBookmark>},
+    {scan::AltLetter['c' - 'a'], "line number, line count and pages", full<showLineInfo>},
+    {scan::AltLetter['t' - 'a'], "time and date", full<showClock>},
+    {scan::AltLetter['s' - 'a'], "shell to the command interpreter", [](Program& p) {
+       p.shellRow = p.cursorRow;
+       shellOut(p);
+       return Next::Full;
+     }},
+    {scan::AltLetter['e' - 'a'], "address and print an envelope", [](Program& p) {
+       printEnvelope(p);
+       redrawScreen(p);
+       return Next::Full;
+     }},
+    {scan::AltLetter['k' - 'a'], "copy the line", full<copyLine>},
+    {scan::AltLetter['p' - 'a'], "put the copied line back", full<putCopiedLine>},
+    {scan::AltLetter['u' - 'a'], "put the erased line back", full<restoreErasedLine>},
+    {scan::AltLetter['l' - 'a'], "swap the letter case", full<changeCase>},
+    {scan::AltLetter['m' - 'a'], "right margin one column wider", full<widenRightMargin>},
+    {scan::AltLetter['n' - 'a'], "right margin one column narrower", full<narrowRightMargin>},
+};
+
+Next dispatch(Program& p) {
+  if (p.editKey.size() == 1) {
+    auto c = static_cast<unsigned char>(p.editKey[0]);
+    switch (c) {
+      case 8: deleteLeft(p); return Next::Full;
+      case 9: typeTab(p); return Next::Full;
+      case 13: splitLine(p); return Next::Full;
+      default: break;
+    }
+    if (c >= 32 && c <= 254) {
+      bool inserting = p.insertMode != 0;
+      typeCharacter(p, c);
+      return inserting ? Next::Full : shortOrFull(p);
+    }
+    return shortOrFull(p);  // Esc, the other control codes and 255 do nothing
+  }
+  p.editKey = p.editKey.substr(1);
+  auto sc = static_cast<uint8_t>(p.editKey[0]);
+  for (const auto& b : kExtended)
+    if (b.scan == sc) return b.run(p);
+  return unassigned(p);
+}
+
+void placeCursorOnEntry(Program& p) {
+  Console& con = p.con;
+  if (p.bottomLine <= p.lineCount) {
+    con.locate(EditTop, p.leftMargin, true);
+    return;
+  }
+  // The document ended above the bottom row when the editor last ran: stay
+  // on the caller's row, but no lower than the row of the last line, so the
+  // cursor never stands below the text it came from.
+  int row = std::min(p.cursorRow, p.lineCount - p.topLine + 2);
+  row = std::clamp(row, EditTop, EditBottom);
+  con.locate(row, p.leftMargin, true);
+}
+
+}  // namespace
+
 void editorEntry(Program& p) {
-  notBuilt(p, "editorEntry");
+  Console& con = p.con;
+  struct Depth {
+    int& d;
+    explicit Depth(int& x) : d(x) { ++d; }
+    ~Depth() { --d; }
+  } depth{p.editorDepth};
+
+  p.activity = ActEditor;
+  con.resetViewport();
+  drawRuler(p);
+  drawKeyLegend(p);
+  con.setViewport(EditTop, EditBottom);
+  if (p.cursorRow < 2) p.cursorRow = 2;
+  p.currentLine = p.cursorRow + p.topLine - 2;
+  refreshLine(p, p.currentLine);
+  placeCursorOnEntry(p);
+  p.cursorCol = con.cursorColumn();
+  p.editKey.clear();
+
+  armEditorTraps(p);
+  Next next = Next::Full;
+  for (;;) {
+    const int L = p.leftMargin;
+    if (next == Next::Full) {
+      if (p.currentLine > MaxLines || p.lineCount > MaxLines) showLineLimit(p);
+      refreshAllLines(p);
+    }
+    p.textCol = std::max(1, con.cursorColumn() - L + 1);
+    p.bottomLine = p.topLine + 22;
+    if (p.insertMode) con.locate(std::nullopt, std::nullopt, true, 4, 7);
+    else con.locate(std::nullopt, std::nullopt, true, 5, 6);
+    p.cursorRow = std::min(con.cursorRow(), EditBottom);
+    refreshLine(p, p.currentLine);
+    if (p.pendingRow >= EditTop && p.pendingRow <= EditBottom) {
+      p.cursorRow = p.pendingRow;
+      con.locate(p.cursorRow);
+      p.pendingRow = 0;
+    } else if (p.pendingMarginRow != 0) {
+      p.cursorRow = p.pendingMarginRow;
+      con.locate(p.cursorRow, L);
+      p.pendingMarginRow = 0;
+    } else {
+      con.locate(p.cursorRow);
+    }
+    p.currentLine = p.cursorRow + p.topLine - 2;
+    p.lineEnd[p.currentLine] = p.lineLength[p.currentLine] + L;
+    p.cursorCol = con.cursorColumn();
+    if (p.cursorCol < L) {
+      p.cursorCol = L;
+      con.locate(std::nullopt, L);
+    }
+    if (p.currentLine < 1) p.currentLine = 1;
+    if (p.lineCount < p.currentLine) p.lineCount = p.currentLine;
+    if (p.cursorCol > p.rightMargin + 1) {
+      if (p.lineCount <= MaxLines) wrapLine(p);
+      con.locate(std::nullopt, std::nullopt, true);
+    }
+    if (p.currentLine + 1 == p.lineCount && p.lines[p.lineCount].empty()) --p.lineCount;
+    refreshLine(p, p.currentLine);
+    do {
+      p.editKey = con.pollKey();
+      if (p.lineEnd[p.currentLine] <= p.cursorCol) con.locate(std::nullopt, std::nullopt, std::nullopt, 5, 6);
+      armEditorTraps(p);
+    } while (p.editKey.empty());
+    next = dispatch(p);
+    if (next == Next::Leave) {
+      ++p.editorReturns;
+      return;
+    }
+  }
+}
+
+void handOverToEditor(Program& p) {
+  if (p.editorDepth < 8) {
+    editorEntry(p);
+    return;
+  }
+  // Editors nested this deep come from hand-over after hand-over: drop the
+  // pending points and start the editor afresh from the top level.
+  throw Transfer{Transfer::Goto, [&p] { editorEntry(p); }};
 }
 
 }  // namespace qp

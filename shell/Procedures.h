@@ -57,9 +57,14 @@ void drawKeyLegend(Program& p);
 void redrawScreen(Program& p);
 void showNotice(Program& p, const std::string& text, int seconds);
 void showInsertCursor(Program& p);
+// A line's text on its row from column L, cut at column 80 when too long.
+void drawTextRow(Program& p, int row, const std::string& text);
 
 // ---- editor/keyLoop.cpp
 void editorEntry(Program& p);
+// What a screen that hands over to the editor calls: editorEntry, or, when
+// editors are already nested deep, a fresh editor from the top level.
+void handOverToEditor(Program& p);
 
 // ---- editor/cursorKeys.cpp
 void cursorLeft(Program& p);

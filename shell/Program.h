@@ -87,6 +87,7 @@ struct Program {
   // When set, reached when the editor gives control back at line 393 or
   // beyond (only tests look at it).
   int editorReturns = 0;
+  int editorDepth = 0;  // editors running one inside another (hand-overs)
 };
 
 }  // namespace qp

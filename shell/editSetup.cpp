@@ -24,8 +24,7 @@ void drawAndEdit(Program& p) {
     con.locate(p.cursorRow, p.leftMargin, true);
     // A line too long for its row is shown as far as the row goes, so it
     // never spills onto the next row or scrolls the text area.
-    const std::string& text = p.lines[p.currentLine];
-    con.write(text.size() > static_cast<size_t>(81 - p.leftMargin) ? text.substr(0, 81 - p.leftMargin) : text);
+    drawTextRow(p, p.cursorRow, p.lines[p.currentLine]);
     recompute(p, p.currentLine);
     ++p.currentLine;
   }
