@@ -18,6 +18,9 @@ constexpr int ActNone = 0, ActMainMenu = -230, ActMiscMenu = -231, ActPrinterMen
               ActEditSetup = -234, ActEditor = -235, ActNamePrompt = -236, ActEnvelope = -237,
               ActSaveQuit = -238;
 
+// Disk work the error trap must not pass over as success.
+enum FileJob { NoFileJob = 0, SavingFile, LoadingFile, ListingFiles };
+
 // A fixed table of slots 0..420. An index outside it is "Subscript out of
 // range" (error 9) through the error trap, never a stray memory access.
 template <typename T>
@@ -82,6 +85,9 @@ struct Program {
   std::string fileName;
   std::string keyIn;   // menu choices and entries
   int activity = ActNone;
+  int fileJob = 0;          // the disk work under way (FileJob), so the error trap can name it
+  int noRoomTries = 0;      // "no room" errors in a row that the error trap has retried
+  long long noRoomAt = -1;  // when the error trap last handed back a no-room retry (ms)
   std::string printMode;  // "ITAL", "DblSpace" or anything else (plain)
 
   // When set, reached when the editor gives control back at line 393 or
