@@ -119,7 +119,9 @@ int Disk::resolve(std::string_view typed, fs::path& out) const {
     if (c < 32 || c == 127 || std::strchr("*?\"<>|", c)) return err::BadFileName;
 
   fs::path base = drives_.current;
+  bool drive = false;
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    drive = true;
     if (int e = driveRoot(name[0], base)) return e;
     name.erase(0, 2);
     if (name.empty()) return err::BadFileName;
@@ -133,7 +135,14 @@ int Disk::resolve(std::string_view typed, fs::path& out) const {
   }
   std::replace(name.begin(), name.end(), '\\', '/');
 
-  fs::path p = (!name.empty() && name[0] == '/') ? fs::path(name) : base / name;
+  // A leading separator names the drive's root, as on DOS; a typed name can
+  // therefore not reach outside the drive's folder by an absolute path.
+  // Without a drive, a name from the root means the root of C:, the drive
+  // the program runs on.
+  if (!name.empty() && name[0] == '/' && !drive && drives_.folder[2]) base = *drives_.folder[2];
+  while (!name.empty() && name[0] == '/') name.erase(0, 1);
+  if (name.empty()) return err::BadFileName;
+  fs::path p = base / name;
   // A device name anywhere as the last part ("C:\LPT1", "con.txt").
   std::string last = p.filename().string();
   if (last.empty()) return err::BadFileName;

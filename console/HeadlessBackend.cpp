@@ -31,6 +31,9 @@ std::tm HeadlessBackend::localTime() {
 void HeadlessBackend::present(const Screen&) { ++presents; }
 
 void HeadlessBackend::deliver(std::deque<Key>& queue, long long deadlineMs, bool idling) {
+  // A program that keeps waiting on the clock for a virtual month has lost
+  // its way: end the run rather than the test machine's patience.
+  if (now_ > 30LL * 24 * 3600 * 1000) throw ScriptEnd{};
   // A person types the next key once the program has taken the last one.
   if (!queue.empty()) return;
   if (script_.empty()) {
