@@ -43,6 +43,8 @@ void drawTextRow(Program& p, int row, const std::string& text) {
 void redrawScreen(Program& p) {
   Console& con = p.con;
   con.setViewport(EditTop, EditBottom);
+  // Text rows are white whatever colour the caller left current.
+  con.setColour(7);
   con.clear();
   int i = p.topLine < 1 ? 1 : p.topLine;
   for (int r = EditTop; r <= EditBottom; ++r, ++i)

@@ -112,10 +112,17 @@ void placeCursorOnEntry(Program& p) {
   }
   // The document ended above the bottom row when the editor last ran: stay
   // on the caller's row, but no lower than the row of the last line, so the
-  // cursor never stands below the text it came from.
+  // cursor never stands below the text it came from. lineCount is left as it
+  // is: when even row 2 lies beyond the last line, the cursor takes row 2
+  // and the first key cycle extends the document to it.
   int row = std::min(p.cursorRow, p.lineCount - p.topLine + 2);
   row = std::clamp(row, EditTop, EditBottom);
   con.locate(row, p.leftMargin, true);
+  // The position now names the line on that row, so the first cycle's line
+  // limit test looks at the line the cursor is on, not the caller's row.
+  p.cursorRow = row;
+  p.currentLine = row + p.topLine - 2;
+  refreshLine(p, p.currentLine);
 }
 
 }  // namespace

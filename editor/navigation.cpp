@@ -1,47 +1,165 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// Moving through the document by screens, to its first and last screen, by
+// words, to the top row and the last line, and to the one bookmark.
 #include "shell/Procedures.h"
 
 namespace qp {
 
+namespace {
+
+// The page redraw of the first screen, the last screen and the bookmark jump:
+// lines from `first` on, one per row from the top, up to line `last` or the
+// bottom row. Each line drawn gets its lengths recomputed, with its end held
+// to R + 1 so that a later Left onto it lands inside the margins.
+void drawPage(Program& p, int first, int last) {
+  Console& con = p.con;
+  con.clear();
+  int i = first;
+  for (int row = EditTop; row <= EditBottom && i <= last; ++row, ++i) {
+    drawTextRow(p, row, p.lines[i]);
+    refreshLine(p, i);
+    if (p.lineEnd[i] > p.rightMargin + 1) p.lineEnd[i] = p.rightMargin + 1;
+  }
+}
+
+bool isBlankAt(Program& p, int pos) { return mid(p, p.lines[p.currentLine], pos, 1) == " "; }
+
+}  // namespace
+
 void pageDown(Program& p) {
-  notBuilt(p, "pageDown");
+  Console& con = p.con;
+  const int row = p.cursorRow;
+  if (p.lineCount == p.currentLine) return;                     // on the last line, or below the text
+  if (p.topLine == 1 && p.lineCount < EditBottom) return;       // it all fits on the first screen
+  if (p.topLine + 45 < p.lineCount) p.topLine += 22;            // the bottom line becomes the top one
+  else p.topLine = std::max(p.lineCount - 22, 1);               // the last line on the bottom row
+  redrawScreen(p);
+  con.locate(row, p.cursorCol, true);
 }
 
 bool pageUp(Program& p) {
-  notBuilt(p, "pageUp");
-  return false;
+  Console& con = p.con;
+  if (p.lineCount == 1) return false;
+  const int row = p.cursorRow;
+  while (p.lineCount > 0 && p.lines[p.lineCount].empty()) {
+    --p.lineCount;
+    --p.currentLine;
+  }
+  if (p.topLine == 1) return false;
+  p.topLine = p.topLine > 23 ? p.topLine - 22 : 1;
+  redrawScreen(p);
+  con.locate(row, p.cursorCol, true);
+  return true;
 }
 
 void firstScreen(Program& p) {
-  notBuilt(p, "firstScreen");
+  Console& con = p.con;
+  if (p.topLine == 1) {
+    con.locate(EditTop, p.leftMargin);
+    return;
+  }
+  if (p.lineCount < EditBottom) return;
+  con.setViewport(EditTop, EditBottom);
+  con.locate(EditTop, p.leftMargin, false);
+  p.topLine = 1;
+  trimTrailingEmpty(p);
+  drawPage(p, 1, 23);
+  con.locate(EditTop, p.leftMargin);
 }
 
 void lastScreen(Program& p) {
-  notBuilt(p, "lastScreen");
+  Console& con = p.con;
+  if (p.lineCount <= 23) {
+    con.locate(p.lineCount + 1, std::nullopt, true);
+    return;
+  }
+  // No trailing empty lines are dropped first: a cursor standing below the
+  // text has extended the document, and the last screen ends at its line.
+  p.topLine = p.lineCount - 22;
+  drawPage(p, p.topLine, p.lineCount);
+  con.locate(EditBottom, p.lineEnd[p.lineCount]);
 }
 
 void wordLeft(Program& p) {
-  notBuilt(p, "wordLeft");
+  Console& con = p.con;
+  const int L = p.leftMargin;
+  for (;;) {
+    --p.cursorCol;
+    if (p.cursorCol <= L) {
+      p.cursorCol = L;
+      con.locate(std::nullopt, L);
+      return;
+    }
+    // Stop on the first column, going left, whose left neighbour is a blank.
+    if (isBlankAt(p, p.cursorCol - L)) {
+      con.locate(std::nullopt, p.cursorCol, true);
+      return;
+    }
+  }
 }
 
 void wordRight(Program& p) {
-  notBuilt(p, "wordRight");
+  Console& con = p.con;
+  const int L = p.leftMargin;
+  const int end = p.lineEnd[p.currentLine];
+  for (;;) {
+    ++p.cursorCol;
+    if (p.cursorCol >= end) {  // also brings a cursor beyond the text back to its end
+      con.locate(std::nullopt, end);
+      return;
+    }
+    if (p.cursorCol == L + 1 && p.lines[p.currentLine].starts_with("    ")) {
+      con.locate(std::nullopt, L + 4);  // onto the text after a four-blank indent
+      return;
+    }
+    if (p.cursorCol > L && isBlankAt(p, p.cursorCol - L + 1)) {
+      con.locate(std::nullopt, p.cursorCol + 1);  // just after the next blank
+      return;
+    }
+  }
 }
 
 void topTextRow(Program& p) {
-  notBuilt(p, "topTextRow");
+  p.currentLine = std::max(p.topLine, 1);
+  // Empty lines that moving down added below the text go, but never the
+  // line the cursor comes to or any above it.
+  for (int n = p.lineCount - p.currentLine; n > 0; --n)
+    if (p.lines[p.lineCount].empty()) --p.lineCount;
+  refreshLine(p, p.currentLine);
+  p.con.locate(EditTop, p.cursorCol, true);
 }
 
 void lastLineRow(Program& p) {
-  notBuilt(p, "lastLineRow");
+  Console& con = p.con;
+  // The row of the last line, or the bottom row when it lies below the
+  // screen: the view does not scroll.
+  p.cursorRow = std::min(p.lineCount - p.topLine + 2, EditBottom);
+  con.locate(p.cursorRow, std::nullopt, true);
+  p.cursorCol = con.cursorColumn();
+  p.currentLine = p.cursorRow + p.topLine - 2;
+  refreshLine(p, p.currentLine);
 }
 
 void setBookmark(Program& p) {
-  notBuilt(p, "setBookmark");
+  showNotice(p, "                                Bookmark is set.                              ", 1);
+  p.bookmarkLine = p.currentLine;
+  p.bookmarkCol = p.cursorCol;
 }
 
 void findBookmark(Program& p) {
-  notBuilt(p, "findBookmark");
+  Console& con = p.con;
+  if (p.bookmarkLine >= p.topLine && p.bookmarkLine <= p.bottomLine) {
+    con.locate(p.bookmarkLine - p.topLine + 2, p.bookmarkCol, true);
+    return;
+  }
+  if (p.bookmarkLine == 0) return;  // no bookmark set
+  // Off the screen: the bookmark line comes to the top row. A bookmark beyond
+  // the end of a shortened text still gets its own (empty) line drawn.
+  con.setViewport(EditTop, EditBottom);
+  con.clear();
+  con.locate(EditTop, p.leftMargin);
+  p.topLine = p.bookmarkLine;
+  drawPage(p, p.bookmarkLine, std::max(p.lineCount, p.bookmarkLine));
+  con.locate(EditTop, p.bookmarkCol);
 }
 
 }  // namespace qp

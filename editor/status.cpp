@@ -1,18 +1,113 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// The status keys that borrow row 25 (line and page counts, the clock) and
+// the trip out to the command interpreter.
 #include "shell/Procedures.h"
 
 namespace qp {
 
+namespace {
+
+constexpr int LinesPerPage = 56;  // a single-spaced printed page
+
+// Row 25 back to the key legend after a status text.
+void restoreLegend(Program& p) {
+  Console& con = p.con;
+  con.setColour(7);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.locate(25, 3, false);
+  con.setColour(3);
+  con.write(p.keyLine);
+  con.setColour(7);
+}
+
+// "On line n of 392 lines in NAME         No more lines may be entered." has
+// room for a name of 14 characters. A longer name first takes blanks out of
+// the gap (two stay); a name that still does not fit keeps its end, where
+// the file's own name stands, behind "...". So the message always fits on
+// row 25 and never starts a new row there (which would land on row 24).
+void writeBeyondLimit(Program& p) {
+  Console& con = p.con;
+  const std::string number = " " + std::to_string(p.currentLine) + " ";
+  const std::string lead = "On line" + number + "of 392 lines in ";
+  const std::string notice = "No more lines may be entered.";
+  std::string name = p.fileName;
+  const int room = 80 - static_cast<int>(lead.size() + notice.size());  // name plus gap
+  if (static_cast<int>(name.size()) > room - 2) name = "..." + name.substr(name.size() - static_cast<size_t>(room - 2 - 3));
+  const int gap = std::min(9, room - static_cast<int>(name.size()));
+  con.write("On line");
+  con.writeNumber(p.currentLine);
+  con.write("of 392 lines in ");
+  con.write(name);
+  con.write(std::string(static_cast<size_t>(gap), ' ') + notice);
+}
+
+}  // namespace
+
 void showLineInfo(Program& p) {
-  notBuilt(p, "showLineInfo");
+  Console& con = p.con;
+  p.currentLine = p.cursorRow + p.topLine - 2;
+  const int row = p.cursorRow, col = p.cursorCol;
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.setColour(14);
+  con.locate(25, 1, false);
+  if (p.currentLine <= MaxLines) {
+    con.write("     Editing line");
+    con.writeNumber(p.currentLine);
+    con.write("of a total of");
+    con.writeNumber(p.lineCount);
+    con.write("lines.  There are");
+    con.writeNumber(p.lineCount / LinesPerPage);
+    con.write("complete pages.   ");
+  } else {
+    writeBeyondLimit(p);
+    con.tone(900, 5);
+    con.tone(675, 10);
+  }
+  con.wait(3);
+  restoreLegend(p);
+  con.setViewport(EditTop, EditBottom);
+  p.lineEnd[p.currentLine] = p.lineLength[p.currentLine] + p.leftMargin;
+  p.cursorRow = row;
+  p.cursorCol = col;
+  con.locate(p.cursorRow, p.cursorCol, true);
+  p.currentLine = p.cursorRow + p.topLine - 2;
 }
 
 void showClock(Program& p) {
-  notBuilt(p, "showClock");
+  Console& con = p.con;
+  con.setViewport(25, 25);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.setColour(11);
+  con.locate(25, 19, false);
+  con.write("The Time is ");
+  con.write(con.time());
+  con.write(" and the Date is ");
+  con.write(con.date());
+  con.wait(3);
+  // The legend covers columns 3 to 78 and so the whole time and date.
+  con.locate(25, 3, false);
+  con.setColour(3);
+  con.write(p.keyLine);
+  con.setColour(7);
+  con.setViewport(EditTop, EditBottom);
+  con.locate(p.cursorRow, p.cursorCol, true);
 }
 
 void shellOut(Program& p) {
-  notBuilt(p, "shellOut");
+  Console& con = p.con;
+  con.resetViewport();
+  con.clear();
+  con.setColour(14);
+  con.locate(2, 1);
+  con.write("                    Type EXIT and <ENTER> to Return to Quilpen.                ");
+  con.shell();
+  con.setColour(7);
+  redrawScreen(p);
+  // Column 1 for now: the next key cycle shows the cursor and moves it to
+  // the left margin.
+  con.locate(p.shellRow);
 }
 
 }  // namespace qp
