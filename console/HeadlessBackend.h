@@ -2,6 +2,7 @@
 // The tests' console: a scripted keyboard, a virtual clock that waits cost no
 // real time, a fixed date and time, and the screen kept in memory.
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@ class HeadlessBackend : public Backend {
   void pause(int ms) override { now_ += ms; }
   bool runShell(const std::string& program) override {
     shells.push_back(program);
+    if (onShell) onShell();
     return true;
   }
   bool hangupRequested() override { return hangup; }
@@ -46,6 +48,7 @@ class HeadlessBackend : public Backend {
   };
   std::vector<Tone> tones;
   std::vector<std::string> shells;
+  std::function<void()> onShell;  // tests: runs while the shell "runs" (to look at the screen)
   int presents = 0;
   bool hangup = false;
   // Guard against a program that waits on the clock for ever: after this many

@@ -90,6 +90,20 @@ struct Harness {
     });
   }
 
+  // As edit, with `prep` run once the document is set and before the edit
+  // set-up draws it (to set topLine, margins, insert mode, a bookmark ...).
+  void editWith(const std::vector<std::string>& lines, std::string_view keys, std::function<void()> prep,
+                const std::string& name = "DOC.TXT") {
+    type(keys);
+    runFrom([this, lines, name, prep] {
+      setDocument(lines);
+      p.fileName = name;
+      if (prep) prep();
+      p.activity = ActEditSetup;
+      editSetup(p);
+    });
+  }
+
   // ---- the screen
   std::string row(int r) const {  // UTF-8, all 80 columns
     std::string bytes;
