@@ -108,7 +108,7 @@ void Console::writeRaw(std::string_view text, Ending ending) {
       int c = pendingWrap_ ? Cols + 1 : col_;
       int zone = 1;
       while (zone < c) zone += 14;
-      if (zone > Cols - 9) {  // no whole zone left on this row
+      if (zone > Cols - 14 + 1) {  // no whole zone left on this row
         lineEnd();
       } else {
         while (col_ < zone) putChar(' ');
