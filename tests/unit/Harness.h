@@ -44,6 +44,13 @@ inline Disk::Drives drivesIn(const std::filesystem::path& root) {
   return d;  // D: stays unmapped: a drive with no disk in it
 }
 
+// "Line 1" .. "Line n": a document whose every line says where it stands.
+inline std::vector<std::string> numberedLines(int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) out.push_back("Line " + std::to_string(i));
+  return out;
+}
+
 struct Harness {
   TempDir tmp;
   HeadlessBackend backend;
@@ -103,6 +110,11 @@ struct Harness {
       editSetup(p);
     });
   }
+
+  // F9, which the program never traps, made into a probe: pressing it runs
+  // `look` at the next step boundary (ending a wait first), so a test can see
+  // a notice while it stands or the state between two keys.
+  void probeOnF9(std::function<void()> look) { con.keyTrap(9, std::move(look)); }
 
   // ---- the screen
   std::string row(int r) const {  // UTF-8, all 80 columns
