@@ -187,9 +187,16 @@ void editorEntry(Program& p) {
     }
     if (p.currentLine + 1 == p.lineCount && p.lines[p.lineCount].empty()) --p.lineCount;
     refreshLine(p, p.currentLine);
+    // At or after the end of the text the cursor is thin while a key is
+    // awaited. The poll sleeps until a key comes, so the shape is set once
+    // before it as well, not only after it has returned.
+    auto thinAtLineEnd = [&p, &con] {
+      if (p.lineEnd[p.currentLine] <= p.cursorCol) con.locate(std::nullopt, std::nullopt, std::nullopt, 5, 6);
+    };
+    thinAtLineEnd();
     do {
       p.editKey = con.pollKey();
-      if (p.lineEnd[p.currentLine] <= p.cursorCol) con.locate(std::nullopt, std::nullopt, std::nullopt, 5, 6);
+      thinAtLineEnd();
       armEditorTraps(p);
     } while (p.editKey.empty());
     next = dispatch(p);
