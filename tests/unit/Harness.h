@@ -154,6 +154,42 @@ struct Harness {
     return ss.str();
   }
   const std::string& printerBytes() const { return printer.bytes(); }
+
+  // ---- pictures of the screen in the middle of a run
+  // After snapOnF10(), every scripted <F10> takes a picture of the screen
+  // where the program stands (it ends a wait like any trapped key, so a
+  // message can be looked at while its wait runs).
+  struct Shot {
+    std::vector<std::string> rows;  // [1..25], UTF-8, all 80 columns
+    std::vector<std::vector<int>> fg;  // [1..25][1..80]
+    int cursorRow = 0, cursorCol = 0;
+    bool cursorVisible = false;
+    int viewTop = 0, viewBottom = 0;
+    std::string rowText(int r) const {
+      std::string s = rows[static_cast<size_t>(r)];
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      return s;
+    }
+  };
+  std::vector<Shot> shots;
+  Shot shot() const {
+    Shot s;
+    s.rows.resize(26);
+    s.fg.assign(26, std::vector<int>(81, 0));
+    for (int r = 1; r <= 25; ++r) {
+      s.rows[static_cast<size_t>(r)] = row(r);
+      for (int c = 1; c <= 80; ++c) s.fg[static_cast<size_t>(r)][static_cast<size_t>(c)] = fg(r, c);
+    }
+    s.cursorRow = cursorRow();
+    s.cursorCol = cursorCol();
+    s.cursorVisible = cursorVisible();
+    s.viewTop = con.viewTop();
+    s.viewBottom = con.viewBottom();
+    return s;
+  }
+  void snapOnF10() {
+    con.keyTrap(10, [this] { shots.push_back(shot()); });
+  }
 };
 
 }  // namespace qp::test
