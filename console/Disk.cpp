@@ -113,18 +113,21 @@ int Disk::driveRoot(char letter, fs::path& out) const {
 }
 
 int Disk::resolve(std::string_view typed, fs::path& out) const {
-  std::string name(typed);
-  if (name.empty()) return err::BadFileName;
+  // Blanks around a name are not part of it, as on DOS: "LETTER.TXT " is
+  // LETTER.TXT, not a second file whose name ends in a blank.
+  size_t b = typed.find_first_not_of(' ');
+  if (b == std::string_view::npos) return err::BadFileName;
+  std::string name(typed.substr(b, typed.find_last_not_of(' ') - b + 1));
   for (unsigned char c : name)
     if (c < 32 || c == 127 || std::strchr("*?\"<>|", c)) return err::BadFileName;
 
   fs::path base = drives_.current;
-  bool drive = false;
+  bool onDrive = false;
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
-    drive = true;
     if (int e = driveRoot(name[0], base)) return e;
     name.erase(0, 2);
     if (name.empty()) return err::BadFileName;
+    onDrive = true;
   }
   if (name.find(':') != std::string::npos) {
     // "LPT1:" and the like name a device; any other colon is not a file name.
@@ -135,14 +138,15 @@ int Disk::resolve(std::string_view typed, fs::path& out) const {
   }
   std::replace(name.begin(), name.end(), '\\', '/');
 
-  // A leading separator names the drive's root, as on DOS; a typed name can
-  // therefore not reach outside the drive's folder by an absolute path.
-  // Without a drive, a name from the root means the root of C:, the drive
-  // the program runs on.
-  if (!name.empty() && name[0] == '/' && !drive && drives_.folder[2]) base = *drives_.folder[2];
-  while (!name.empty() && name[0] == '/') name.erase(0, 1);
-  if (name.empty()) return err::BadFileName;
-  fs::path p = base / name;
+  fs::path p;
+  if (onDrive) {
+    // "C:\DOCS\X.TXT" lies in drive C:'s folder, never at the host's root.
+    size_t first = name.find_first_not_of('/');
+    if (first == std::string::npos) return err::BadFileName;
+    p = base / name.substr(first);
+  } else {
+    p = name[0] == '/' ? fs::path(name) : base / name;
+  }
   // A device name anywhere as the last part ("C:\LPT1", "con.txt").
   std::string last = p.filename().string();
   if (last.empty()) return err::BadFileName;
@@ -169,6 +173,8 @@ int Disk::resolve(std::string_view typed, fs::path& out) const {
 
 int Disk::list(const fs::path& folder, std::vector<DirEntry>& out, unsigned long long& freeBytes) const {
   out.clear();
+  if (openFault)
+    if (int e = openFault(folder)) return e;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return errorFromErrno(ec.value());
@@ -195,23 +201,40 @@ int Disk::openOutput(std::string_view name) {
   abort();
   fs::path target;
   if (int e = resolve(name, target)) return e;
+  if (openFault)
+    if (int e = openFault(target)) return e;
   std::error_code ec;
-  if (fs::is_directory(target, ec)) return err::PathAccess;
+  // Saving through a link updates the file it points to and keeps the link.
+  if (fs::is_symlink(target, ec)) {
+    fs::path real = fs::weakly_canonical(target, ec);
+    if (!ec) target = real;
+  }
+  fs::file_status status = fs::status(target, ec);
+  if (fs::is_directory(status)) return err::PathAccess;
+  // A device, a pipe or a socket is not a document file.
+  if (fs::exists(status) && !fs::is_regular_file(status)) return err::DeviceUnavailable;
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  if (!fs::is_directory(dir, ec)) return fs::exists(dir, ec) ? err::PathNotFound : err::PathNotFound;
+  if (!fs::is_directory(dir, ec)) return err::PathNotFound;
+  // A file the user may not write stays as it is, though its folder would let
+  // us replace it.
+  bool replacing = fs::exists(status);
+  if (replacing && access(target.c_str(), W_OK) != 0) return errorFromErrno(errno);
 
   std::string tmpl = (dir / ("." + target.filename().string() + ".qp-XXXXXX")).string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
   if (fd < 0) return errorFromErrno(errno);
-  // Keep the permissions of the file we replace; a new file gets the usual
-  // 0666 less the umask (mkstemp itself makes it 0600).
+  // Keep the permissions and owner of the file we replace; a new file gets
+  // the usual 0666 less the umask (mkstemp itself makes it 0600).
   struct stat st{};
   mode_t mode;
-  if (stat(target.c_str(), &st) == 0) {
+  if (replacing && stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Only root may give a file away; anyone else keeps their own file.
+    }
   } else {
     mode_t mask = umask(0);
     umask(mask);
@@ -229,6 +252,7 @@ int Disk::openOutput(std::string_view name) {
   target_ = target;
   temp_ = buf.data();
   written_ = 0;
+  failed_ = 0;
   return 0;
 }
 
@@ -236,8 +260,13 @@ int Disk::openInput(std::string_view name) {
   abort();
   fs::path p;
   if (int e = resolve(name, p)) return e;
+  if (openFault)
+    if (int e = openFault(p)) return e;
   std::error_code ec;
-  if (fs::is_directory(p, ec)) return err::PathAccess;
+  fs::file_status status = fs::status(p, ec);
+  if (fs::is_directory(status)) return err::PathAccess;
+  // Reading a device or a pipe could wait for ever or never end.
+  if (fs::exists(status) && !fs::is_regular_file(status)) return err::DeviceUnavailable;
   file_ = std::fopen(p.c_str(), "rb");
   if (!file_) {
     int e = errno;
@@ -249,15 +278,18 @@ int Disk::openInput(std::string_view name) {
   }
   output_ = false;
   target_ = p;
+  read_ = 0;
+  failed_ = 0;
   return 0;
 }
 
 int Disk::writeLine(std::string_view text) {
   if (!file_ || !output_) return err::BadFileNumber;
+  if (failed_) return failed_;
   if (writeFault)
-    if (int e = writeFault(written_)) return e;
+    if (int e = writeFault(written_)) return failed_ = e;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fwrite("\r\n", 1, 2, file_) != 2)
-    return errorFromErrno(errno);
+    return failed_ = errorFromErrno(errno);
   written_ += text.size() + 2;
   return 0;
 }
@@ -265,32 +297,43 @@ int Disk::writeLine(std::string_view text) {
 int Disk::readLine(std::string& out) {
   out.clear();
   if (!file_ || output_) return err::BadFileNumber;
+  if (failed_) return failed_;
+  if (readFault)
+    if (int e = readFault(read_)) return failed_ = e;
   for (;;) {
-    int c = std::getc(file_);
+    int c = getc_unlocked(file_);
     if (c == EOF) {
-      if (std::ferror(file_)) return err::DeviceIO;
+      if (std::ferror(file_)) return failed_ = err::DeviceIO;
       if (out.empty()) return err::PastEnd;
       return 0;
     }
+    ++read_;
     if (c == 26) {  // Ctrl-Z ends the file
       std::ungetc(c, file_);
+      --read_;
       return 0;
     }
     if (c == '\r') {
-      int n = std::getc(file_);
-      if (n != '\n' && n != EOF) std::ungetc(n, file_);
+      int n = getc_unlocked(file_);
+      if (n == '\n') ++read_;
+      else if (n != EOF) std::ungetc(n, file_);
       return 0;
     }
     if (c == '\n') return 0;  // files from today's systems end lines with LF alone
     out += static_cast<char>(c);
-    if (out.size() > maxLineBytes) return err::OutOfMemory;
+    if (out.size() > maxLineBytes || read_ > maxReadBytes) {
+      out.clear();
+      return failed_ = err::OutOfMemory;
+    }
   }
 }
 
 bool Disk::endOfFile() {
   if (!file_ || output_) return true;
+  // A spoilt channel is not at its end: its failure must keep showing.
+  if (failed_) return false;
   int c = std::getc(file_);
-  if (c == EOF) return true;
+  if (c == EOF) return !std::ferror(file_);
   std::ungetc(c, file_);
   return c == 26;
 }
@@ -303,12 +346,15 @@ int Disk::close() {
     std::fclose(f);
     return 0;
   }
-  int e = 0;
-  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) e = errorFromErrno(errno);
+  int e = failed_;
+  if (!e && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) e = errorFromErrno(errno);
   if (std::fclose(f) != 0 && !e) e = errorFromErrno(errno);
   if (!e && std::rename(temp_.c_str(), target_.c_str()) != 0) e = errorFromErrno(errno);
   if (e) {
     unlink(temp_.c_str());
+    // The unfinished file is gone, so trying the close again cannot help:
+    // never report this as a shortage the error trap would retry.
+    if (e == err::OutOfMemory || e == err::StringSpace) e = err::DeviceIO;
     return e;
   }
   fs::path dir = target_.parent_path();

@@ -66,18 +66,26 @@ class Disk {
   void abort();  // drops an output file unwritten; closes an input file
   bool isOpen() const { return file_ != nullptr; }
 
-  // Test seam: when set, every write is asked first and fails with the error
-  // number it returns (0 lets it through).
+  // Test seams: when set, each is asked first and the operation fails with
+  // the error number it returns (0 lets it through). A write or read that
+  // fails this way fails as a real one would: the channel is spoilt.
   std::function<int(size_t bytesWrittenSoFar)> writeFault;
-  // The longest line channel 1 will read before reporting "Out of memory".
+  std::function<int(size_t bytesReadSoFar)> readFault;
+  std::function<int(const std::filesystem::path&)> openFault;  // files and folders
+  // The longest line channel 1 will read before reporting "Out of memory",
+  // and the most it reads from one file, so no file can exhaust memory.
   size_t maxLineBytes = 64u << 20;
+  size_t maxReadBytes = 256u << 20;
 
  private:
   Drives drives_;
   std::FILE* file_ = nullptr;
   bool output_ = false;
   std::filesystem::path target_, temp_;
-  size_t written_ = 0;
+  size_t written_ = 0, read_ = 0;
+  // The first failure on the open channel: a file that failed part-way is
+  // never passed off as whole, so every later write, read or close repeats it.
+  int failed_ = 0;
 };
 
 }  // namespace qp

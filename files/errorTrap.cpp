@@ -1,11 +1,230 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// The one error trap: every failing disk, printer or device service and every
+// out-of-range step of the program comes here with its error number, and
+// leaves by retrying the step, going on after it, restarting at the main
+// menu or re-entering the screen the activity code names.
+#include <cctype>
+
+#include "console/Cp437.h"
 #include "shell/Procedures.h"
 
 namespace qp {
 
+namespace {
+
+enum class Case { Printer, NotFound, BadName, DiskFull, Repair, NoRoom, DeviceUnavailable, Other };
+
+Case caseOf(int number) {
+  switch (number) {
+    case err::DeviceTimeout:
+    case err::DeviceFault:
+    case err::OutOfPaper: return Case::Printer;
+    case err::FileNotFound:
+    case err::DiskNotReady: return Case::NotFound;
+    case err::BadFileName: return Case::BadName;
+    case err::DiskFull: return Case::DiskFull;
+    case err::Subscript:
+    case err::IllegalFunction: return Case::Repair;
+    case err::StringSpace:
+    case err::OutOfMemory: return Case::NoRoom;
+    case err::DeviceUnavailable: return Case::DeviceUnavailable;
+    default: return Case::Other;
+  }
+}
+
+// After a message: row 25 gets the key legend back (blanked first where the
+// message may have left something past the legend's ends).
+void restoreLegend(Program& p, bool blankFirst) {
+  Console& con = p.con;
+  if (blankFirst) {
+    con.locate(25, 1, false);
+    con.write(p.blankLine);
+  }
+  con.setColour(3);
+  con.locate(25, 3, false);
+  con.write(p.keyLine);
+  con.setColour(7);
+  con.setViewport(2, 24);
+}
+
+// A load that did not finish leaves an empty document, never a mixture of
+// the lines read so far and slots from before.
+void dropDocument(Program& p) {
+  for (int i = 1; i <= LineSlots; ++i) {
+    p.lines[i].clear();
+    p.lineLength[i] = 0;
+    p.lineEnd[i] = p.leftMargin;
+  }
+  p.lineCount = 1;
+  p.currentLine = 1;
+  p.topLine = 1;
+}
+
+// Everything the trap does before it leaves for another screen. Channel 1 is
+// closed first: an unfinished save is dropped, so the file on disk stays as
+// it was. A save that failed goes back to where it was asked for; from SAVE
+// File & QUIT that is the MISC MENU, never the question whether to quit.
+[[noreturn]] void leave(Program& p, int job, bool toMainMenu) {
+  p.con.abortChannel();
+  p.noRoomTries = 0;
+  if (job == LoadingFile) dropDocument(p);
+  if (job == SavingFile && p.activity == ActSaveQuit) p.activity = ActMiscMenu;
+  if (toMainMenu) restartAtMainMenu(p);
+  reenter(p);
+}
+
+// The failures the messages above do not name, in words a user can act on.
+std::string problemName(int number) {
+  switch (number) {
+    case err::PathNotFound: return "Path not found";
+    case err::PermissionDenied: return "Permission denied";
+    case err::PathAccess: return "That is a folder, not a file";
+    case err::DeviceIO: return "Disk read/write error";
+    case err::MediaError: return "Disk-media error";
+    case err::BadFileNumber: return "The file could not be used";
+    default: return errorName(number);
+  }
+}
+
+// "     Not saved.  Path not found: C:\NOPE\X.TXT", kept to one row: a long
+// entry loses its beginning rather than the end that names the file.
+std::string unnamedFailure(int job, int number, const std::string& entry) {
+  const char* what = job == SavingFile ? "Not saved." : job == LoadingFile ? "Not loaded." : "No listing.";
+  std::string text = std::string("     ") + what + "  " + problemName(number) + ": ";
+  size_t room = text.size() < 80 ? 80 - text.size() : 0;
+  if (entry.size() <= room) return text + entry;
+  if (room <= 3) return text.substr(0, 80);
+  return text + "..." + entry.substr(entry.size() - (room - 3));
+}
+
+}  // namespace
+
 ErrorAction errorTrap(Program& p, int number) {
-  (void)p;
-  (void)number;
+  Console& con = p.con;
+  // The job belongs to the step that failed. Handlers that run during the
+  // waits below are other work and must not be taken for it.
+  const int job = p.fileJob;
+  p.fileJob = NoFileJob;
+  const std::string entry =
+      job == ListingFiles ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(
+                                                p.keyIn.empty() ? '?' : p.keyIn[0])))) + ":\\"
+                          : p.fileName;
+  const Case c = caseOf(number);
+  if (c != Case::NoRoom) p.noRoomTries = 0;
+
+  p.keyIn.clear();
+  con.setViewport(2, 25);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.setColour(12);
+
+  switch (c) {
+    case Case::Printer:
+      con.setViewport(11, 25);
+      con.clear();
+      con.locate(25, 1, false);
+      con.write("       Check the printer or the paper/envelope supply-then press any key.     ");
+      con.wait(0);
+      con.setColour(7);
+      if (p.activity == ActEnvelope) {
+        // Located with the column left after the first message, so it
+        // scrolls that one up to row 24.
+        con.locate(25);
+        con.write("         Envelope will be ejected after you press <ENTER> five times.         ");
+      }
+      con.setViewport(11, 24);
+      leave(p, job, false);
+
+    case Case::NotFound:
+      con.locate(25, 1, false);
+      con.write(cp437("          File not found or disk not ready──check your entry or disk.         "));
+      con.wait(4);
+      restoreLegend(p, false);
+      // A save that failed must not cost the document: the main menu would
+      // empty it, so the save goes back to its screen instead.
+      leave(p, job, job != SavingFile);
+
+    case Case::BadName:
+      con.locate(25, 1, false);
+      con.write("     Check your entry for correct syntax.  Your entry was: ");
+      con.write(p.fileName);
+      con.wait(5);
+      restoreLegend(p, true);
+      leave(p, job, false);
+
+    case Case::DiskFull:
+      con.locate(25, 1, false);
+      con.write("          Disk Not Ready, or Disk Full.  Press any key, and try again!        ");
+      con.wait(0);
+      restoreLegend(p, true);
+      leave(p, job, false);
+
+    case Case::Repair:
+      if (p.cursorRow < 2) p.cursorRow = 2;
+      if (p.cursorRow > 24) p.cursorRow = 24;
+      if (p.topLine < 1) p.topLine = 1;
+      if (p.rightMargin > 77) p.rightMargin = 77;
+      if (p.leftMargin < 3) p.leftMargin = 3;
+      if (p.currentLine < 1) p.currentLine = 1;
+      if (p.currentLine > p.lineCount) p.lineCount = p.currentLine;
+      if (p.cursorCol < p.leftMargin) p.cursorCol = p.leftMargin;
+      // A line index beyond the table would only fail again, inside the trap.
+      if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] > p.rightMargin + 1)
+        p.lineEnd[p.currentLine] = p.rightMargin + 1;
+      if (p.cursorCol > p.rightMargin + 1) p.cursorCol = p.rightMargin + 1;
+      if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] < p.leftMargin)
+        p.lineEnd[p.currentLine] = p.leftMargin;
+      con.setViewport(2, 24);
+      con.setColour(7);
+      leave(p, job, false);
+
+    case Case::NoRoom: {
+      // Tries in a row are failures of the same step retried at once; a
+      // shortage that does not pass after three of them is given up.
+      const long long now = con.backend().nowMs();
+      const bool again = p.noRoomTries > 0 && p.noRoomAt >= 0 && now - p.noRoomAt <= 2000;
+      p.noRoomTries = again ? p.noRoomTries + 1 : 1;
+      con.locate(12, 1, false);
+      con.write("                     There is insufficient space for the file...              ");
+      con.wait(4);
+      con.setColour(7);
+      con.setViewport(2, 24);
+      if (p.noRoomTries >= 3) {
+        if (job == LoadingFile) p.fileName.clear();
+        leave(p, job, false);
+      }
+      p.noRoomAt = con.backend().nowMs();
+      p.fileJob = job;
+      return ErrorAction::Retry;
+    }
+
+    case Case::DeviceUnavailable:
+      con.locate(25, 1, false);
+      con.write(p.blankLine);
+      con.locate(25, 1, false);
+      con.write("      The device you have indicated is unavailable.  Make another entry.      ");
+      con.wait(4);
+      con.setColour(7);
+      p.fileName.clear();
+      p.activity = ActMiscMenu;
+      con.setViewport(2, 24);
+      leave(p, job, false);
+
+    case Case::Other:
+      if (job == NoFileJob) {
+        restoreLegend(p, false);
+        return ErrorAction::Continue;
+      }
+      // Disk work that failed is never passed over as if it had worked: say
+      // what went wrong and with which entry, and leave it undone. A file
+      // that could not be read leaves no name to save an empty document
+      // over it.
+      con.locate(25, 1, false);
+      con.write(unnamedFailure(job, number, entry));
+      con.wait(4);
+      restoreLegend(p, true);
+      if (job == LoadingFile) p.fileName.clear();
+      leave(p, job, false);
+  }
   return ErrorAction::Continue;
 }
 

@@ -1,10 +1,52 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// LIST FILES (DIR): the root folder of drive A to D with its free space, then
+// on to GET A FILE with the key that ended the listing still waiting.
 #include "shell/Procedures.h"
 
 namespace qp {
 
+namespace {
+
+bool isDriveLetter(const std::string& s) {
+  return s.size() == 1 && std::string_view("AaBbCcDd").find(s[0]) != std::string_view::npos;
+}
+
+}  // namespace
+
 void listFiles(Program& p) {
-  notBuilt(p, "listFiles");
+  Console& con = p.con;
+  for (;;) {
+    con.resetViewport();
+    if (p.activity == ActMainMenu) con.clear();
+    p.keyIn.clear();
+    con.setColour(11);
+    con.locate(10, 1, false);
+    con.write("                To return to MAIN MENU, Just Press <ENTER>...              ", Ending::LineEnd);
+    con.locate(12, 1, false);
+    con.write("                 To correct your typing press Bs or Esc...                 ", Ending::LineEnd);
+    con.setColour(14);
+    con.locate(11, 1, true);
+    p.keyIn = con.readEntry("         Type and <ENTER>  A   B   C  or  D  for Directory desired > ");
+    con.setColour(7);
+    if (p.keyIn.empty()) restartAtMainMenu(p);
+    con.clear();
+    if (isDriveLetter(p.keyIn)) break;
+    con.setColour(7);
+  }
+
+  con.setColour(11);
+  {
+    // Marks the listing for the error trap while it lasts.
+    struct ListJob {
+      Program& p;
+      ~ListJob() { p.fileJob = NoFileJob; }
+    } job{p};
+    p.fileJob = ListingFiles;
+    con.listDirectory(p.keyIn[0]);
+  }
+  con.setColour(14);
+  con.write("                     Press any key when ready to continue.                     ", Ending::LineEnd);
+  con.wait(0);
+  loadFile(p);
 }
 
 }  // namespace qp

@@ -1,10 +1,104 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// GET A FILE: asks for a name, reads at most 392 lines of it into the
+// document, centres its longest line between new margins and hands over to
+// the edit set-up. The document in memory is dropped first, saved or not.
+#include <cmath>
+
 #include "shell/Procedures.h"
 
 namespace qp {
 
+namespace {
+
+bool isBareDrive(const std::string& s) {
+  return s.size() == 2 && s[1] == ':' && std::string_view("AaBbCcDd").find(s[0]) != std::string_view::npos;
+}
+
+void askForName(Program& p) {
+  Console& con = p.con;
+  for (int i = 1; i <= p.lineCount + 1; ++i) p.lines[i].clear();
+  p.fileName.clear();
+  con.resetViewport();
+  con.clear();
+  p.bookmarkCol = p.leftMargin;
+  p.bookmarkLine = 0;
+  p.topLine = 1;
+  p.cursorCol = p.leftMargin;
+  con.locate(p.cursorRow, p.leftMargin, false);
+  con.clear();
+
+  con.setColour(11);
+  con.locate(25, 1, false);
+  con.write("        You may need to type a DRIVE letter and path for");
+  con.setColour(14);
+  con.write(" drive:");
+  con.setColour(11);
+  con.write(" above.      ");
+  // Row 9 is located with the column left at the end of that text: the hint
+  // does not fit there and starts on row 10.
+  con.locate(9, std::nullopt, false);
+  con.write("             To return to MAIN MENU, Just Press <ENTER>...               ", Ending::LineEnd);
+  con.locate(12, 1, false);
+  con.write("            To correct your typing press Backspace or Esc...             ", Ending::LineEnd);
+  con.setColour(14);
+  con.locate(11, 1, true);
+  p.fileName = con.readEntry("          To get a File:  <ENTER> (drive:) filename> ");
+  if (p.fileName.empty() || isBareDrive(p.fileName)) restartAtMainMenu(p);
+}
+
+// Marks the disk work of the load for the error trap while it lasts.
+struct LoadJob {
+  Program& p;
+  explicit LoadJob(Program& prog) : p(prog) { again(); }
+  void again() { p.fileJob = LoadingFile; }
+  ~LoadJob() { p.fileJob = NoFileJob; }
+};
+
+}  // namespace
+
 void loadFile(Program& p) {
-  notBuilt(p, "loadFile");
+  Console& con = p.con;
+  askForName(p);
+
+  con.setColour(7);
+  con.clear();
+  {
+    LoadJob job(p);
+    con.openInput(p.fileName);
+    p.cursorRow = 2;
+    con.setViewport(2, 24);
+    p.longestLine = 0;
+    for (p.currentLine = 1; p.currentLine <= MaxLines; ++p.currentLine) {
+      job.again();
+      if (con.endOfFile()) break;
+      job.again();
+      const int n = p.currentLine;
+      p.lines[n] = con.fileReadLine();
+      p.lineLength[n] = rtrimLength(p.lines[n]);
+      p.lineEnd[n] = p.lineLength[n] + p.leftMargin;
+      if (p.lineLength[n] > p.longestLine) p.longestLine = p.lineLength[n];
+    }
+    job.again();
+    con.close();
+  }
+  con.clear();
+  con.locate(12, 1);
+  con.write("                               Getting ");
+  con.write(p.fileName, Ending::LineEnd);
+
+  --p.longestLine;
+  --p.currentLine;
+  p.lineCount = p.currentLine;
+
+  // The longest line centred, a half column going to the even side; the
+  // text area never narrower than 35 columns nor the left margin past 22.
+  p.leftMargin = std::clamp(static_cast<int>(std::nearbyint((80 - p.longestLine) * 0.5)), 3, 22);
+  p.rightMargin = p.leftMargin + p.longestLine;
+  if (p.leftMargin + 34 > p.rightMargin) p.rightMargin = p.leftMargin + 34;
+
+  con.locate(std::nullopt, std::nullopt, false);
+  p.topLine = 1;
+  con.close();
+  editSetup(p);
 }
 
 }  // namespace qp

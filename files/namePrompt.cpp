@@ -1,10 +1,34 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// The name prompt of WRITE: names the new document before the margins dialog.
 #include "shell/Procedures.h"
 
 namespace qp {
 
 void namePrompt(Program& p) {
-  notBuilt(p, "namePrompt");
+  Console& con = p.con;
+  p.activity = ActNamePrompt;
+  con.locate(9, 1, false);
+  con.write(p.blankLine);
+  for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
+  con.clear();
+  con.setViewport(8, 25);
+
+  con.setColour(11);
+  con.locate(25, 1, false);
+  con.write("      To change the saving DRIVE you must provide letter for");
+  con.setColour(14);
+  con.write(" drive ");
+  con.setColour(11);
+  con.write("above.   ");
+  // Rows 9 and 11 are located with the column left at the end of the text
+  // before: the hints do not fit there and start on rows 10 and 12.
+  con.locate(9, std::nullopt, false);
+  con.write("                  To return to MAIN MENU, Just Press <ENTER>...               ");
+  con.locate(11, std::nullopt, false);
+  con.write("                 To correct your typing press Backspace or Esc...             ", Ending::LineEnd);
+  con.setColour(14);
+  con.locate(11, 1, true);
+  p.fileName = con.readEntry("                 Name your file:  <ENTER> (drive:) filename> ");
+  if (p.fileName.empty()) restartAtMainMenu(p);
 }
 
 }  // namespace qp

@@ -1,10 +1,36 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// Renaming: F3. Only fileName changes; the next save writes under the new
+// name, and a file saved under the old one stays on disk as it was.
 #include "shell/Procedures.h"
 
 namespace qp {
 
 void renameFile(Program& p) {
-  notBuilt(p, "renameFile");
+  Console& con = p.con;
+  const int keptRow = p.cursorRow, keptCol = p.cursorCol;
+
+  con.setViewport(1, 1);
+  con.locate(1, 1);
+  con.write(p.blankLine);
+  con.setColour(14);
+  con.locate(1, 1, true);
+  const std::string previousFileName = p.fileName;
+  con.write("File is ");
+  con.write(p.fileName);
+  con.write("   ENTER a new name... ");
+  p.fileName = con.readLine("");
+  if (p.fileName.empty() || p.fileName == "\r") p.fileName = previousFileName;
+
+  con.resetViewport();
+  con.clear();
+  con.setColour(7);
+  redrawScreen(p);
+
+  con.locate(keptRow, keptCol, true);
+  p.cursorRow = keptRow;
+  p.cursorCol = keptCol;
+  handOverToEditor(p);
+  // The editor gave control back (only from beyond the last line).
+  miscMenu(p);
 }
 
 }  // namespace qp

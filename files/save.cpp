@@ -1,10 +1,102 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// Saving: F2, and SAVE File & QUIT in the MISC MENU. The document is written
+// whole under fileName, one record per line ending in CR LF, nothing after
+// the last record. The file on disk is replaced only once every record is
+// written (the disk layer writes beside it and renames over it).
 #include "shell/Procedures.h"
 
 namespace qp {
 
+namespace {
+
+// Marks the disk work of the save for the error trap while it lasts. Set
+// again before every step, since a handler run in between may have used it.
+struct SaveJob {
+  Program& p;
+  explicit SaveJob(Program& prog) : p(prog) { p.fileJob = SavingFile; }
+  void again() { p.fileJob = SavingFile; }
+  ~SaveJob() { p.fileJob = NoFileJob; }
+};
+
+void noFileToSave(Program& p) {
+  Console& con = p.con;
+  con.setViewport(25, 25);
+  con.clear();
+  con.setColour(11);
+  con.locate(25, 1, false);
+  con.write("                           There is no file to save now.                      ");
+  con.wait(3);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  // Located with the column left after the 80 blanks: the legend does not
+  // fit there and starts the row afresh, from column 1.
+  con.setColour(3);
+  con.locate(25, std::nullopt, false);
+  con.write(p.keyLine);
+  con.setColour(7);
+  con.setViewport(2, 24);
+  con.locate(2, p.leftMargin, true);
+  // With no handler to go back to (a MISC MENU reached without F7), show
+  // that menu again rather than leave the message standing.
+  returnToPending(p, [&p] { miscMenu(p); });
+}
+
+}  // namespace
+
 void saveFile(Program& p) {
-  notBuilt(p, "saveFile");
+  Console& con = p.con;
+  if (p.fileName.empty()) noFileToSave(p);
+
+  const int savedRow = p.cursorRow, savedCol = p.cursorCol;
+  {
+    SaveJob job(p);
+    con.openOutput(p.fileName);
+  }
+
+  p.keyIn.clear();
+  con.setViewport(25, 25);
+  con.clear();
+  con.setColour(11);
+  con.locate(25, 1, false);
+  con.write("                         SAVING YOUR FILE as ");
+  con.write(p.fileName);
+  con.wait(3);
+
+  {
+    SaveJob job(p);
+    for (p.currentLine = 1; p.currentLine <= MaxLines; ++p.currentLine) {
+      if (p.currentLine == p.lineCount + 1) break;
+      job.again();
+      con.fileWriteLine(p.lines[p.currentLine]);
+      const int n = p.currentLine;
+      p.lineLength[n] = rtrimLength(p.lines[n]);
+      p.lineEnd[n] = std::clamp(p.lineLength[n] + p.leftMargin, p.leftMargin, 79);
+    }
+    --p.currentLine;
+    job.again();
+    con.close();
+  }
+
+  p.keyIn.clear();
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.setColour(3);
+  con.locate(25, 3, false);
+  con.write(p.keyLine);
+  con.setColour(7);
+  con.setViewport(2, 24);
+
+  if (p.activity == ActSaveQuit) quitConfirm(p);
+  if (p.activity == ActEditor) {
+    refreshLine(p, p.currentLine);
+    p.cursorRow = savedRow;
+    p.cursorCol = savedCol;
+  }
+  if (p.activity == ActMiscMenu)
+    con.locate(std::nullopt, std::nullopt, false);
+  else
+    con.locate(p.cursorRow, p.cursorCol, true);
+  p.cursorCol = con.cursorColumn();
+  p.currentLine = p.cursorRow + p.topLine - 2;
 }
 
 }  // namespace qp

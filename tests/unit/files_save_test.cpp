@@ -1,0 +1,318 @@
+// Saving (F2, MISC MENU choice 1), renaming (F3) and the name prompt of WRITE.
+#include <sys/stat.h>
+
+#include "Harness.h"
+
+namespace qp::test {
+namespace {
+
+// A UTF-8 row text blank-filled to the 80 columns of a screen row.
+std::string pad(const std::string& s) {
+  size_t columns = 0;
+  for (unsigned char c : s) columns += (c & 0xC0) != 0x80;
+  return s + std::string(columns < 80 ? 80 - columns : 0, ' ');
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs the save from the editor's point of view with `lines` as the document.
+void saveFrom(Harness& h, const std::vector<std::string>& lines, const std::string& name = "OUT.TXT") {
+  h.runFrom([&h, lines, name] {
+    h.setDocument(lines);
+    h.p.fileName = name;
+    h.p.activity = ActEditor;
+    saveFile(h.p);
+  });
+}
+
+TEST(FilesSave, WritesEachLineAsStoredWithCarriageReturnAndLineFeed) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string bytes;
+  } cases[] = {
+      {{"A", "", "B  "}, "A\r\n\r\nB  \r\n"},
+      {{""}, "\r\n"},
+      {{}, ""},
+      {{"  indented", "caf\xC3\xA9 \xE2\x95\x90"}, "  indented\r\ncaf\x82 \xCD\r\n"},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    saveFrom(h, c.lines);
+    EXPECT_EQ(h.readFile(h.drive('C') / "OUT.TXT"), c.bytes) << "lines: " << c.lines.size();
+    EXPECT_EQ(filesIn(h.drive('C')), std::vector<std::string>{"OUT.TXT"}) << "no temporary file stays";
+  }
+}
+
+TEST(FilesSave, ControlBytesAndNulGoOutUnchanged) {
+  Harness h;
+  h.runFrom([&h] {
+    h.setDocument({"x"});
+    h.p.lines[1] = std::string("a\0b\x1b\x1a", 5);
+    h.p.fileName = "RAW.TXT";
+    h.p.activity = ActEditor;
+    saveFile(h.p);
+  });
+  EXPECT_EQ(h.readFile(h.drive('C') / "RAW.TXT"), std::string("a\0b\x1b\x1a\r\n", 7));
+}
+
+TEST(FilesSave, ReplacesAnExistingFileKeepingItsPermissions) {
+  Harness h;
+  auto path = h.drive('A') / "LETTER.TXT";
+  h.writeFile(path, "old text that is longer\r\n");
+  chmod(path.c_str(), 0640);
+  saveFrom(h, {"new"}, "A:\\LETTER.TXT");
+  EXPECT_EQ(h.readFile(path), "new\r\n");
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(filesIn(h.drive('A')), std::vector<std::string>{"LETTER.TXT"});
+}
+
+TEST(FilesSave, SavingThroughALinkUpdatesTheFileItPointsTo) {
+  Harness h;
+  h.writeFile(h.drive('B') / "REAL.TXT", "old\r\n");
+  std::filesystem::create_symlink(h.drive('B') / "REAL.TXT", h.drive('C') / "LINK.TXT");
+  saveFrom(h, {"through"}, "LINK.TXT");
+  EXPECT_TRUE(std::filesystem::is_symlink(h.drive('C') / "LINK.TXT"));
+  EXPECT_EQ(h.readFile(h.drive('B') / "REAL.TXT"), "through\r\n");
+}
+
+TEST(FilesSave, NameMatchesAnExistingFileRegardlessOfCase) {
+  Harness h;
+  h.writeFile(h.drive('C') / "Letter.txt", "old\r\n");
+  saveFrom(h, {"new"}, "LETTER.TXT");
+  EXPECT_EQ(filesIn(h.drive('C')), std::vector<std::string>{"Letter.txt"});
+  EXPECT_EQ(h.readFile(h.drive('C') / "Letter.txt"), "new\r\n");
+}
+
+TEST(FilesSave, F2InTheEditorShowsTheSavingLineAndGoesOnWhereItWas) {
+  Harness h;
+  h.snapOnF10();
+  h.edit({"Hello", "world"}, "<F10><F2><F10>");
+  ASSERT_EQ(h.shots.size(), 2u);
+  const auto& before = h.shots[0];
+  const auto& saving = h.shots[1];
+  EXPECT_EQ(saving.rows[25], pad("                         SAVING YOUR FILE as DOC.TXT"));
+  EXPECT_EQ(saving.fg[25][26], 11);
+  EXPECT_FALSE(saving.cursorVisible);
+  EXPECT_EQ(saving.viewTop, 25);
+  EXPECT_EQ(saving.rows[2], before.rows[2]) << "text rows are not touched";
+
+  EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "Hello\r\nworld\r\n");
+  EXPECT_EQ(h.row(25), pad("  " + toUtf8(h.p.keyLine)));
+  EXPECT_EQ(h.fg(25, 3), 3);
+  EXPECT_EQ(h.row(2), before.rows[2]);
+  EXPECT_EQ(h.row(3), before.rows[3]);
+  EXPECT_EQ(h.cursorRow(), before.cursorRow);
+  EXPECT_EQ(h.cursorCol(), before.cursorCol);
+  EXPECT_TRUE(h.cursorVisible());
+  EXPECT_EQ(h.con.viewTop(), 2);
+  EXPECT_EQ(h.con.viewBottom(), 24);
+  EXPECT_EQ(h.p.activity, ActEditor);
+  EXPECT_EQ(h.p.currentLine, h.p.cursorRow + h.p.topLine - 2);
+}
+
+TEST(FilesSave, F2WithNoNameAtTheMainMenuShowsTheMessageAndTheMenuWaitsOn) {
+  Harness h;
+  h.snapOnF10();
+  h.type("<F2><F10>");
+  h.run();
+  ASSERT_EQ(h.shots.size(), 1u);
+  EXPECT_EQ(h.shots[0].rows[25], pad("                           There is no file to save now."));
+  EXPECT_EQ(h.shots[0].fg[25][28], 11);
+  EXPECT_FALSE(h.shots[0].cursorVisible);
+
+  // The legend starts the row afresh, from column 1.
+  EXPECT_EQ(h.row(25), pad(toUtf8(h.p.keyLine)));
+  EXPECT_EQ(h.fg(25, 1), 3);
+  EXPECT_EQ(h.con.viewTop(), 2);
+  EXPECT_EQ(h.con.viewBottom(), 24);
+  EXPECT_NE(h.row(2).find("MAIN MENU"), std::string::npos);
+  EXPECT_EQ(h.p.activity, ActMainMenu);
+  EXPECT_TRUE(filesIn(h.drive('C')).empty());
+}
+
+TEST(FilesSave, F2WithNoNameLeavesTheCursorAtRow2AndTheLeftMargin) {
+  Harness h;
+  h.runFrom([&h] {
+    h.p.leftMargin = 10;
+    h.p.fileName.clear();
+    h.p.activity = ActMiscMenu;
+    h.con.keyTrap(2, [&h] { saveFile(h.p); });
+    h.type("<F2>");
+    h.con.pollKey();  // F2 acts here and returns into the poll
+    h.shots.push_back(h.shot());
+    h.con.wait(0);
+  });
+  ASSERT_EQ(h.shots.size(), 1u);
+  EXPECT_EQ(h.shots[0].cursorRow, 2);
+  EXPECT_EQ(h.shots[0].cursorCol, 10);
+  EXPECT_TRUE(h.shots[0].cursorVisible);
+}
+
+TEST(FilesSave, MiscMenuChoice1WithNoNameReturnsToWhereF7WasPressed) {
+  Harness h;
+  h.type("<F7>1");
+  h.run();
+  // Back in the main menu's poll; nothing redrew the screen.
+  EXPECT_EQ(h.rowText(3), "                                    MISC MENU");
+  EXPECT_EQ(h.row(25), pad(toUtf8(h.p.keyLine)));
+  EXPECT_EQ(h.p.activity, ActSaveQuit);
+  EXPECT_EQ(h.con.pendingReturns(), 0);
+}
+
+TEST(FilesSave, MiscMenuChoice1WithNoNameAndNoF7PendingShowsTheMenuAgain) {
+  Harness h;
+  h.type("1");
+  h.runFrom([&h] { miscMenu(h.p); });
+  EXPECT_EQ(h.p.activity, ActMiscMenu);
+  EXPECT_EQ(h.rowText(3), "                                    MISC MENU");
+  EXPECT_EQ(h.rowText(25), "") << "the menu was drawn afresh over the message";
+}
+
+TEST(FilesSave, F2InTheMiscMenuSavesAndTheMenuWaitsOnWithTheCursorHidden) {
+  Harness h;
+  h.edit({"one", "two"}, "<F7><F2>");
+  EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "one\r\ntwo\r\n");
+  EXPECT_EQ(h.p.activity, ActMiscMenu);
+  EXPECT_EQ(h.rowText(3), "                                    MISC MENU");
+  EXPECT_EQ(h.row(25), pad("  " + toUtf8(h.p.keyLine)));
+  EXPECT_FALSE(h.cursorVisible());
+}
+
+TEST(FilesSave, MiscMenuChoice1SavesAndAsksWhetherToQuitOverTheTextRows) {
+  Harness h;
+  h.edit({"keep me"}, "<F7>1");
+  EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "keep me\r\n");
+  EXPECT_EQ(h.rowText(12), "                    SELECT:    1) QUIT Quilpen.");
+  EXPECT_EQ(h.rowText(13), "                               2) CONTINUE Quilpen.");
+  EXPECT_EQ(h.row(25), pad("  " + toUtf8(h.p.keyLine))) << "only rows 2 to 24 were cleared";
+}
+
+TEST(FilesSave, ASavedFileLoadsBackToTheSameDocumentAndBytes) {
+  const std::vector<std::string> doc = {"First line", "", "  indented  ", "caf\xC3\xA9", "last"};
+  Harness h;
+  saveFrom(h, doc, "B:ROUND.TXT");
+  const std::string bytes = h.readFile(h.drive('B') / "ROUND.TXT");
+
+  Harness g;
+  std::filesystem::copy_file(h.drive('B') / "ROUND.TXT", g.drive('B') / "ROUND.TXT");
+  g.type("B:ROUND.TXT<Enter>");
+  g.runFrom([&g] { loadFile(g.p); });
+  EXPECT_EQ(g.document(), doc);
+  EXPECT_EQ(g.p.fileName, "B:ROUND.TXT");
+
+  // And saved again, byte for byte the same file.
+  Harness k;
+  k.runFrom([&k, &g] {
+    for (int i = 1; i <= g.p.lineCount; ++i) k.p.lines[i] = g.p.lines[i];
+    k.p.lineCount = g.p.lineCount;
+    k.p.fileName = "AGAIN.TXT";
+    k.p.activity = ActEditor;
+    saveFile(k.p);
+  });
+  EXPECT_EQ(k.readFile(k.drive('C') / "AGAIN.TXT"), bytes);
+}
+
+// ---- F3
+
+TEST(FilesRename, PromptsOnRow1WithTheOldName) {
+  Harness h;
+  h.edit({"text"}, "<F3>NEW");
+  EXPECT_EQ(h.row(1), pad("File is DOC.TXT   ENTER a new name... NEW"));
+  EXPECT_EQ(h.fg(1, 1), 14);
+  EXPECT_EQ(h.con.viewTop(), 1);
+  EXPECT_EQ(h.con.viewBottom(), 1);
+  EXPECT_EQ(h.rowText(2), "  text") << "only row 1 is used";
+}
+
+TEST(FilesRename, EnterAloneKeepsTheNameAndEditingGoesOn) {
+  Harness h;
+  h.snapOnF10();
+  h.edit({"text", "more"}, "<F10><F3><Enter>");
+  EXPECT_EQ(h.p.fileName, "DOC.TXT");
+  EXPECT_EQ(h.p.activity, ActEditor);
+  EXPECT_EQ(h.row(1).rfind(toUtf8("\xC4\xC4L-"), 0), 0u) << "the ruler is back";
+  EXPECT_EQ(h.rowText(2), "  text");
+  EXPECT_EQ(h.rowText(3), "  more");
+  ASSERT_EQ(h.shots.size(), 1u);
+  EXPECT_EQ(h.cursorRow(), h.shots[0].cursorRow);
+  EXPECT_EQ(h.cursorCol(), h.shots[0].cursorCol);
+}
+
+TEST(FilesRename, SavingAfterARenameLeavesTheOldFileAsItWas) {
+  Harness h;
+  h.writeFile(h.drive('C') / "DOC.TXT", "saved before\r\n");
+  h.edit({"changed"}, "<F3>A:NEW.TXT<Enter><F2>");
+  EXPECT_EQ(h.p.fileName, "A:NEW.TXT");
+  EXPECT_EQ(h.readFile(h.drive('A') / "NEW.TXT"), "changed\r\n");
+  EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "saved before\r\n");
+}
+
+TEST(FilesRename, AtTheMainMenuStartsTheEditorOnTheEmptyDocumentUnderTheName) {
+  Harness h;
+  h.type("<F3>X.TXT<Enter>");
+  h.run();
+  EXPECT_EQ(h.p.fileName, "X.TXT");
+  EXPECT_EQ(h.p.activity, ActEditor);
+  EXPECT_EQ(h.p.lineCount, 1);
+  EXPECT_EQ(h.line(1), "");
+  EXPECT_EQ(h.row(1).rfind(toUtf8("\xC4\xC4L-"), 0), 0u);
+}
+
+// ---- the name prompt of WRITE
+
+TEST(FilesNamePrompt, DrawsTheHintsAroundThePromptRow) {
+  Harness h;
+  h.type("1MY");
+  h.run();
+  EXPECT_EQ(h.p.activity, ActNamePrompt);
+  EXPECT_EQ(h.row(25), pad("      To change the saving DRIVE you must provide letter for drive above.   "));
+  EXPECT_EQ(h.fg(25, 60), 11);
+  EXPECT_EQ(h.fg(25, 62), 14);
+  EXPECT_EQ(h.fg(25, 68), 11);
+  EXPECT_EQ(h.row(10), pad("                  To return to MAIN MENU, Just Press <ENTER>...               "));
+  EXPECT_EQ(h.row(11), pad("                 Name your file:  <ENTER> (drive:) filename> MY"));
+  EXPECT_EQ(h.row(12), pad("                 To correct your typing press Backspace or Esc...             "));
+  EXPECT_EQ(h.fg(10, 19), 11);
+  EXPECT_EQ(h.fg(11, 18), 14);
+  EXPECT_EQ(h.fg(12, 18), 11);
+  for (int r : {1, 2, 8, 9, 13, 24}) EXPECT_EQ(h.rowText(r), "") << "row " << r;
+  EXPECT_EQ(h.con.viewTop(), 8);
+  EXPECT_EQ(h.con.viewBottom(), 25);
+  EXPECT_EQ(h.cursorRow(), 11);
+  EXPECT_EQ(h.cursorCol(), 64);
+}
+
+TEST(FilesNamePrompt, AnEmptyAnswerGoesBackToTheMainMenu) {
+  Harness h;
+  h.type("1   <Enter>");
+  h.run();
+  EXPECT_EQ(h.p.activity, ActMainMenu);
+  EXPECT_EQ(h.p.fileName, "");
+  EXPECT_NE(h.row(2).find("MAIN MENU"), std::string::npos);
+}
+
+TEST(FilesNamePrompt, ANameEmptiesTheDocumentAndGoesOnInTheWriteFlow) {
+  Harness h;
+  bool returned = false;
+  h.type(" C:MY.TXT <Enter>");
+  h.runFrom([&] {
+    h.setDocument({"left", "over"});
+    namePrompt(h.p);
+    returned = true;
+    throw ScriptEnd{};
+  });
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(h.p.fileName, "C:MY.TXT");
+  EXPECT_EQ(h.line(1), "");
+  EXPECT_EQ(h.line(2), "");
+}
+
+}  // namespace
+}  // namespace qp::test
