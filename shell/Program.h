@@ -89,6 +89,7 @@ struct Program {
   int noRoomTries = 0;      // "no room" errors in a row that the error trap has retried
   long long noRoomAt = -1;  // when the error trap last handed back a no-room retry (ms)
   std::string printMode;  // "ITAL", "DblSpace" or anything else (plain)
+  std::string printerNote;  // note of a print job cut short, shown when the printer menu next opens
 
   // When set, reached when the editor gives control back at line 393 or
   // beyond (only tests look at it).

@@ -1,0 +1,123 @@
+// Printing the document for the printer menu: the job's set-up codes, the
+// lines through printLine, the page breaks and the page numbers.
+#include <cmath>
+
+#include "console/Cp437.h"
+#include "print/Printing.h"
+
+namespace qp {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// ESC/P pitch: ESC P is 10 cpi, SI condensed (17.14 cpi), DC2 cancels it,
+// ESC W 1 / ESC W 0 double width on and off.
+constexpr std::string_view Pica = "\x1bP\x12\x1bW\0"sv;
+constexpr std::string_view Condensed = "\x1bP\x0f\x1bW\x01"sv;  // double width: 8.57 cpi
+constexpr std::string_view DoubleSize = "\x1bP\x12\x1bW\x01"sv;   // 5 cpi
+
+const PrintStyle Styles[5] = {
+    {"", Pica, 56, 1, 80},            // 1. PICA
+    {"ITAL", Pica, 56, 1, 80},        // 2. ALL text in ITALICS.
+    {"DblSpace", Pica, 28, 2, 80},    // 3. DOUBLE SPACE PICA
+    {"", DoubleSize, 32, 1, 40},      // 4. DOUBLE SIZE
+    {"", Condensed, 56, 1, 68},       // 5. 8.5 CPI
+};
+
+// A page of 66 lines (11 inches at 6 lines an inch): three empty lines at
+// the top, up to 56 printer lines of text, and, when pages are numbered, an
+// empty line and the number below them.
+constexpr int TopLines = 3;
+constexpr int BodyLines = 56;
+
+}  // namespace
+
+const PrintStyle& printStyle(int choice) {
+  if (choice < 1 || choice > 5) choice = 1;
+  return Styles[choice - 1];
+}
+
+int pagesFor(int lines, int perPage) {
+  float q = static_cast<float>(lines) / static_cast<float>(perPage);
+  float whole = std::floor(q);
+  if (q == whole) return static_cast<int>(q);
+  if (q >= 1) return static_cast<int>(whole) + 1;
+  return 1;
+}
+
+PrintJob::~PrintJob() {
+  if (finished_) return;
+  try {
+    std::string note = p_.con.printer().endJob();
+    if (!note.empty()) p_.printerNote = note;
+  } catch (...) {
+    // Unwinding already: a sink that cannot close its job has nothing more to say.
+  }
+}
+
+std::string PrintJob::finish() {
+  finished_ = true;
+  return p_.con.printerEndJob();
+}
+
+std::string printDocument(Program& p, int choice, bool numberPages) {
+  Console& con = p.con;
+  const PrintStyle& style = printStyle(choice);
+  const std::string& esc = p.escChar;
+  p.printMode = style.printMode;
+
+  PrintJob job(p);
+  con.printerWrite(esc + "@");
+  con.printerWrite(esc + "2");
+  con.printerWrite(esc + "C" + static_cast<char>(66));
+  con.printerWrite(style.pitch);
+  // The codes used columns of the printer's count; the first line starts afresh.
+  con.printerWrite(p.crChar);
+
+  const int savedLine = p.currentLine;
+  int page = 0;
+  for (int i = 1; i <= p.lineCount; ++i) {
+    int onPage = (i - 1) % style.linesPerPage + 1;
+    if (onPage == 1) {
+      ++page;
+      for (int k = 0; k < TopLines; ++k) con.printerWrite("", Ending::LineEnd);
+    }
+    p.currentLine = i;
+    printLine(p);
+    if (onPage == style.linesPerPage || i == p.lineCount) {
+      if (numberPages) {
+        for (int used = onPage * style.lineSpacing; used <= BodyLines; ++used) con.printerWrite("", Ending::LineEnd);
+        con.printerTab(style.columns / 2);
+        con.printerWrite(std::to_string(page) + ".", Ending::LineEnd);
+      }
+      con.printerWrite(p.formFeed);
+    }
+  }
+  p.currentLine = savedLine;
+
+  // Leave the printer as the next job expects to find it.
+  con.printerWrite(esc + "5");
+  con.printerWrite(esc + "W" + '\0');
+  con.printerWrite("\x12");
+  con.printerWrite(p.crChar);
+  return job.finish();
+}
+
+void showPrinterNote(Program& p, const std::string& note) {
+  if (note.empty()) return;
+  Console& con = p.con;
+  std::string text = cp437(note);
+  if (text.size() > 79) text = "..." + text.substr(text.size() - 76);
+  text.resize(79, ' ');
+  const int colour = con.foreground();
+  con.locate(25, 1, false);
+  con.setColour(11);
+  con.write(text);
+  con.wait(4);
+  con.locate(25, 1, false);
+  con.write(std::string(79, ' '));
+  con.setColour(colour);
+}
+
+}  // namespace qp
