@@ -1,10 +1,118 @@
-// Not built yet: placeholders so the program links and runs end to end.
-#include "shell/Procedures.h"
+// Envelope addressing: five lines typed into a drawing of an envelope in the
+// lower half of the screen, each sent to the printer as Enter ends it. The
+// upper rows are left alone so that an address on the edit screen stays in
+// view to be copied.
+#include "console/Cp437.h"
+#include "print/Printing.h"
 
 namespace qp {
 
+namespace {
+
+void drawEnvelope(Console& con) {
+  static const char* const frame[] = {
+      "  ┌─── You may address five lines.  To EXIT, just press <ENTER> five times. ──┐",
+      "  │                                                                   ┌─────┐ │",
+      "  │                                                                   │▓▓▓▓▓│ │",
+      "  │                                                                   └─────┘ │",
+  };
+  con.setColour(14);
+  int row = 11;
+  for (const char* text : frame) {
+    con.locate(row++, 1, false);
+    con.write(cp437(text));
+  }
+  const std::string side = cp437("  │") + std::string(76, ' ');
+  for (; row <= 20; ++row) {
+    con.locate(row, 1, false);
+    con.write(side);
+  }
+  con.locate(21, 1, false);
+  con.write(cp437("  └───────────────────────────────────────────────────────────────────────────┘"));
+  con.setColour(11);
+  con.locate(22, 1, false);
+  con.write("                       ENVELOPE RULER:     L---+----1----+----2----+----3----+R");
+  con.setColour(14);
+  con.locate(23, 1, false);
+  con.write("       Check the envelope position!    Don't type past the right margin `R'   ");
+  con.locate(24, 1, false);
+  con.write("   Press <ENTER> at the end of each line.  Entered lines can't be corrected.  ");
+  con.locate(25, 1, false);
+  con.write("         Envelope will be ejected after you press <ENTER> five times.         ");
+}
+
+}  // namespace
+
 void printEnvelope(Program& p) {
-  notBuilt(p, "printEnvelope");
+  Console& con = p.con;
+  p.activity = ActEnvelope;
+  for (;;) {
+    con.setViewport(11, 25);
+    con.setColour(14);
+    con.locate(24, 1, false);
+    con.write("            Check that the printer is ON and the envelope is inserted.        ", Ending::LineEnd);
+    con.locate(25, 1);
+    con.write("                            Press any key when ready!                         ", Ending::LineEnd);
+    con.wait(0);
+    con.locate(24, 1);
+    con.write(p.blankLine);
+    con.locate(25, 1);
+    con.write(p.blankLine);
+
+    {
+      PrintJob job(p);
+      con.printerWrite(p.escChar + "@");
+      con.setPrinterWidth(80);
+      drawEnvelope(con);
+      con.setViewport(11, 22);
+      for (int i = 0; i < 13; ++i) con.printerWrite("", Ending::LineEnd);
+      p.cursorRow = 16;
+      con.setColour(7);
+      for (int i = 0; i < 5; ++i) {
+        const int column = i == 0 ? 43 : 44;
+        con.locate(p.cursorRow, column, true);
+        std::string address = con.readLine("");
+        con.printerTab(column);
+        con.printerWrite(address, Ending::LineEnd);
+        ++p.cursorRow;
+      }
+      for (int i = 0; i < 8; ++i) con.printerWrite("", Ending::LineEnd);
+      job.finish();
+    }
+
+    con.setViewport(11, 25);
+    con.clear();
+    con.setColour(14);
+    p.keyIn.clear();
+    con.locate(23, 1, false);
+    con.write("                         Address another envelope Y/N ?                       ");
+    do {
+      p.keyIn = con.pollKey();
+    } while (p.keyIn.empty());
+    if (p.keyIn != "y" && p.keyIn != "Y") break;
+  }
+
+  if (p.keyIn == "n" || p.keyIn == "N") {
+    con.locate(23, 1);
+    con.setColour(11);
+    con.write("                                     All done.                                ");
+    con.wait(1);
+  }
+  if (!p.fileName.empty()) {
+    con.locate(23, 1);
+    con.write(p.blankLine);
+    con.setColour(3);
+    con.locate(25, 3, true);
+    con.write(p.keyLine);
+    con.setColour(7);
+    con.setViewport(EditTop, EditBottom);
+    redrawScreen(p);
+    editorEntry(p);
+    // The editor gives control back only from beyond the last line.
+    miscMenu(p);
+    return;
+  }
+  con.setViewport(EditTop, EditBottom);
 }
 
 }  // namespace qp
