@@ -1,0 +1,108 @@
+#include "console/terminal/Glyphs.h"
+
+#include <curses.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cwchar>
+
+#include "console/Cp437.h"
+
+namespace qp {
+
+namespace {
+// The terminal's line-drawing character nearest to a Unicode glyph; double
+// and mixed lines become single ones.
+const cchar_t* lineDrawing(char32_t u) {
+  switch (u) {
+    case 0x2500: case 0x2550: return WACS_HLINE;
+    case 0x2502: case 0x2551: return WACS_VLINE;
+    case 0x250C: case 0x2552: case 0x2553: case 0x2554: return WACS_ULCORNER;
+    case 0x2510: case 0x2555: case 0x2556: case 0x2557: return WACS_URCORNER;
+    case 0x2514: case 0x2558: case 0x2559: case 0x255A: return WACS_LLCORNER;
+    case 0x2518: case 0x255B: case 0x255C: case 0x255D: return WACS_LRCORNER;
+    case 0x251C: case 0x255E: case 0x255F: case 0x2560: return WACS_LTEE;
+    case 0x2524: case 0x2561: case 0x2562: case 0x2563: return WACS_RTEE;
+    case 0x252C: case 0x2564: case 0x2565: case 0x2566: return WACS_TTEE;
+    case 0x2534: case 0x2567: case 0x2568: case 0x2569: return WACS_BTEE;
+    case 0x253C: case 0x256A: case 0x256B: case 0x256C: return WACS_PLUS;
+    case 0x2591: return WACS_BOARD;
+    case 0x2592: case 0x2593: return WACS_CKBOARD;
+    case 0x2588: case 0x2584: case 0x2580: case 0x258C: case 0x2590: case 0x25A0: return WACS_BLOCK;
+    case 0x00B0: return WACS_DEGREE;
+    case 0x00B1: return WACS_PLMINUS;
+    case 0x2022: case 0x2219: case 0x00B7: return WACS_BULLET;
+    case 0x2264: return WACS_LEQUAL;
+    case 0x2265: return WACS_GEQUAL;
+    case 0x03C0: return WACS_PI;
+    case 0x00A3: return WACS_STERLING;
+    case 0x2666: return WACS_DIAMOND;
+    case 0x2190: case 0x25C4: return WACS_LARROW;
+    case 0x2192: case 0x25BA: return WACS_RARROW;
+    case 0x2191: case 0x25B2: return WACS_UARROW;
+    case 0x2193: case 0x25BC: return WACS_DARROW;
+    default: return nullptr;
+  }
+}
+
+// A plain letter for the accented ones, so that words stay readable.
+char plainLetter(char32_t u) {
+  static const struct {
+    char32_t u;
+    char c;
+  } table[] = {
+      {0xC7, 'C'}, {0xFC, 'u'}, {0xE9, 'e'}, {0xE2, 'a'}, {0xE4, 'a'}, {0xE0, 'a'}, {0xE5, 'a'},
+      {0xE7, 'c'}, {0xEA, 'e'}, {0xEB, 'e'}, {0xE8, 'e'}, {0xEF, 'i'}, {0xEE, 'i'}, {0xEC, 'i'},
+      {0xC4, 'A'}, {0xC5, 'A'}, {0xC9, 'E'}, {0xE6, 'a'}, {0xC6, 'A'}, {0xF4, 'o'}, {0xF6, 'o'},
+      {0xF2, 'o'}, {0xFB, 'u'}, {0xF9, 'u'}, {0xFF, 'y'}, {0xD6, 'O'}, {0xDC, 'U'}, {0xA2, 'c'},
+      {0xA5, 'Y'}, {0x192, 'f'}, {0xE1, 'a'}, {0xED, 'i'}, {0xF3, 'o'}, {0xFA, 'u'}, {0xF1, 'n'},
+      {0xD1, 'N'}, {0xAA, 'a'}, {0xBA, 'o'}, {0xBF, '?'}, {0xA1, '!'}, {0xAB, '<'}, {0xBB, '>'},
+      {0xDF, 's'}, {0xB5, 'u'}, {0xF7, '/'}, {0xA0, ' '}, {0x2248, '~'}, {0x2261, '='}, {0xAC, '-'},
+      {0x2302, '^'}, {0x263A, 'o'}, {0x263B, 'o'}, {0x2665, '*'}, {0x2663, '*'}, {0x2660, '*'},
+  };
+  for (const auto& e : table)
+    if (e.u == u) return e.c;
+  return '?';
+}
+}  // namespace
+
+void Glyphs::setUp(bool utf8) {
+  for (int b = 0; b < 256; ++b) {
+    Glyph& g = table_[static_cast<size_t>(b)];
+    char32_t u = cp437ToUnicode(static_cast<uint8_t>(b));
+    g = Glyph{};
+    if (u < 0x7F) {
+      g.bytes.assign(1, static_cast<char>(u));
+      continue;
+    }
+    if (utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
+      appendUtf8(g.bytes, u);
+      continue;
+    }
+    if (const cchar_t* acs = lineDrawing(u)) {
+      // curses has looked the terminal's line-drawing set up already; where
+      // the terminal has none it offers plain ASCII (+ - |) instead.
+      wchar_t wch[CCHARW_MAX + 1] = {};
+      attr_t a = 0;
+      short pair = 0;
+      if (getcchar(acs, wch, &a, &pair, nullptr) != ERR && wch[0] > 0 && wch[0] < 256) {
+        g.bytes.assign(1, static_cast<char>(wch[0]));
+        g.lineDrawing = (a & A_ALTCHARSET) != 0;
+        if (g.lineDrawing || wch[0] < 0x80) continue;
+      }
+    }
+    // A locale that can encode the character itself (Latin-1 and the like).
+    char mb[MB_LEN_MAX];
+    std::mbstate_t st{};
+    size_t n = wcrtomb(mb, static_cast<wchar_t>(u), &st);
+    if (!utf8 && n != static_cast<size_t>(-1) && n > 0 && wcwidth(static_cast<wchar_t>(u)) == 1) {
+      g.bytes.assign(mb, n);
+      g.lineDrawing = false;
+      continue;
+    }
+    g.bytes.assign(1, plainLetter(u));
+    g.lineDrawing = false;
+  }
+}
+
+}  // namespace qp

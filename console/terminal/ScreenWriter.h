@@ -1,0 +1,72 @@
+#pragma once
+// Sends the screen model to the terminal: only the cells that changed since
+// the last time, in the terminal's own terms (its terminfo strings).
+//
+// curses is not asked to draw: its refresh ends every update by switching
+// the colours back to normal, so that one changed character of the running
+// clock would cost some forty bytes. Here the colours stay set between
+// updates, and a changed character costs a cursor step and the character.
+#include <string>
+
+#include "console/Backend.h"
+#include "console/terminal/Glyphs.h"
+
+namespace qp {
+
+class ScreenWriter {
+ public:
+  // Reads the terminal's description; call once curses has loaded it.
+  void setUp(bool utf8);
+  // What the terminal shows is unknown (start, resize, back from the shell):
+  // the next draw clears it and paints every cell.
+  void invalidate();
+  // Appends the bytes that bring the terminal from what it shows to `s`.
+  // `rowsAvailable` x `colsAvailable` is the terminal's size (at least 25x80).
+  void draw(const Screen& s, int rowsAvailable, int colsAvailable);
+  // The terminal is smaller than the screen: say so instead.
+  void drawTooSmall(int rowsAvailable, int colsAvailable);
+  // Plain colours, the cursor shown in its usual shape: before the terminal
+  // is handed back. Appended to the pending bytes.
+  void leave();
+  // What a crash handler writes to give the terminal back (no state needed).
+  std::string restoreBytes() const;
+  // Writes the pending bytes; returns how many.
+  size_t flush();
+  size_t pending() const { return out_.size(); }
+
+ private:
+  enum Shape { ShapeUnknown = -1, ShapeDefault = 0, ShapeBlock = 2, ShapeUnderline = 4 };
+  struct Pen {
+    int fg = -1, bg = -1;  // terminal colour numbers; -1 the terminal's default
+    bool bold = false, reverse = false, lineDrawing = false;
+    bool operator==(const Pen&) const = default;
+  };
+
+  Pen penFor(const Cell& c, bool lineDrawing) const;
+  void setPen(const Pen& p);
+  void resetPen();
+  void moveTo(int row, int col);
+  void put(const Cell& c, int row, int col, int colsAvailable, int rowsAvailable);
+  void showCursor(bool visible);
+  void setShape(Shape shape);
+  std::string shapeBytes(Shape shape) const;
+
+  Glyphs glyphs_;
+  int colourMode_ = 0;  // 0 none, 8 base colours + bold, 16 real bright colours
+  bool autoMargin_ = true, wrapGlitch_ = true, moveInColour_ = true;
+  bool linuxConsole_ = false;
+  std::string capCup_, capSgr0_, capBold_, capRev_, capSetaf_, capSetab_, capSmacs_, capRmacs_, capClear_,
+      capCivis_, capCnorm_, capCub1_, capCr_, capShape_, capRmcup_;
+
+  std::string out_;
+  bool valid_ = false;  // shadow_ is what the terminal shows
+  Screen shadow_;
+  Pen pen_;
+  bool penKnown_ = false;
+  int row_ = 0, col_ = 0;  // where the terminal's cursor is (0-based)
+  bool cursorKnown_ = false;
+  int cursorVisible_ = -1;
+  Shape shape_ = ShapeUnknown;
+};
+
+}  // namespace qp

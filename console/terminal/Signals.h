@@ -1,0 +1,28 @@
+#pragma once
+// The terminal backend's signals. Handlers only set flags and write one byte
+// to a pipe, so that a sleeping poll wakes at once; the backend acts on the
+// flags between two steps of the program. Crash signals are the exception:
+// they put the terminal back with async-signal-safe calls and die as before.
+#include <termios.h>
+
+#include <string>
+
+namespace qp::signals {
+
+// Installs the handlers (before the terminal is taken over, so that curses
+// leaves them alone). Returns the read end of the wake-up pipe, or -1.
+int install();
+
+// SIGHUP, SIGTERM or SIGINT has arrived.
+bool stopRequested();
+// SIGWINCH has arrived since the last call (clears the flag).
+bool takeResize();
+// Empties the wake-up pipe.
+void drainWakeups();
+
+// What a crash handler writes to the terminal and the terminal modes it puts
+// back. Both are copied into static storage; `armed` false disarms.
+void setCrashRestore(const std::string& bytes, const termios* modes);
+void disarmCrashRestore();
+
+}  // namespace qp::signals

@@ -1,0 +1,108 @@
+// The emergency copy: when the terminal hangs up or the program is told to
+// stop, the text on hand is written out before anything else, in the
+// document file format, to a file that never replaces an existing one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/Procedures.h"
+
+namespace fs = std::filesystem;
+
+namespace qp {
+
+namespace {
+// Writes `bytes` to a new file at `path`; false (and nothing left behind)
+// when the file exists already or cannot be written whole.
+bool writeNew(const fs::path& path, const std::string& bytes, mode_t mode, bool& exists) {
+  exists = false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    exists = errno == EEXIST;
+    return false;
+  }
+  // The copy gets the document's own permissions; a file system without
+  // modes still takes the text.
+  (void)fchmod(fd, mode);
+  bool ok = true;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (ok && left > 0) {
+    ssize_t w = ::write(fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  if (ok && fsync(fd) != 0 && errno != EINVAL) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+// NAME, then NAME.1, NAME.2 ... in `folder`, the first that is free.
+bool writeNumbered(const fs::path& folder, const std::string& name, const std::string& bytes, mode_t mode,
+                   fs::path& written) {
+  for (int n = 0; n < 1000; ++n) {
+    fs::path candidate = folder / (n == 0 ? name : name + "." + std::to_string(n));
+    bool exists = false;
+    if (writeNew(candidate, bytes, mode, exists)) {
+      written = candidate;
+      return true;
+    }
+    if (!exists) return false;  // the folder refuses us: try another one
+  }
+  return false;
+}
+}  // namespace
+
+std::string emergencySave(Program& p) {
+  // Only slots that exist: a bad count must not raise an error now.
+  int count = p.lineCount < 0 ? 0 : (p.lineCount > LineSlots ? LineSlots : p.lineCount);
+  std::string bytes;
+  bool anyText = false;
+  for (int i = 1; i <= count; ++i) {
+    const std::string& line = p.lines[i];
+    anyText = anyText || !line.empty();
+    bytes += line;
+    bytes += "\r\n";
+  }
+  if (!anyText) return {};
+
+  std::vector<std::pair<fs::path, std::string>> places;  // folder, file name
+  mode_t mode = 0600;
+  fs::path document;
+  if (!p.fileName.empty() && p.con.disk().resolve(p.fileName, document) == 0 && !document.filename().empty()) {
+    struct stat st;
+    if (::stat(document.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
+    places.push_back({document.parent_path().empty() ? fs::path(".") : document.parent_path(),
+                      document.filename().string() + ".save"});
+  }
+  // With no name, or when the document's folder takes nothing, the current
+  // folder; failing that, the home and temporary folders, so that the text
+  // is not lost for want of a writable place.
+  std::string own = "quilpen." + std::to_string(::getpid()) + ".save";
+  std::error_code ec;
+  fs::path here = fs::current_path(ec);
+  places.push_back({ec ? fs::path(".") : here, own});
+  if (const char* home = std::getenv("HOME"); home && *home) places.push_back({home, own});
+  const char* tmp = std::getenv("TMPDIR");
+  places.push_back({tmp && *tmp ? tmp : "/tmp", own});
+
+  for (const auto& [folder, name] : places) {
+    fs::path written;
+    if (writeNumbered(folder, name, bytes, mode, written)) return written.string();
+  }
+  return {};
+}
+
+}  // namespace qp

@@ -1,0 +1,73 @@
+#pragma once
+// The real program in a pseudo-terminal, its output read back through a
+// terminal emulator (libvterm): screen cells with their colours, the cursor,
+// and every byte the program wrote.
+#include <vterm.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qp::e2e {
+
+class PtyTerminal {
+ public:
+  PtyTerminal(int rows = 25, int cols = 80);
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  // Starts the program in `folder` with TERM=`term` and these extra
+  // variables ("NAME=value"). LANG is C.UTF-8 unless given.
+  bool start(const std::string& term, const std::string& folder, const std::vector<std::string>& env = {});
+
+  void send(std::string_view bytes);
+  void signal(int sig);
+  // Resizes the pseudo-terminal (the kernel sends SIGWINCH) and the emulator.
+  void resize(int rows, int cols);
+
+  // Reads output until `condition` holds or `ms` pass; true when it held.
+  bool waitFor(const std::function<bool()>& condition, int ms = 3000);
+  bool waitForText(int row, std::string_view text, int ms = 3000);
+  // Reads output until the program ends; true when it did, with its status.
+  bool waitExit(int& status, int ms = 3000);
+  bool running() const { return pid_ > 0; }
+
+  // ---- the screen, rows and columns from 1
+  std::string row(int r) const;     // UTF-8
+  char32_t at(int r, int c) const;  // the character of a cell
+  // PC colour numbers (0..15, 0..7) from the terminal's colour index, with
+  // bold counted as bright as 8-colour terminals show it; -1 for default.
+  int fg(int r, int c) const;
+  int bg(int r, int c) const;
+  int cursorRow() const;
+  int cursorCol() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
+  bool altScreen() const { return altScreen_; }
+  const std::string& output() const { return output_; }
+  size_t rows() const { return static_cast<size_t>(rows_); }
+
+ private:
+  static int onTermProp(VTermProp prop, VTermValue* val, void* user);
+  static void onOutput(const char* s, size_t len, void* user);
+  void pump(int ms);
+  void reap(bool block);
+  VTermScreenCell cell(int r, int c) const;
+
+  int rows_, cols_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  int master_ = -1;
+  int pid_ = -1;
+  int status_ = -1;
+  bool exited_ = false;
+  bool cursorVisible_ = true;
+  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool altScreen_ = false;
+  std::string output_;
+};
+
+}  // namespace qp::e2e
