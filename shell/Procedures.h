@@ -130,6 +130,12 @@ void loadFile(Program& p);
 void listFiles(Program& p);
 ErrorAction errorTrap(Program& p, int number);
 
+// ---- files/emergencySave.cpp
+// Writes the document to NAME.save beside its file (or a numbered one, or
+// quilpen.PID.save when it has no name) when the program must stop at once.
+// Returns the path written, "" when there is no text to keep.
+std::string emergencySave(Program& p);
+
 // ---- print/printLine.cpp, print/printerMenu.cpp, print/envelope.cpp, print/help.cpp
 void printLine(Program& p);
 void printerMenu(Program& p);
