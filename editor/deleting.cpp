@@ -1,14 +1,108 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// Backspace and Del: erasing characters, cutting a line back, removing empty
+// lines, and joining lines to re-break a paragraph.
+#include <algorithm>
+
 #include "shell/Procedures.h"
 
 namespace qp {
 
+namespace {
+
+void rewriteRow(Program& p, int row, const std::string& text) {
+  blankRow(p, row);
+  drawTextRow(p, row, text);
+}
+
+}  // namespace
+
 void deleteLeft(Program& p) {
-  notBuilt(p, "deleteLeft");
+  Console& con = p.con;
+  const int L = p.leftMargin;
+  const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
+  std::string& line = p.lines[c];
+
+  // 1. At the left margin below the top row: to the end of the line above.
+  if (col == L && row > EditTop) {
+    con.locate(row - 1, std::clamp(p.lineEnd[c - 1], 1, 80));
+    return;
+  }
+  // 2.
+  refreshLine(p, c);
+  // 3. Inside the text: the character left of the cursor goes.
+  if (col > L && col < p.lineEnd[c]) {
+    const int q = col - L;
+    line = left(p, line, q - 1) + mid(p, line, q + 1) + " ";
+    drawTextRow(p, row, line);
+    con.locate(row, col - 1);
+    refreshLine(p, c);
+    return;
+  }
+  // 4. At the left margin of the top row: leading blanks go, an indent of
+  // four or more stays.
+  if (col == L) {
+    if (line.compare(0, 4, "    ") != 0) {
+      size_t b = line.find_first_not_of(' ');
+      line = b == std::string::npos ? std::string() : line.substr(b);
+      rewriteRow(p, row, line);
+      con.locate(row, L);
+    }
+    refreshLine(p, c);
+  }
+  // 5. At or past the end of the text: the line is cut back.
+  if (p.lineLength[c] >= 1 && col >= p.lineEnd[c]) {
+    if (p.insertMode) toggleInsert(p);
+    line = left(p, line, col - L - 1);
+    rewriteRow(p, row, line);
+    con.locate(row, std::min(L + static_cast<int>(line.size()), 80));
+    refreshLine(p, c);
+    if (p.lineCount < c) p.lineCount = c;
+    return;
+  }
+  // 6. An empty line below the top row is removed.
+  if (p.lineLength[c] == 0 && row > EditTop) {
+    for (int r = row; r <= EditBottom; ++r) blankRow(p, r);
+    closeLine(p, c);
+    for (int r = row, i = c; r <= EditBottom && i <= LineSlots; ++r, ++i) {
+      drawTextRow(p, r, p.lines[i]);
+      refreshLine(p, i);
+    }
+    p.lineCount = std::max(1, p.lineCount - 1);
+    con.locate(row - 1, std::clamp(p.lineEnd[c - 1], 1, 80));
+    return;
+  }
+  // 7. On the top row: the view moves back one line.
+  if (row == EditTop && c > 1) {
+    --p.topLine;
+    if (p.lines[p.lineCount].empty()) --p.lineCount;
+    redrawScreen(p);
+    con.locate(EditTop, L, true);
+  }
+  // 8. Row 2 of line 1: nothing more.
 }
 
 void deleteRight(Program& p) {
-  notBuilt(p, "deleteRight");
+  Console& con = p.con;
+  const int L = p.leftMargin;
+  const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
+  std::string& line = p.lines[c];
+
+  if (p.lineLength[c] == 0) {
+    line.clear();
+    eraseLine(p);
+    return;
+  }
+  if (col >= p.lineEnd[c]) {
+    reflowLines(p);
+    return;
+  }
+  const int pos = std::max(1, col - L + 1);
+  const int length = p.lineLength[c];
+  line = left(p, line, pos - 1) + mid(p, line, pos + 1) + " ";
+  writeClipped(p, row, col, mid(p, line, pos));
+  line = left(p, line, length - 1);
+  p.lineLength[c] = length - 1;
+  p.lineEnd[c] = p.lineLength[c] + L;
+  con.locate(row, col);
 }
 
 }  // namespace qp

@@ -1,39 +1,309 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// Whole-line operations: Enter (split), F8 erase and Alt+U restore, Alt+K
+// copy and Alt+P put, F6 centre, Alt+L letter case; and the moves of the line
+// table the other editing operations share.
+#include <algorithm>
+#include <vector>
+
 #include "shell/Procedures.h"
 
 namespace qp {
 
-void splitLine(Program& p) {
-  notBuilt(p, "splitLine");
+// ---- the line table and the text rows
+
+void openLinesBelow(Program& p, int c, int n) {
+  for (int i = p.lineCount + 1; i >= c + 1; --i) {
+    p.lines[i + n] = p.lines[i];
+    p.lineLength[i + n] = p.lineLength[i];
+    p.lineEnd[i + n] = p.lineEnd[i];
+  }
+  for (int i = c + 1; i <= c + n; ++i) {
+    p.lines[i].clear();
+    refreshLine(p, i);
+  }
 }
 
+void closeLine(Program& p, int c) {
+  // Line c always takes the line below, even when it lies beyond the
+  // document, so a removed line never stays behind as a copy.
+  for (int i = c; i <= std::max(c, p.lineCount); ++i) {
+    p.lines[i] = p.lines[i + 1];
+    p.lineLength[i] = p.lineLength[i + 1];
+    p.lineEnd[i] = p.lineEnd[i + 1];
+  }
+}
+
+void blankRow(Program& p, int row) {
+  p.con.locate(row, 1);
+  p.con.write(p.blankLine);
+}
+
+void writeClipped(Program& p, int row, int col, const std::string& text) {
+  p.con.locate(row, col);
+  const size_t room = static_cast<size_t>(std::max(0, 81 - col));
+  p.con.write(text.size() > room ? std::string_view(text).substr(0, room) : std::string_view(text));
+}
+
+namespace {
+
+// The column just after a text written from column L, kept on the screen.
+int columnAfter(const Program& p, const std::string& text) {
+  return std::min(p.leftMargin + static_cast<int>(text.size()), 80);
+}
+
+// The text position under the cursor.
+int cursorPos(const Program& p) { return std::max(1, p.cursorCol - p.leftMargin + 1); }
+
+// Leaves the editor position describing the screen cursor, as a handler that
+// returns into the editor's polling must.
+void settlePosition(Program& p, int row, int col) {
+  p.cursorRow = row;
+  p.cursorCol = col;
+  p.textCol = std::max(1, col - p.leftMargin + 1);
+  p.currentLine = std::max(1, row + p.topLine - 2);
+  refreshLine(p, p.currentLine);
+}
+
+// F6 and F8 also act while a notice has the viewport down to row 25 (or the
+// F4 prompt to row 1): they need the text rows for as long as they run.
+struct TextRows {
+  Program& p;
+  int top, bottom;
+  bool changed;
+  explicit TextRows(Program& prog)
+      : p(prog), top(prog.con.viewTop()), bottom(prog.con.viewBottom()), changed(top > EditTop || bottom < EditBottom) {
+    if (changed) p.con.setViewport(EditTop, EditBottom);
+  }
+  ~TextRows() {
+    if (changed) p.con.setViewport(top, bottom);
+  }
+};
+
+// The line an insertion of Alt+U or Alt+P puts in place of line c, with the
+// cursor at text position pos. At the left margin (or in the blanks in front
+// of the text) the whole line moves down under the inserted one. Further
+// right, the text left of the cursor stays where it is: the inserted line
+// goes below it, and the text from the cursor on, when there is any, below
+// that.
+struct Insertion {
+  std::vector<std::string> block;  // replaces line c
+  int insertedAt = 0;              // index in block of the inserted line
+};
+
+Insertion planInsertion(Program& p, int c, int pos, const std::string& text) {
+  const std::string& line = p.lines[c];
+  std::string head = left(p, line, pos - 1);
+  std::string tail = mid(p, line, pos);
+  if (rtrimLength(head) == 0) return {{text, line}, 0};
+  if (rtrimLength(tail) == 0) return {{line, text}, 1};
+  return {{head, text, tail}, 1};
+}
+
+void applyInsertion(Program& p, int c, const Insertion& ins) {
+  const int extra = static_cast<int>(ins.block.size()) - 1;
+  openLinesBelow(p, c, extra);
+  for (int k = 0; k <= extra; ++k) {
+    p.lines[c + k] = ins.block[static_cast<size_t>(k)];
+    refreshLine(p, c + k);
+  }
+}
+
+}  // namespace
+
+// ---- Enter
+
+void splitLine(Program& p) {
+  Console& con = p.con;
+  const int L = p.leftMargin;
+  const int c = p.currentLine, r = p.cursorRow, col = p.cursorCol;
+  if (p.lineCount >= MaxLines || p.currentLine >= MaxLines) {
+    showLineLimit(p);
+    return;
+  }
+  if (c == p.lineCount && col >= p.lineEnd[c]) {
+    p.lines[c + 1].clear();
+    p.lineLength[c + 1] = 0;
+    p.lineEnd[c + 1] = L;
+    ++p.lineCount;
+    if (r < EditBottom) {
+      con.locate(r + 1, L);
+    } else {
+      con.locate(EditBottom);
+      con.write("", Ending::LineEnd);
+      ++p.topLine;
+      con.locate(EditBottom, L);
+    }
+    return;
+  }
+
+  const int pos = std::max(1, col - L + 1);
+  openLinesBelow(p, c, 1);
+  std::string line = p.lines[c];
+  p.lines[c + 1] = mid(p, line, pos);
+  p.lines[c] = left(p, line, pos - 1);
+  refreshLine(p, c);
+  refreshLine(p, c + 1);
+  ++p.lineCount;
+
+  if (r == EditBottom) ++p.topLine;
+  redrawScreen(p);
+
+  // "Empty" here is what the user sees: a part holding only blanks counts
+  // as empty, as a line of blanks does everywhere else in the editor.
+  const bool leftEmpty = p.lineLength[c] == 0, rightEmpty = p.lineLength[c + 1] == 0;
+  if (r < EditBottom) {
+    if (leftEmpty || rightEmpty) con.locate(r + 1, L, true);
+    else con.locate(r, std::min(p.lineEnd[c] + 1, 80), true);
+  } else if (p.lineEnd[c + 1] <= col) {
+    con.locate(EditBottom - 1, std::min(p.lineEnd[c], 80), true);
+  } else if (col != L) {
+    con.locate(EditBottom - 1, std::min(p.lineEnd[c] + 1, 80), true);
+  } else {
+    con.locate(EditBottom - 1, L, true);
+  }
+}
+
+// ---- F8 and Alt+U
+
 void eraseLine(Program& p) {
-  notBuilt(p, "eraseLine");
+  Console& con = p.con;
+  TextRows rows(p);
+  const int L = p.leftMargin;
+  const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
+
+  if (c == p.lineCount && p.lines[c].empty()) {
+    int row = r > EditTop ? r - 1 : r;
+    con.locate(row, std::clamp(p.cursorCol, 1, 80));
+    p.lineCount = std::max(1, row + p.topLine - 2);
+    settlePosition(p, row, con.cursorColumn());
+    return;
+  }
+
+  p.erasedLine = p.lines[c];
+  for (int row = r; row <= EditBottom; ++row) blankRow(p, row);
+  closeLine(p, c);
+  for (int row = r, i = c; row <= EditBottom && i <= LineSlots; ++row, ++i) {
+    drawTextRow(p, row, p.lines[i]);
+    refreshLine(p, i);
+  }
+  if (p.lineCount > c) --p.lineCount;
+  if (p.lineCount < c) p.lineCount = c;
+  p.lineCount = std::max(1, p.lineCount);
+
+  con.locate(r, L);
+  settlePosition(p, r, L);
+  refreshAllLines(p);
 }
 
 void restoreErasedLine(Program& p) {
-  notBuilt(p, "restoreErasedLine");
+  if (p.erasedLine.empty()) return;
+  const int c = p.currentLine, r = p.cursorRow;
+  Insertion ins = planInsertion(p, c, cursorPos(p), p.erasedLine);
+  const int extra = static_cast<int>(ins.block.size()) - 1;
+  if (p.lineCount + extra > MaxLines) {
+    showLineLimit(p);
+    return;
+  }
+  applyInsertion(p, c, ins);
+  p.lineCount += extra;
+  p.erasedLine.clear();
+
+  if (r == EditBottom) ++p.topLine;
+  redrawScreen(p);
+  refreshAllLines(p);
+  // The next key cycle puts the cursor at column L of the restored line (on
+  // row 24 the view has moved up one row, and the row shows the line below).
+  p.pendingMarginRow = std::min(r + ins.insertedAt, EditBottom);
 }
 
-void copyLine(Program& p) {
-  notBuilt(p, "copyLine");
-}
+// ---- Alt+K and Alt+P
+
+void copyLine(Program& p) { p.copiedLine = p.lines[p.currentLine]; }
 
 void putCopiedLine(Program& p) {
-  notBuilt(p, "putCopiedLine");
+  Console& con = p.con;
+  const int c = p.currentLine, r = p.cursorRow;
+  if (p.lineCount >= MaxLines) {
+    showLineLimit(p);
+    return;
+  }
+  if (p.copiedLine.empty()) return;
+  Insertion ins = planInsertion(p, c, cursorPos(p), p.copiedLine);
+  const int extra = static_cast<int>(ins.block.size()) - 1;
+  if (p.lineCount + extra > MaxLines) {
+    showLineLimit(p);
+    return;
+  }
+  applyInsertion(p, c, ins);
+
+  if (r == EditBottom) ++p.topLine;
+  p.lineCount += extra;
+  // A new last line that is empty (the empty line the copy went in front of)
+  // is not counted.
+  if (p.lines[p.lineCount].empty() && p.lineCount > c + ins.insertedAt) --p.lineCount;
+  redrawScreen(p);
+  for (int i = std::max(1, p.topLine); i <= p.lineCount && i <= p.topLine + 22; ++i) refreshLine(p, i);
+
+  const int at = c + ins.insertedAt;
+  const int row = at - p.topLine + 2;
+  drawTextRow(p, row, p.lines[at]);
+  con.locate(row, columnAfter(p, p.lines[at]), true);
+  p.copiedLine.clear();
 }
 
+// ---- F6
+
 int centreColumn(Program& p) {
-  notBuilt(p, "centreColumn");
-  return p.leftMargin;
+  const int len = p.lineLength[p.currentLine];
+  const int n = p.leftMargin + p.rightMargin - len + 1;  // twice the centre column
+  const int lo = n >= 0 ? n / 2 : -((-n + 1) / 2);       // floor(n / 2)
+  if (n % 2 == 0) return lo;
+  return lo % 2 == 0 ? lo : lo + 1;  // a half goes to the even neighbour
 }
 
 void centreLine(Program& p) {
-  notBuilt(p, "centreLine");
+  Console& con = p.con;
+  TextRows rows(p);
+  const int L = p.leftMargin;
+  const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
+
+  std::string text = p.lines[c];
+  size_t b = text.find_first_not_of(' ');
+  text = b == std::string::npos ? std::string() : text.substr(b, static_cast<size_t>(rtrimLength(text)) - b);
+  // A line wider than the margins has no centred place; it stays as it is.
+  if (static_cast<int>(text.size()) > p.rightMargin - L + 1) return;
+
+  p.lines[c] = text;
+  blankRow(p, r);
+  refreshLine(p, c);
+  const int s = centreColumn(p);
+  writeClipped(p, r, s, text);
+  p.lines[c] = std::string(static_cast<size_t>(s - L), ' ') + text;
+  refreshLine(p, c);
+
+  if (r < EditBottom) {
+    if (c == p.lineCount) ++p.lineCount;
+    con.locate(r + 1, L);
+    settlePosition(p, r + 1, L);
+  } else {
+    refreshLine(p, c);
+    const int col = std::min(p.lineEnd[c], 80);
+    con.locate(EditBottom, col);
+    settlePosition(p, EditBottom, col);
+  }
 }
 
+// ---- Alt+L
+
 void changeCase(Program& p) {
-  notBuilt(p, "changeCase");
+  Console& con = p.con;
+  std::string& line = p.lines[p.currentLine];
+  const int pos = p.cursorCol - p.leftMargin + 1;
+  if (pos < 1 || pos > static_cast<int>(line.size())) return;
+  char ch = line[static_cast<size_t>(pos - 1)];
+  if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  else if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  con.write(std::string(1, ch));
+  line[static_cast<size_t>(pos - 1)] = ch;
 }
 
 }  // namespace qp

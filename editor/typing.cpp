@@ -1,23 +1,135 @@
-// Not built yet: placeholders so the program links and runs end to end.
+// Typing: characters over the text or into it, Tab, the Ins key, and the
+// message shown when the document would pass 392 lines.
+#include <algorithm>
+
 #include "shell/Procedures.h"
 
 namespace qp {
 
-void typeCharacter(Program& p, unsigned char k) {
-  (void)k;
-  notBuilt(p, "typeCharacter");
+namespace {
+void showMode(Program& p) {
+  if (p.insertMode) p.con.locate(std::nullopt, std::nullopt, true, 4, 7);
+  else p.con.locate(std::nullopt, std::nullopt, true, 5, 6);
 }
+}  // namespace
 
 void toggleInsert(Program& p) {
-  notBuilt(p, "toggleInsert");
+  p.insertMode = ~p.insertMode;
+  showMode(p);
+}
+
+void typeCharacter(Program& p, unsigned char k) {
+  Console& con = p.con;
+  const int L = p.leftMargin, R = p.rightMargin;
+  const int c = p.currentLine, col = p.cursorCol, pos = std::max(1, col - L + 1);
+  std::string& line = p.lines[c];
+  const char ch = static_cast<char>(k);
+
+  if (p.insertMode == 0) {
+    const int n = static_cast<int>(line.size());
+    if (col >= L + n) {
+      line.append(static_cast<size_t>(col - (L + n)), ' ');
+      line += ch;
+      con.write(std::string(1, ch));
+    } else {
+      line[static_cast<size_t>(pos - 1)] = ch;
+      drawTextRow(p, p.cursorRow, line);
+      con.locate(p.cursorRow, std::min(L + pos, 80));
+    }
+    refreshLine(p, c);
+    return;
+  }
+
+  if (p.lineCount >= MaxLines && p.lineEnd[c] > R + 1) {
+    showLineLimit(p);
+    return;
+  }
+  if (col >= p.lineEnd[c]) {
+    toggleInsert(p);
+    // At the end of a full line the character is added as in overwrite mode,
+    // so the word wrap carries it with its word to the line below and the
+    // cursor follows. Pushed through the full line instead, it would go down
+    // with the last word while the cursor stayed behind, and the next keys
+    // would land before it.
+    if (p.lineEnd[c] >= R + 1 && p.lineCount < MaxLines) {
+      typeCharacter(p, k);
+      return;
+    }
+  }
+  if (p.lineEnd[c] < R + 1) {
+    if (static_cast<int>(line.size()) < pos - 1) line.append(static_cast<size_t>(pos - 1) - line.size(), ' ');
+    line.insert(static_cast<size_t>(pos - 1), 1, ch);
+    drawTextRow(p, p.cursorRow, line);
+    con.locate(p.cursorRow, std::min(col + 1, 80));
+    refreshLine(p, c);
+    if (p.insertMode) showInsertCursor(p);
+    return;
+  }
+  insertIntoFullLine(p, k);
 }
 
 void typeTab(Program& p) {
-  notBuilt(p, "typeTab");
+  Console& con = p.con;
+  const int L = p.leftMargin, R = p.rightMargin;
+  const int c = p.currentLine, col = p.cursorCol;
+
+  if (p.insertMode == 0) {
+    con.locate(std::nullopt, std::nullopt, true, 5, 6);
+    for (int s = L; s <= R - 4; s += 4) {
+      if (col >= s && col <= s + 3) {
+        con.locate(p.cursorRow, s + 4);
+        break;
+      }
+    }
+    return;
+  }
+
+  if (p.lineEnd[c] >= R - 2 || col >= R - 2) {
+    con.locate(p.cursorRow, std::clamp(p.lineEnd[c], 1, 80));
+    toggleInsert(p);
+    return;
+  }
+  if (col == p.lineEnd[c]) toggleInsert(p);
+  std::string& line = p.lines[c];
+  const size_t at = static_cast<size_t>(std::max(0, col - L));
+  if (line.size() < at) line.append(at - line.size(), ' ');
+  line.insert(at, 4, ' ');
+  drawTextRow(p, p.cursorRow, line);
+  con.locate(p.cursorRow, col);
+  refreshLine(p, c);
 }
 
 void showLineLimit(Program& p) {
-  notBuilt(p, "showLineLimit");
+  Console& con = p.con;
+  // Where the user was: the message borrows row 25 and gives the cursor back.
+  const int row = con.cursorRow() >= EditTop ? con.cursorRow() : std::clamp(p.cursorRow, EditTop, EditBottom);
+  const int col = con.cursorColumn();
+  const int editRow = p.cursorRow, editCol = p.cursorCol, editTop = p.topLine, editCount = p.lineCount;
+
+  con.setViewport(25, 25);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.setColour(11);
+  con.locate(25, 1);
+  con.write("    392 lines are max.  You may change/delete lines or Press F7 for options.  ");
+  con.tone(900, 5);
+  con.tone(675, 10);
+  con.wait(4);
+  con.setColour(3);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.locate(25, 3, true);
+  con.write(p.keyLine);
+  con.setColour(7);
+  con.setViewport(EditTop, EditBottom);
+
+  if (p.lineCount >= MaxLines || p.currentLine == MaxLines) p.lineCount = MaxLines;
+  // F8 pressed during the message (it asks for lines to be removed) has
+  // placed the cursor itself; otherwise the cursor goes back where it was.
+  const bool moved = p.cursorRow != editRow || p.cursorCol != editCol || p.topLine != editTop ||
+                     (p.lineCount != editCount && p.lineCount != MaxLines);
+  if (moved) con.locate(std::clamp(p.cursorRow, EditTop, EditBottom), std::clamp(p.cursorCol, 1, 80));
+  else con.locate(row, col);
 }
 
 }  // namespace qp

@@ -108,6 +108,15 @@ void putCopiedLine(Program& p);
 int centreColumn(Program& p);
 void centreLine(Program& p);
 void changeCase(Program& p);
+// Lines c + 1 .. lineCount + 1 move down n slots, the last first; slots
+// c + 1 .. c + n are left empty. lineCount is the caller's to change.
+void openLinesBelow(Program& p, int c, int n);
+// Line c is taken out: lines c + 1 .. lineCount + 1 move up one slot.
+void closeLine(Program& p, int c);
+// Blanks a text row from column 1 (80 blanks).
+void blankRow(Program& p, int row);
+// Writes text at (row, col), cut at column 80 so it never runs onto the next row.
+void writeClipped(Program& p, int row, int col, const std::string& text);
 
 // ---- editor/margins.cpp
 void askMargins(Program& p);
