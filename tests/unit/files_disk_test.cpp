@@ -1,0 +1,195 @@
+// The drives and channel 1 under the file procedures: how typed names are
+// found, which failures come back as which error numbers, and that an output
+// file replaces its target only when it is whole.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Harness.h"
+
+namespace qp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(FilesDisk, NamesResolveOnTheirDrive) {
+  Harness h;
+  fs::create_directories(h.drive('C') / "DOCS");
+  struct Case {
+    std::string typed;
+    fs::path expected;
+  } cases[] = {
+      {"A:X.TXT", h.drive('A') / "X.TXT"},
+      {"a:\\x.txt", h.drive('A') / "x.txt"},
+      {"b:sub\\deeper\\y", h.drive('B') / "sub/deeper/y"},
+      {"C:\\DOCS\\X.TXT", h.drive('C') / "DOCS/X.TXT"},
+      {"letter.txt", h.drive('C') / "letter.txt"},
+      {"DOCS\\X.TXT", h.drive('C') / "DOCS/X.TXT"},
+      {"  SPACED.TXT  ", h.drive('C') / "SPACED.TXT"},
+  };
+  for (const auto& c : cases) {
+    fs::path out;
+    EXPECT_EQ(h.disk.resolve(c.typed, out), 0) << c.typed;
+    EXPECT_EQ(out.lexically_normal(), c.expected.lexically_normal()) << c.typed;
+  }
+}
+
+TEST(FilesDisk, AnExistingNameIsFoundWhateverItsLetterCase) {
+  Harness h;
+  fs::create_directories(h.drive('B') / "Letters");
+  h.writeFile(h.drive('B') / "Letters" / "Bank.Txt", "x");
+  fs::path out;
+  ASSERT_EQ(h.disk.resolve("B:\\LETTERS\\BANK.TXT", out), 0);
+  EXPECT_EQ(out, h.drive('B') / "Letters" / "Bank.Txt");
+}
+
+TEST(FilesDisk, NamesTheSystemCannotUse) {
+  struct Case {
+    std::string typed;
+    int error;
+  } cases[] = {
+      {"D:X.TXT", err::DiskNotReady},  // mapped to nothing: no disk in it
+      {"E:X.TXT", err::DiskNotReady},
+      {"Z:", err::DiskNotReady},
+      {"A*B.TXT", err::BadFileName},
+      {"A?B", err::BadFileName},
+      {"SAY\"HI\"", err::BadFileName},
+      {"A<B", err::BadFileName},
+      {"A>B", err::BadFileName},
+      {"A|B", err::BadFileName},
+      {std::string("A\x01" "B"), err::BadFileName},
+      {"A:", err::BadFileName},
+      {"A:\\", err::BadFileName},
+      {"A:B:C", err::BadFileName},
+      {"   ", err::BadFileName},
+      {std::string(256, 'n'), err::BadFileName},
+      {"CON", err::DeviceUnavailable},
+      {"con.txt", err::DeviceUnavailable},
+      {"PRN", err::DeviceUnavailable},
+      {"AUX", err::DeviceUnavailable},
+      {"NUL", err::DeviceUnavailable},
+      {"COM1", err::DeviceUnavailable},
+      {"com4", err::DeviceUnavailable},
+      {"LPT1", err::DeviceUnavailable},
+      {"LPT3", err::DeviceUnavailable},
+      {"LPT1:", err::DeviceUnavailable},
+      {"C:\\LPT2", err::DeviceUnavailable},
+  };
+  Harness h;
+  for (const auto& c : cases) {
+    fs::path out;
+    EXPECT_EQ(h.disk.resolve(c.typed, out), c.error) << c.typed;
+  }
+  fs::path out;
+  EXPECT_EQ(h.disk.resolve("COM5", out), 0) << "not a device name";
+  EXPECT_EQ(h.disk.resolve("CONTRACT.TXT", out), 0);
+}
+
+TEST(FilesDisk, OpeningForInputFailsWithTheConsoleNumbers) {
+  Harness h;
+  fs::create_directories(h.drive('C') / "DIR");
+  mkfifo((h.drive('C') / "PIPE").c_str(), 0600);
+  struct Case {
+    std::string typed;
+    int error;
+  } cases[] = {
+      {"MISSING.TXT", err::FileNotFound},
+      {"NOPE\\X.TXT", err::PathNotFound},
+      {"DIR", err::PathAccess},
+      {"PIPE", err::DeviceUnavailable},
+      {"D:X.TXT", err::DiskNotReady},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.disk.openInput(c.typed), c.error) << c.typed;
+    EXPECT_FALSE(h.disk.isOpen()) << c.typed;
+  }
+}
+
+TEST(FilesDisk, OpeningForOutputFailsWithTheConsoleNumbers) {
+  Harness h;
+  fs::create_directories(h.drive('C') / "DIR");
+  h.writeFile(h.drive('C') / "AFILE", "x");
+  struct Case {
+    std::string typed;
+    int error;
+  } cases[] = {
+      {"NOPE\\X.TXT", err::PathNotFound},
+      {"AFILE\\X.TXT", err::PathNotFound},
+      {"DIR", err::PathAccess},
+      {"/dev/null", err::DeviceUnavailable},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.disk.openOutput(c.typed), c.error) << c.typed;
+    EXPECT_FALSE(h.disk.isOpen()) << c.typed;
+  }
+  EXPECT_EQ(filesIn(h.drive('C')), (std::vector<std::string>{"AFILE", "DIR"}));
+}
+
+TEST(FilesDisk, AReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Harness h;
+  auto path = h.drive('C') / "RO.TXT";
+  h.writeFile(path, "keep");
+  chmod(path.c_str(), 0444);
+  EXPECT_EQ(h.disk.openOutput("RO.TXT"), err::PermissionDenied);
+  EXPECT_EQ(h.readFile(path), "keep");
+}
+
+TEST(FilesDisk, OutputReplacesTheTargetOnlyWhenClosed) {
+  Harness h;
+  auto path = h.drive('C') / "T.TXT";
+  h.writeFile(path, "old");
+  ASSERT_EQ(h.disk.openOutput("T.TXT"), 0);
+  ASSERT_EQ(h.disk.writeLine("new"), 0);
+  EXPECT_EQ(h.readFile(path), "old") << "not yet";
+  EXPECT_EQ(filesIn(h.drive('C')).size(), 2u) << "the new text waits beside it";
+  ASSERT_EQ(h.disk.close(), 0);
+  EXPECT_EQ(h.readFile(path), "new\r\n");
+  EXPECT_EQ(filesIn(h.drive('C')), std::vector<std::string>{"T.TXT"});
+}
+
+TEST(FilesDisk, AFailedWriteSpoilsTheFileAndCloseDropsIt) {
+  Harness h;
+  auto path = h.drive('C') / "T.TXT";
+  h.writeFile(path, "old");
+  h.disk.writeFault = [](size_t written) { return written >= 5 ? err::DiskFull : 0; };
+  ASSERT_EQ(h.disk.openOutput("T.TXT"), 0);
+  EXPECT_EQ(h.disk.writeLine("one"), 0);
+  EXPECT_EQ(h.disk.writeLine("two"), err::DiskFull);
+  h.disk.writeFault = nullptr;  // the disk has room again, but the file has a hole
+  EXPECT_EQ(h.disk.writeLine("three"), err::DiskFull);
+  EXPECT_EQ(h.disk.close(), err::DiskFull);
+  EXPECT_EQ(h.readFile(path), "old");
+  EXPECT_EQ(filesIn(h.drive('C')), std::vector<std::string>{"T.TXT"});
+}
+
+TEST(FilesDisk, AbortLeavesNothingBehind) {
+  Harness h;
+  ASSERT_EQ(h.disk.openOutput("NEW.TXT"), 0);
+  ASSERT_EQ(h.disk.writeLine("text"), 0);
+  h.disk.abort();
+  EXPECT_FALSE(h.disk.isOpen());
+  EXPECT_TRUE(filesIn(h.drive('C')).empty());
+}
+
+TEST(FilesDisk, ALineBeyondTheLimitIsOutOfMemoryAndStaysSo) {
+  Harness h;
+  h.writeFile(h.drive('C') / "W.TXT", "ok\r\n" + std::string(50, 'w') + "\r\nafter\r\n");
+  h.disk.maxLineBytes = 20;
+  ASSERT_EQ(h.disk.openInput("W.TXT"), 0);
+  std::string line;
+  EXPECT_EQ(h.disk.readLine(line), 0);
+  EXPECT_EQ(line, "ok");
+  EXPECT_EQ(h.disk.readLine(line), err::OutOfMemory);
+  EXPECT_EQ(h.disk.readLine(line), err::OutOfMemory) << "the rest of the line is not taken for a line";
+  EXPECT_FALSE(h.disk.endOfFile());
+}
+
+}  // namespace
+}  // namespace qp::test
