@@ -132,7 +132,9 @@ TEST(EditWrap, OnRow24TheTextScrollsUp) {
     EXPECT_EQ(e.p().lineCount, n + 1);
     EXPECT_EQ(e.line(23), full.substr(0, cut));
     EXPECT_EQ(e.line(24), full.substr(cut + 1) + "x");
-    if (n > 23) EXPECT_EQ(e.line(25), "Line 24");
+    if (n > 23) {
+      EXPECT_EQ(e.line(25), "Line 24");
+    }
     EXPECT_EQ(e.h.rowText(2), "  Line 2");
     EXPECT_EQ(e.h.rowText(23), "  " + full.substr(0, cut));
     EXPECT_EQ(e.h.rowText(24), "  " + e.line(24));
