@@ -46,7 +46,10 @@ void cursorEnd(Program& p) {
 
 void cursorDown(Program& p) {
   Console& con = p.con;
-  if (p.currentLine == MaxLines) {
+  // Refused at the line limit, and at the last line slot, which only a jump
+  // to a bookmark beyond the limit brings into view: no row may show a line
+  // past it.
+  if (p.currentLine == MaxLines || p.currentLine >= LineSlots) {
     showLineLimit(p);
     return;
   }

@@ -6,6 +6,9 @@ namespace qp {
 
 namespace {
 
+// The lowest line the view may start at: slot LineSlots then stands on row 24.
+constexpr int LastTopLine = LineSlots - (EditBottom - EditTop);
+
 // The page redraw of the first screen, the last screen and the bookmark jump:
 // lines from `first` on, one per row from the top, up to line `last` or the
 // bottom row. Each line drawn gets its lengths recomputed, with its end held
@@ -157,9 +160,13 @@ void findBookmark(Program& p) {
   con.setViewport(EditTop, EditBottom);
   con.clear();
   con.locate(EditTop, p.leftMargin);
-  p.topLine = p.bookmarkLine;
-  drawPage(p, p.bookmarkLine, std::max(p.lineCount, p.bookmarkLine));
-  con.locate(EditTop, p.bookmarkCol);
+  // A bookmark set on a line far beyond the limit (lines past 392 are only
+  // ever seen after an earlier jump) would put rows of the screen beyond the
+  // last line slot, where no line can be read; the view stops with slot
+  // LineSlots on row 24 and the bookmark shows lower down.
+  p.topLine = std::min(p.bookmarkLine, LastTopLine);
+  drawPage(p, p.topLine, std::max(p.lineCount, p.bookmarkLine));
+  con.locate(p.bookmarkLine - p.topLine + 2, p.bookmarkCol);
 }
 
 }  // namespace qp

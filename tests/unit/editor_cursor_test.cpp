@@ -122,3 +122,48 @@ TEST(CursorKeys, UpOnRow2WithAnEmptyLastLineDropsItFirst) {
 
 }  // namespace
 }  // namespace qp::test
+
+namespace qp::test {
+namespace {
+
+TEST(CursorKeys, UpAndDownSwitchInsertModeOff) {
+  struct Case {
+    const char* keys;
+    int row;
+  } cases[] = {
+      {"<Down>", 3},
+      {"<Down><Down><Up>", 3},
+      {"<Up>", 2},  // on line 1 too, before anything else is looked at
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.editWith(kShort, c.keys, [&] { h.p.insertMode = -1; });
+    EXPECT_EQ(h.p.insertMode, 0) << c.keys;
+    EXPECT_EQ(h.cursorShape(), std::make_pair(5, 6)) << c.keys;
+    EXPECT_EQ(h.cursorRow(), c.row) << c.keys;
+  }
+  // Switched on with Ins: thick over the text, thin again after Down.
+  Harness h;
+  std::pair<int, int> shape;
+  h.probeOnF9([&] { shape = h.cursorShape(); });
+  h.edit(kShort, "<Ins><F9><Down>");
+  EXPECT_EQ(shape, std::make_pair(4, 7));
+  EXPECT_EQ(h.p.insertMode, 0);
+  EXPECT_EQ(h.cursorShape(), std::make_pair(5, 6));
+}
+
+TEST(CursorKeys, DownOnLine392Refuses) {
+  Harness h;
+  h.edit(numberedLines(MaxLines), "<C-End><Home><Down>");
+  EXPECT_EQ(h.p.topLine, 370);
+  EXPECT_EQ(h.cursorRow(), 24);
+  EXPECT_EQ(h.cursorCol(), 3);
+  EXPECT_EQ(h.p.currentLine, 392);
+  EXPECT_EQ(h.p.lineCount, 392);
+  EXPECT_EQ(h.rowText(24), "  Line 392");
+  ASSERT_EQ(h.backend.tones.size(), 2u);  // the line-limit message
+  EXPECT_EQ(h.backend.tones[0].hz, 900);
+}
+
+}  // namespace
+}  // namespace qp::test

@@ -201,3 +201,30 @@ TEST(EditorKeyCycle, UnassignedKeyBelowTheTextExtendsTheDocument) {
 
 }  // namespace
 }  // namespace qp::test
+
+namespace qp::test {
+namespace {
+
+TEST(EditorKeyCycle, Code127And254AreTypedLikeAnyCharacter) {
+  Harness h;
+  h.edit({"abc"}, "<#127><#254>");
+  EXPECT_EQ(h.p.lines[1], "\x7f\xfe" "c");
+  EXPECT_EQ(h.cursorCol(), 5);
+}
+
+TEST(EditorKeyCycle, UnassignedKeyBeyondLine392GivesControlBack) {
+  // A bookmark beyond the line limit shows lines past 392; an unassigned key
+  // there ends the editor, and the edit set-up goes on to the MISC MENU.
+  Harness h;
+  h.editWith(numberedLines(MaxLines), "<A-f><F10>", [&] {
+    h.p.bookmarkLine = 395;
+    h.p.bookmarkCol = 3;
+  });
+  EXPECT_EQ(h.p.editorReturns, 1);
+  EXPECT_EQ(h.p.activity, ActMiscMenu);
+  EXPECT_NE(h.row(3).find("MISC MENU"), std::string::npos);
+  EXPECT_EQ(h.line(392), "Line 392");
+}
+
+}  // namespace
+}  // namespace qp::test

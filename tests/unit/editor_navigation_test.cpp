@@ -288,3 +288,36 @@ TEST(Bookmark, BookmarkBeyondAShortenedTextIsStillJumpedTo) {
 
 }  // namespace
 }  // namespace qp::test
+
+namespace qp::test {
+namespace {
+
+TEST(Bookmark, ViewNeverReachesPastTheLastLineSlot) {
+  // Bookmarks chained beyond the limit (each jump shows 22 more lines past
+  // 392) reach line 414; jumping there and going down must not bring a
+  // line past slot 420 onto the screen, where it could not be read.
+  Harness h;
+  h.editWith(numberedLines(MaxLines), "<A-f>" + times("<Down>", 10) + "<Right>", [&] {
+    h.p.bookmarkLine = 414;
+    h.p.bookmarkCol = 3;
+  });
+  EXPECT_EQ(h.p.topLine, LineSlots - 22);
+  EXPECT_EQ(h.cursorRow(), 24);
+  EXPECT_EQ(h.p.currentLine, LineSlots);
+  EXPECT_EQ(h.cursorCol(), 4);
+  EXPECT_EQ(h.line(392), "Line 392");
+  EXPECT_EQ(h.p.activity, ActEditor);
+
+  // The bookmark itself shows on its row below the top.
+  Harness k;
+  k.editWith(numberedLines(MaxLines), "<A-f>", [&] {
+    k.p.bookmarkLine = 410;
+    k.p.bookmarkCol = 8;
+  });
+  EXPECT_EQ(k.p.topLine, 398);
+  EXPECT_EQ(k.cursorRow(), 14);
+  EXPECT_EQ(k.cursorCol(), 8);
+}
+
+}  // namespace
+}  // namespace qp::test

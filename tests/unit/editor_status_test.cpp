@@ -192,3 +192,24 @@ TEST(Shell, AltSRunsTheShellAndRedrawsTheEditor) {
 
 }  // namespace
 }  // namespace qp::test
+
+namespace qp::test {
+namespace {
+
+TEST(LineInfo, BeyondLine392ThroughTheKeys) {
+  Harness h;
+  std::string seen;
+  h.probeOnF9([&] { seen = h.row(25); });
+  h.editWith(numberedLines(MaxLines), "<A-f><A-c><F9>", [&] {
+    h.p.bookmarkLine = 393;
+    h.p.bookmarkCol = 3;
+  });
+  EXPECT_EQ(seen, padded("On line 393 of 392 lines in DOC.TXT         No more lines may be entered."));
+  // Its two tones, then the line-limit message's two in the next cycle.
+  ASSERT_GE(h.backend.tones.size(), 2u);
+  EXPECT_EQ(h.backend.tones[0].hz, 900);
+  EXPECT_EQ(h.backend.tones[1].hz, 675);
+}
+
+}  // namespace
+}  // namespace qp::test
