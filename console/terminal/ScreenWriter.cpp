@@ -266,6 +266,22 @@ std::string ScreenWriter::restoreBytes() const {
   return capSgr0_ + capRmacs_ + capRmcup_ + capCnorm_ + shapeBytes(ShapeDefault);
 }
 
+std::string ScreenWriter::plainText(const Screen& s, int lastRow) const {
+  std::string text;
+  for (int r = 0; r < lastRow && r < Screen::Rows; ++r) {
+    std::string line;
+    size_t keep = 0;
+    for (int c = 0; c < Screen::Cols; ++c) {
+      const Glyphs::Glyph& g = glyphs_[s.cells[r][c].ch];
+      line += g.lineDrawing ? std::string("+") : g.bytes;
+      if (s.cells[r][c].ch != ' ' && s.cells[r][c].ch != 0 && s.cells[r][c].ch != 255) keep = line.size();
+    }
+    line.resize(keep);
+    text += line + "\r\n";
+  }
+  return text;
+}
+
 size_t ScreenWriter::flush() {
   size_t n = out_.size();
   const char* p = out_.data();

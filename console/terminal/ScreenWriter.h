@@ -30,6 +30,9 @@ class ScreenWriter {
   void leave();
   // What a crash handler writes to give the terminal back (no state needed).
   std::string restoreBytes() const;
+  // Rows 1..`lastRow` of the screen as plain lines of text, without colours
+  // and trailing blanks, for the terminal's normal screen.
+  std::string plainText(const Screen& s, int lastRow) const;
   // Writes the pending bytes; returns how many.
   size_t flush();
   size_t pending() const { return out_.size(); }

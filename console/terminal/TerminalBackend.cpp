@@ -301,6 +301,10 @@ bool CursesTerminal::runShell(const std::string& program) {
   if (!active_) return false;
   def_prog_mode();
   leaveScreen();
+  // The program runs on the terminal's normal screen; what we showed above
+  // the cursor (the hint on how to come back) goes before it, as it would
+  // stay on a PC's one screen.
+  if (haveLast_) writeAll(STDOUT_FILENO, writer_.plainText(last_, last_.cursorRow));
   std::fflush(stdout);
   std::fflush(stderr);
 

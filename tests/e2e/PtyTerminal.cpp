@@ -220,6 +220,12 @@ std::string PtyTerminal::row(int r) const {
   return out;
 }
 
+bool PtyTerminal::shows(std::string_view text) const {
+  for (int r = 1; r <= rows_; ++r)
+    if (row(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
 char32_t PtyTerminal::at(int r, int c) const { return cell(r, c).chars[0]; }
 
 int PtyTerminal::fg(int r, int c) const {

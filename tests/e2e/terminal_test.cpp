@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,134 @@ TEST(Crash, RestoresTheTerminalAndDiesOfTheSignal) {
   EXPECT_FALSE(t.altScreen());
   EXPECT_TRUE(t.cursorVisible());
   EXPECT_TRUE(endsRestored(t.output()));
+}
+
+// ---- in the editor
+
+struct KeysOf {
+  const char* term;
+  const char* home;
+  const char* ctrlLeft;
+  const char* ins;
+};
+
+// Starts the program and opens a new document NAME with the usual margins
+// (the left margin at column 11).
+bool openEditor(PtyTerminal& t, const KeysOf& k, const Folder& dir, const std::vector<std::string>& env = {},
+                const char* name = "E2E.TXT") {
+  if (!t.start(k.term, dir.path, env)) return false;
+  if (!t.waitFor([&] { return mainMenuShown(t); })) return false;
+  t.send("1");
+  if (!t.waitFor([&] { return t.shows("Name your file"); })) return false;
+  t.send(std::string(name) + "\r");
+  if (!t.waitFor([&] { return t.shows("SET THE MARGINS"); })) return false;
+  t.send("\r\r");
+  return t.waitFor([&] { return t.row(1).find("L---+") != std::string::npos && t.cursorVisible(); });
+}
+
+void PrintTo(const KeysOf& k, std::ostream* os) { *os << k.term; }
+
+class Editor : public ::testing::TestWithParam<KeysOf> {};
+
+TEST_P(Editor, TypingCursorKeysAndTheCursorShape) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(openEditor(t, GetParam(), dir));
+  t.send("one two three");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("one two three") != std::string::npos && t.cursorCol() == 24; }))
+      << t.row(2) << " cursor " << t.cursorCol();
+  EXPECT_EQ(t.cursorRow(), 2);
+  EXPECT_EQ(t.fg(2, 11), 7);
+  EXPECT_EQ(t.bg(2, 11), 1);
+
+  t.send(GetParam().ctrlLeft);
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorCol() == 19; })) << t.cursorCol();
+  t.send(GetParam().home);
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorCol() == 11; })) << t.cursorCol();
+
+  // Overwrite shows the underline, insert the block (the Linux console has
+  // its own sequence for the shape, which the emulator does not read).
+  bool linuxConsole = std::string(GetParam().term) == "linux";
+  if (linuxConsole) EXPECT_NE(t.output().rfind("\033[?2c"), std::string::npos);
+  else EXPECT_EQ(t.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  size_t before = t.output().size();
+  t.send(GetParam().ins);
+  if (linuxConsole)
+    EXPECT_TRUE(t.waitFor([&] { return t.output().find("\033[?6c", before) != std::string::npos; }));
+  else
+    EXPECT_TRUE(t.waitFor([&] { return t.cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }));
+  t.send("X");
+  EXPECT_TRUE(t.waitForText(2, "Xone two three"));
+
+  // Alt+C (Esc then the letter) reaches the editor as Alt+C, not as Esc.
+  t.send("\033c");
+  EXPECT_TRUE(t.waitForText(25, "Editing line 1")) << t.row(25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Editor,
+                         ::testing::Values(KeysOf{"xterm-256color", "\033OH", "\033[1;5D", "\033[2~"},
+                                           KeysOf{"screen", "\033[1~", "\033[1;5D", "\033[2~"},
+                                           KeysOf{"linux", "\033[1~", "\033[1;5D", "\033[2~"}),
+                         [](const auto& info) {
+                           std::string n = info.param.term;
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
+
+const KeysOf kXterm{"xterm-256color", "\033OH", "\033[1;5D", "\033[2~"};
+
+TEST(Hangup, InTheEditorSavesTheTextBesideTheDocument) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(openEditor(t, kXterm, dir));
+  t.send("keep this");
+  ASSERT_TRUE(t.waitForText(2, "keep this"));
+  t.signal(SIGHUP);
+  int status = -1;
+  ASSERT_TRUE(t.waitExit(status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(t.altScreen());
+  EXPECT_TRUE(endsRestored(t.output()));
+  fs::path saved = dir.path / "E2E.TXT.save";
+  ASSERT_TRUE(fs::exists(saved));
+  std::ifstream in(saved, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep this\r\n");
+  EXPECT_NE(t.output().find("your document was saved to " + saved.string()), std::string::npos);
+}
+
+TEST(Shell, RunsTheProgramAndComesBackToAWholeScreen) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(openEditor(t, kXterm, dir, {"COMSPEC=/bin/sh", "PS1=QSHELL> "}));
+  t.send("text");
+  ASSERT_TRUE(t.waitForText(2, "text"));
+  t.send("\033s");
+  // The shell runs on the normal screen, below the hint on how to return.
+  ASSERT_TRUE(t.waitFor([&] { return !t.altScreen(); }));
+  ASSERT_TRUE(t.waitFor([&] { return t.output().find("QSHELL> ") != std::string::npos; }));
+  EXPECT_NE(t.output().find("Type EXIT and <ENTER> to Return"), std::string::npos);
+  t.send("echo marker-$((6*7))\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.output().find("marker-42") != std::string::npos; }));
+  t.send("exit\r");
+  ASSERT_TRUE(t.waitFor([&] {
+    return t.altScreen() && t.row(1).find("L---+") != std::string::npos && t.row(2).find("text") != std::string::npos;
+  })) << t.row(1);
+  // Keys reach the editor again.
+  t.send("\033c");
+  EXPECT_TRUE(t.waitForText(25, "Editing line 1")) << t.row(25);
+}
+
+TEST(Shell, AProgramThatCannotRunIsReportedAndTheEditorComesBack) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(openEditor(t, kXterm, dir, {"COMSPEC=/no/such/shell"}));
+  t.send("\033s");
+  ASSERT_TRUE(t.waitFor([&] { return t.output().find("cannot run /no/such/shell") != std::string::npos; }));
+  t.send("\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.altScreen() && t.row(1).find("L---+") != std::string::npos; }));
 }
 
 }  // namespace
