@@ -13,6 +13,9 @@ void recompute(Program& p, int i) {
 void drawAndEdit(Program& p) {
   Console& con = p.con;
   p.activity = ActEditSetup;
+  // Row 24 must show a slot of the line table; a view pushed further down
+  // (bookmarks chained past the last line) starts as low as the table allows.
+  if (p.topLine > LineSlots - 22) p.topLine = LineSlots - 22;
   con.locate(std::nullopt, p.leftMargin, true);
   p.cursorRow = EditTop;
   p.currentLine = std::max(p.topLine, 1);
