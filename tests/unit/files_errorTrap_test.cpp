@@ -373,6 +373,19 @@ TEST(FilesErrorTrap, AFileWithAn80CharacterLineIsEditedWithMargins3And77) {
   EXPECT_EQ(h.con.screen().at(1, 77).ch, 'R') << "the right margin marker";
 }
 
+TEST(FilesErrorTrap, AfterTheRepairTheWideFileCanBeEdited) {
+  Harness h;
+  h.writeFile(h.drive('C') / "WIDE.TXT", "short\r\n" + std::string(80, 'w') + "\r\n");
+  h.type("WIDE.TXT<Enter><C-Home>Z<F2>");
+  h.runFrom([&h] { loadFile(h.p); });
+  EXPECT_EQ(h.p.leftMargin, 3);
+  EXPECT_EQ(h.p.rightMargin, 77);
+  EXPECT_EQ(h.line(1), "Zhort");
+  // The editor started below the last line, which made the document reach
+  // a third, empty line; the long line itself is saved whole.
+  EXPECT_EQ(h.readFile(h.drive('C') / "WIDE.TXT"), "Zhort\r\n" + std::string(80, 'w') + "\r\n\r\n");
+}
+
 TEST(FilesErrorTrap, RepairBringsThePositionBackInRange) {
   Harness h;
   h.runFrom([&h] {

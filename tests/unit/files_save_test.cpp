@@ -219,6 +219,27 @@ TEST(FilesSave, ASavedFileLoadsBackToTheSameDocumentAndBytes) {
   EXPECT_EQ(k.readFile(k.drive('C') / "AGAIN.TXT"), bytes);
 }
 
+// ---- the whole WRITE flow, through the editor
+
+TEST(FilesSave, F2RightAfterWriteSavesOneEmptyLine) {
+  Harness h;
+  h.type("1NEW.TXT<Enter><Enter><Enter><F2>");
+  h.run();
+  EXPECT_EQ(h.p.fileName, "NEW.TXT");
+  EXPECT_EQ(h.readFile(h.drive('C') / "NEW.TXT"), "\r\n");
+}
+
+TEST(FilesSave, TypedTextSavedAndLoadedAgain) {
+  Harness h;
+  h.type("1A:NOTE.TXT<Enter>3<Enter>77<Enter>Dear Ann,<Enter><Enter>  see you.  <F2>");
+  h.run();
+  EXPECT_EQ(h.readFile(h.drive('A') / "NOTE.TXT"), "Dear Ann,\r\n\r\n  see you.  \r\n");
+  // MISC MENU, Get a NEW File: the same text comes back.
+  h.type("<F7>2A:NOTE.TXT<Enter>");
+  h.runFrom([&h] { editSetup(h.p); });
+  EXPECT_EQ(h.document(), (std::vector<std::string>{"Dear Ann,", "", "  see you.  "}));
+}
+
 // ---- F3
 
 TEST(FilesRename, PromptsOnRow1WithTheOldName) {
