@@ -155,6 +155,16 @@ TEST(FilesSave, F2WithNoNameLeavesTheCursorAtRow2AndTheLeftMargin) {
   EXPECT_TRUE(h.shots[0].cursorVisible);
 }
 
+TEST(FilesSave, F2WithNoNameInTheMiscMenuLeavesTheMenuWaiting) {
+  Harness h;
+  h.type("<F7><F2>");
+  h.run();
+  EXPECT_EQ(h.p.activity, ActMiscMenu);
+  EXPECT_EQ(h.rowText(3), "                                    MISC MENU");
+  EXPECT_EQ(h.rowText(9), "                                SELECT 1 THROUGH 7");
+  EXPECT_EQ(h.row(25), pad(toUtf8(h.p.keyLine)));
+}
+
 TEST(FilesSave, MiscMenuChoice1WithNoNameReturnsToWhereF7WasPressed) {
   Harness h;
   h.type("<F7>1");
