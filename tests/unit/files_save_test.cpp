@@ -173,7 +173,7 @@ TEST(FilesSave, MiscMenuChoice1WithNoNameReturnsToWhereF7WasPressed) {
   EXPECT_EQ(h.rowText(3), "                                    MISC MENU");
   EXPECT_EQ(h.row(25), pad(toUtf8(h.p.keyLine)));
   EXPECT_EQ(h.p.activity, ActSaveQuit);
-  EXPECT_EQ(h.con.pendingReturns(), 0);
+  EXPECT_EQ(h.rowText(8), std::string(31, ' ') + "The Time is 14:05:12") << "the main menu's clock runs on";
 }
 
 TEST(FilesSave, MiscMenuChoice1WithNoNameAndNoF7PendingShowsTheMenuAgain) {
