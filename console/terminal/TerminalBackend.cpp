@@ -132,6 +132,12 @@ bool CursesTerminal::start(std::string& error) {
     error = std::string("cannot use the terminal type \"") + term + "\"";
     return false;
   }
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (!cup || cup == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    error = std::string("the terminal type \"") + term + "\" cannot place the cursor: a full-screen program needs that";
+    return false;
+  }
   active_ = true;
   raw();
   noecho();

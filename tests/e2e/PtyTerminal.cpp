@@ -87,6 +87,12 @@ bool PtyTerminal::start(const std::string& term, const std::string& folder, cons
   if (pid < 0) return false;
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (blockHangupSignal) {
+      sigset_t hup;
+      sigemptyset(&hup);
+      sigaddset(&hup, SIGHUP);
+      sigprocmask(SIG_BLOCK, &hup, nullptr);
+    }
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -113,6 +119,11 @@ void PtyTerminal::send(std::string_view bytes) {
 
 void PtyTerminal::signal(int sig) {
   if (pid_ > 0) kill(pid_, sig);
+}
+
+void PtyTerminal::hangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 void PtyTerminal::resize(int rows, int cols) {
@@ -178,6 +189,8 @@ void PtyTerminal::pump(int ms) {
       }
       vterm_screen_flush_damage(screen_);
     }
+  } else {
+    poll(nullptr, 0, ms);
   }
   reap(false);
 }

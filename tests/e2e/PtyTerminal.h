@@ -21,9 +21,14 @@ class PtyTerminal {
   // Starts the program in `folder` with TERM=`term` and these extra
   // variables ("NAME=value"). LANG is C.UTF-8 unless given.
   bool start(const std::string& term, const std::string& folder, const std::vector<std::string>& env = {});
+  // Start the program with SIGHUP blocked, so that only the terminal itself
+  // can tell it that it is gone.
+  bool blockHangupSignal = false;
 
   void send(std::string_view bytes);
   void signal(int sig);
+  // Closes the terminal under the program, as when its window is closed.
+  void hangUp();
   // Resizes the pseudo-terminal (the kernel sends SIGWINCH) and the emulator.
   void resize(int rows, int cols);
 

@@ -310,6 +310,10 @@ TEST_P(Editor, TypingCursorKeysAndTheCursorShape) {
   t.send("X");
   EXPECT_TRUE(t.waitForText(2, "Xone two three"));
 
+  // Typed UTF-8 becomes code page 437; what it lacks is not typed at all.
+  t.send("caf\xC3\xA9 \xE2\x82\xAC\xC3\xB1!");
+  EXPECT_TRUE(t.waitForText(2, "café ñ!")) << t.row(2);
+
   // Alt+C (Esc then the letter) reaches the editor as Alt+C, not as Esc.
   t.send("\033c");
   EXPECT_TRUE(t.waitForText(25, "Editing line 1")) << t.row(25);
@@ -347,6 +351,33 @@ TEST(Hangup, InTheEditorSavesTheTextBesideTheDocument) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "keep this\r\n");
   EXPECT_NE(t.output().find("your document was saved to " + saved.string()), std::string::npos);
+}
+
+TEST(Hangup, ClosingTheTerminalEndsTheProgramAndKeepsTheText) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(openEditor(t, kXterm, dir, {}, "GONE.TXT"));
+  t.send("still here");
+  ASSERT_TRUE(t.waitForText(2, "still here"));
+  t.hangUp();
+  int status = -1;
+  ASSERT_TRUE(t.waitExit(status));
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_TRUE(fs::exists(dir.path / "GONE.TXT.save"));
+}
+
+TEST(Hangup, ATerminalThatIsGoneEndsTheProgramEvenWithoutTheSignal) {
+  Folder dir;
+  PtyTerminal t;
+  t.blockHangupSignal = true;
+  ASSERT_TRUE(openEditor(t, kXterm, dir, {}, "GONE.TXT"));
+  t.send("still here");
+  ASSERT_TRUE(t.waitForText(2, "still here"));
+  t.hangUp();
+  int status = -1;
+  ASSERT_TRUE(t.waitExit(status));  // rather than spinning on a dead terminal
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_TRUE(fs::exists(dir.path / "GONE.TXT.save"));
 }
 
 TEST(Shell, RunsTheProgramAndComesBackToAWholeScreen) {
