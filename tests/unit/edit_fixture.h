@@ -5,7 +5,7 @@
 // In a key script, <@r,c> puts the cursor at row r, column c: F9 (never
 // trapped by the program) runs a probe that places the screen cursor, and an
 // ignored key (code 1) lets a key cycle read the position back from it, as
-// after any cursor key.
+// after any cursor key. A script without stops leaves F9 to the test.
 #include <deque>
 #include <functional>
 #include <regex>
@@ -25,11 +25,13 @@ struct EditCase {
   // Runs `lines` in the editor; `prep` sets margins, topLine, insert mode...
   void run(const std::vector<std::string>& lines, const std::string& keys, std::function<void(Program&)> prep = {}) {
     h.type(expand(keys));
-    h.probeOnF9([this] {
-      auto [r, c] = stops.front();
-      stops.pop_front();
-      h.con.locate(r, c, true);
-    });
+    if (!stops.empty()) {
+      h.probeOnF9([this] {
+        auto [r, c] = stops.front();
+        stops.pop_front();
+        h.con.locate(r, c, true);
+      });
+    }
     h.snapOnF10();
     h.editWith(lines, "", [this, prep] {
       h.con.setErrorHandler([this](int n) {
