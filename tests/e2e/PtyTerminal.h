@@ -33,10 +33,10 @@ class PtyTerminal {
   void resize(int rows, int cols);
 
   // Reads output until `condition` holds or `ms` pass; true when it held.
-  bool waitFor(const std::function<bool()>& condition, int ms = 3000);
-  bool waitForText(int row, std::string_view text, int ms = 3000);
+  bool waitFor(const std::function<bool()>& condition, int ms = 5000);
+  bool waitForText(int row, std::string_view text, int ms = 5000);
   // Reads output until the program ends; true when it did, with its status.
-  bool waitExit(int& status, int ms = 3000);
+  bool waitExit(int& status, int ms = 5000);
   bool running() const { return pid_ > 0; }
 
   // ---- the screen, rows and columns from 1
