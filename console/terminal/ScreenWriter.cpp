@@ -263,7 +263,7 @@ void ScreenWriter::leave() {
 }
 
 std::string ScreenWriter::restoreBytes() const {
-  return capSgr0_ + capRmacs_ + capRmcup_ + capCnorm_ + shapeBytes(ShapeDefault);
+  return capSgr0_ + capRmacs_ + capability("rmkx") + capRmcup_ + capCnorm_ + shapeBytes(ShapeDefault);
 }
 
 std::string ScreenWriter::plainText(const Screen& s, int lastRow) const {
