@@ -1,0 +1,71 @@
+// quilpen-pdf: renders a raw printer job (the bytes Quilpen sends to the
+// printer, as kept in its spool folder) to a PDF file.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "console/Cp437.h"
+#include "print/pdf/PdfRender.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: quilpen-pdf IN.prn OUT.pdf   (IN may be - for standard input)\n");
+  return 2;
+}
+
+// The input's modification time, so that the same job always gives the same bytes.
+std::string dateOf(const char* path) {
+  struct stat st {};
+  std::time_t t = 0;
+  if (std::strcmp(path, "-") != 0 && stat(path, &st) == 0) t = st.st_mtime;
+  std::tm tm {};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::printf("usage: quilpen-pdf IN.prn OUT.pdf\n"
+                "Renders the ESC/P bytes of a Quilpen print job to a PDF of US Letter pages.\n");
+    return 0;
+  }
+  if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+    std::printf("quilpen-pdf %s\n", QUILPEN_VERSION);
+    return 0;
+  }
+  if (argc != 3) return usage();
+
+  std::stringstream bytes;
+  if (!std::strcmp(argv[1], "-")) {
+    bytes << std::cin.rdbuf();
+  } else {
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "quilpen-pdf: cannot read %s: %s\n", argv[1], std::strerror(errno));
+      return 1;
+    }
+    bytes << in.rdbuf();
+  }
+
+  qp::pdf::RenderOptions options;
+  options.toUnicode = qp::cp437ToUnicode;
+  options.createDate = dateOf(argv[1]);
+  options.title = argv[1];
+  std::string error;
+  if (!qp::pdf::renderStreamToPdf(bytes.str(), argv[2], options, error)) {
+    std::fprintf(stderr, "quilpen-pdf: cannot write %s: %s\n", argv[2], error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Drawing printed pages into a PDF file: US Letter sheets, a monospace face
+// with every code page 437 glyph, each glyph stretched to exactly its cell
+// (so condensed and double-width print look as they would on paper).
+#include <string>
+#include <string_view>
+
+#include "print/pdf/PrinterStream.h"
+
+namespace qp::pdf {
+
+struct RenderOptions {
+  // The glyph each byte shows (code page 437 to Unicode). Required.
+  char32_t (*toUnicode)(uint8_t) = nullptr;
+  // "YYYY-MM-DDThh:mm:ss": written as the creation date, so that the same
+  // job gives the same bytes.
+  std::string createDate = "2000-01-01T00:00:00";
+  std::string title;
+  std::string fontFamily = "DejaVu Sans Mono";
+};
+
+// Writes `pages` to `path`; a document with no page gives one blank sheet.
+// On failure returns false with the reason in `error`.
+bool renderPdf(const PrintedPages& pages, const std::string& path, const RenderOptions& options,
+               std::string& error);
+
+// interpret() and renderPdf() in one.
+bool renderStreamToPdf(std::string_view bytes, const std::string& path, const RenderOptions& options,
+                       std::string& error);
+
+// Sheet geometry, in PDF points.
+constexpr double SheetWidth = 612, SheetHeight = 792;
+constexpr double LeftEdge = 18;  // the printable line starts a quarter inch in
+
+}  // namespace qp::pdf

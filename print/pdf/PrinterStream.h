@@ -1,0 +1,52 @@
+#pragma once
+// What a dot-matrix printer would put on paper for a stream of ESC/P bytes:
+// pages of character cells, each with its place, width and style. Kept apart
+// from any drawing so that it can be tested (and fuzzed) on its own.
+//
+// Places are exact integers: across in 1/360 inch (a cell is 36 at 10 cpi,
+// 30 at 12, 24 at 15, 21 condensed from pica, twice as wide in double width),
+// down in 1/1080 inch (a line is 180 at 6 lines an inch, 135 at 8, and n/216
+// inch steps are 5 each).
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace qp::pdf {
+
+constexpr int AcrossPerInch = 360;
+constexpr int DownPerInch = 1080;
+
+struct Cell {
+  int x = 0;      // left edge, from the left end of the printable line
+  int y = 0;      // top of the printer line, from the top of the form
+  int width = 0;  // across
+  int height = 0; // the line spacing in force when it was printed
+  uint8_t ch = ' ';  // code page 437
+  bool italic = false;
+  bool bold = false;  // emphasized or double-strike
+  bool underline = false;
+  bool doubleWidth = false;
+};
+
+struct Page {
+  std::vector<Cell> cells;
+};
+
+struct PrintedPages {
+  std::vector<Page> pages;
+  bool truncated = false;  // the stream asked for more than the limits below
+};
+
+struct Limits {
+  size_t maxPages = 2000;
+  size_t maxCells = 4'000'000;
+};
+
+// The printable line is 8 inches wide (80 columns at 10 cpi); a character
+// that would pass its end goes to the start of the next line, as the
+// printer's own wrap does. The form is 11 inches (66 lines) until the
+// stream sets another length. A form feed ejects the page it is on; a last
+// page that holds no character is never ejected.
+PrintedPages interpret(std::string_view bytes, const Limits& limits = {});
+
+}  // namespace qp::pdf
