@@ -112,6 +112,8 @@ void resetMargins(Program& p) {
   if (R < L + 34) R = L + 34;
   p.leftMargin = L;
   p.rightMargin = R;
+  // Every line's end moves with L; keep the cached ends true to the text.
+  for (int i = 1; i <= p.lineCount; ++i) refreshLine(p, i);
   // Moved before the redraw: a right margin beyond the screen makes the
   // ruler fail there, and the error trap's repair re-enters the editor.
   p.bookmarkCol = std::max(p.bookmarkCol + (L - oldL), L);

@@ -31,6 +31,15 @@ void typeCharacter(Program& p, unsigned char k) {
       line.append(static_cast<size_t>(col - (L + n)), ' ');
       line += ch;
       con.write(std::string(1, ch));
+      // With the right margin at 79 or 80 (a line that long, kept by F4 or
+      // a load) the cursor cannot stand beyond the screen to start the wrap:
+      // it would fall onto the next row and the next keys would type over
+      // that line. The character in column 80 wraps at once instead.
+      if (col == 80 && R + 1 >= 80) {
+        refreshLine(p, c);
+        wrapLine(p);
+        return;
+      }
     } else {
       line[static_cast<size_t>(pos - 1)] = ch;
       drawTextRow(p, p.cursorRow, line);

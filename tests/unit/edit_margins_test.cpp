@@ -172,6 +172,18 @@ TEST(EditMarginsReset, CursorGoesBackToItsRowAndTheNextKeyActsThere) {
   EXPECT_EQ(e.p().pendingRow, 0);
 }
 
+TEST(EditMarginsReset, LineEndsFollowTheNewMargin) {
+  // Backspace at the left margin goes to the end of the line above as it
+  // now shows, not where it ended under the old margin.
+  EditCase e;
+  e.run({"abc", "def"}, "<F4>3<Enter><#1><@3,3><BS>", [](Program& p) {
+    p.leftMargin = 11;
+    p.rightMargin = 70;
+  });
+  EXPECT_EQ(e.p().leftMargin, 3);
+  EXPECT_EQ(e.cursor(), Pos(2, 6));
+}
+
 TEST(EditMarginsReset, CountsTextTypedJustBefore) {
   // Typing over the text runs short key cycles; F4 still sees the new length.
   EditCase e;

@@ -232,6 +232,25 @@ TEST(EditInsertFullLine, TypingAtTheEndOfAFullLineKeepsTheWordsInOrder) {
   EXPECT_EQ(e.p().insertMode, 0);
 }
 
+TEST(EditWrap, RightMarginAtColumn80StillWraps) {
+  // A 78-character line makes F4 put R at 80: the cursor cannot stand at
+  // R + 2, so the character typed in column 80 wraps at once; the typing
+  // never runs onto the next row's text.
+  std::string typed;
+  for (int i = 0; i < 24; ++i) typed += " wd" + std::to_string(i);
+  const std::vector<std::string> before{std::string(78, 'x'), "abc", "next line"};
+  EditCase e;
+  e.run(before, "<F4><Enter><#1><@3,6>" + typed);
+  EXPECT_EQ(e.p().rightMargin, 80);
+  auto expected = wordsOf(before);
+  const auto more = wordsOf({typed});
+  expected.insert(expected.begin() + 2, more.begin(), more.end());
+  EXPECT_EQ(wordsOf(e.doc()), expected);
+  EXPECT_EQ(e.doc().back(), "next line");
+  for (int i = 1; i <= e.p().lineCount; ++i) EXPECT_LE(rtrimLength(e.p().lines[i]), 78) << i;
+  EXPECT_TRUE(e.errors.empty());
+}
+
 // ---- the line limit
 
 struct LimitRun {
