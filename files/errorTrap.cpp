@@ -123,6 +123,10 @@ ErrorAction errorTrap(Program& p, int number) {
       con.clear();
       con.locate(25, 1, false);
       con.write("       Check the printer or the paper/envelope supply-then press any key.     ");
+      // A key already waiting was pressed before this message (it let the
+      // envelope start printing): it cannot acknowledge it. Left waiting, it
+      // would end this wait and the envelope's at once, round and round.
+      if (con.keysWaiting() > 0) con.pollKey();
       con.wait(0);
       con.setColour(7);
       if (p.activity == ActEnvelope) {

@@ -1,0 +1,341 @@
+#pragma once
+// The whole program over the headless console, driven by a stream of keys
+// that is fed as the program asks for it, with the document's invariants
+// checked at every key. Shared by the fuzz targets, the soak (bench/soak.cpp)
+// and the unit tests that keep the fuzzers' findings.
+//
+// What is checked, and why each check holds whatever the user types:
+//  - no step ever indexes the line table outside slots 0..420: the table
+//    raises error 9 for that, so any error 9 is a fault;
+//  - 0 <= lineCount <= 420 and topLine >= 1 whenever the program asks for a key;
+//  - when the editor polls for a key with no trap handler pending (so no
+//    operation is half done), lineCount is at most 392, or else equals the
+//    cursor's line: only the rule that the document reaches the cursor takes
+//    it past the limit (the view can show lines beyond 392 after a bookmark
+//    jump), and every full key cycle brings it back to 392 before that;
+//  - optionally (keepText): the document's characters other than blanks, in
+//    order, never change. Only sound while the keys come from the table of
+//    keys that do not erase or type by design (kKeepKeys).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "console/HeadlessBackend.h"
+#include "shell/Procedures.h"
+
+namespace qp::fuzz {
+
+namespace fs = std::filesystem;
+
+// ---- the keys ------------------------------------------------------------
+// Each entry is one token in key notation: a single key, or a short run a
+// user would type at a prompt (a file name and Enter, a margin), so that a
+// random stream reaches the screens behind the prompts.
+inline const std::vector<const char*>& allTokens() {
+  static const std::vector<const char*> t = {
+      // typing
+      "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s",
+      "t", "u", "v", "w", "x", "y", "z", "A", "E", "P", "N", "Y", " ", " ", ".", ",", "[", "]", ":",
+      "\\", "*", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "<#127>", "<#130>", "<#205>",
+      "<#255>", "<#1>", "<#26>",
+      // editing and moving
+      "<Enter>", "<BS>", "<Tab>", "<Esc>", "<Del>", "<Ins>", "<Home>", "<End>", "<Up>", "<Down>",
+      "<Left>", "<Right>", "<PgUp>", "<PgDn>", "<C-Home>", "<C-End>", "<C-Left>", "<C-Right>",
+      "<C-PgUp>", "<C-PgDn>",
+      // function keys and Alt keys (Alt+S runs the shell: the headless console
+      // only records that, so it is safe here)
+      "<F1>", "<F2>", "<F3>", "<F4>", "<F5>", "<F6>", "<F7>", "<F8>", "<F9>", "<F10>", "<F11>",
+      "<A-a>", "<A-b>", "<A-c>", "<A-e>", "<A-f>", "<A-k>", "<A-l>", "<A-m>", "<A-n>", "<A-p>",
+      "<A-s>", "<A-t>", "<A-u>", "<A-z>", "<A-q>", "<A-x>",
+      // runs typed at prompts: names of the files the drives hold, a new
+      // name, a drive with no disk, a device, a bad name, margins
+      "DOC.TXT<Enter>", "BIG.TXT<Enter>", "LONG.TXT<Enter>", "WIDE.TXT<Enter>", "NEW.TXT<Enter>",
+      "A:NOTE.TXT<Enter>", "B:<Enter>", "D:X.TXT<Enter>", "PRN<Enter>", "a?b<Enter>",
+      "SUB<Enter>", "C:\\SUB\\IN.TXT<Enter>", "10<Enter>", "70<Enter>", "3<Enter>", "22<Enter>",
+      "-5<Enter>", "99999<Enter>"};
+  return t;
+}
+
+// Keys that neither erase nor type by design: moving, paging, the bookmark,
+// the status displays, the copy (not the put-back), the insert switch, the
+// margins, Enter (it splits, keeping every character), Tab, Esc, centring,
+// saving, help and the unassigned keys. Nothing here can reach the main menu
+// (which empties the document by design) except through a failure.
+inline const std::vector<const char*>& keepTokens() {
+  static const std::vector<const char*> t = {
+      "<Up>", "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>", "<PgDn>", "<C-Home>",
+      "<C-End>", "<C-Left>", "<C-Right>", "<A-a>", "<A-z>", "<A-b>", "<A-f>", "<A-c>", "<A-t>",
+      "<A-k>", "<A-m>", "<A-n>", "<Ins>", "<Enter>", "<Tab>", "<Esc>", "<F2>", "<F4>", "<F6>",
+      "<F9>", "<F10>", "<A-q>", "<F1>"};
+  return t;
+}
+
+inline std::vector<std::vector<Key>> parsed(const std::vector<const char*>& tokens) {
+  std::vector<std::vector<Key>> out;
+  for (const char* t : tokens) out.push_back(parseKeys(t));
+  return out;
+}
+
+// ---- the files the drives hold at the start of every run -------------------
+inline std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+inline std::vector<std::string> proseLines(int n) {
+  static const char* words[] = {"the", "letter", "was", "sent", "on", "Monday", "and", "it",
+                                "reached", "her", "by", "noon", "with", "a", "note", "[inside]"};
+  std::vector<std::string> out;
+  unsigned s = 7;
+  for (int i = 0; i < n; ++i) {
+    std::string l;
+    int len = 20 + static_cast<int>((s = s * 1103515245u + 12345u) >> 16) % 50;
+    while (static_cast<int>(l.size()) < len) {
+      if (!l.empty()) l += ' ';
+      l += words[((s = s * 1103515245u + 12345u) >> 16) % 16];
+    }
+    if (i % 7 == 6) l.clear();
+    out.push_back(l);
+  }
+  return out;
+}
+
+inline std::vector<std::string> numberedLines(int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) out.push_back("Line " + std::to_string(i) + " of the document");
+  return out;
+}
+
+// A folder with drives A:, B: and C: (D: has no disk), made once per process.
+class Drives {
+ public:
+  Drives() {
+    std::string tmpl = (fs::temp_directory_path() / "quilpen-fuzz-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) std::abort();
+    root_ = buf.data();
+  }
+  ~Drives() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  Drives(const Drives&) = delete;
+  Drives& operator=(const Drives&) = delete;
+
+  // Empties the drives and puts the standard files back.
+  void reset() {
+    std::error_code ec;
+    for (char c : {'A', 'B', 'C'}) {
+      fs::remove_all(root_ / std::string(1, c), ec);
+      fs::create_directories(root_ / std::string(1, c));
+    }
+    fs::permissions(root_ / "C", fs::perms::owner_all, fs::perm_options::replace, ec);
+    put('C', "DOC.TXT", crlf(proseLines(30)));
+    put('C', "BIG.TXT", crlf(numberedLines(400)));
+    put('C', "LONG.TXT", crlf({std::string(200, 'x'), "short", std::string(90, 'y') + " z"}));
+    put('C', "WIDE.TXT", crlf({std::string(77, 'w'), "w w w"}));
+    put('A', "NOTE.TXT", "one\rtwo\nthree\r\n\x1a" "after the end");
+    fs::create_directories(root_ / "C" / "SUB");
+    put('C', "SUB/IN.TXT", crlf(proseLines(5)));
+  }
+  void put(char drive, const std::string& name, const std::string& bytes) {
+    std::ofstream(root_ / std::string(1, drive) / name, std::ios::binary) << bytes;
+  }
+  Disk::Drives drives() const {
+    Disk::Drives d;
+    for (char c : {'A', 'B', 'C'}) d.folder[c - 'A'] = root_ / std::string(1, c);
+    d.current = root_ / "C";
+    return d;
+  }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+// A printer that keeps only a count, so a long run's memory stays flat.
+class CountingPrinter : public PrinterPort {
+ public:
+  int write(std::string_view bytes) override {
+    if (failWith) return failWith;
+    bytes_ += bytes.size();
+    return 0;
+  }
+  std::string endJob() override {
+    ++jobs;
+    return {};
+  }
+  int failWith = 0;
+  size_t bytes_ = 0;
+  int jobs = 0;
+};
+
+// ---- the backend: keys on demand, a look at the state at every poll -------
+class DrivenBackend : public HeadlessBackend {
+ public:
+  std::function<void()> atPoll;  // the program polls for a key (after the last one's work)
+  std::function<void()> atAsk;   // the program asks for a key in any way
+  std::function<bool()> refill;  // the keys are used up: queue more, false when none are left
+
+  void readKeys(std::deque<Key>& queue, long long deadlineMs) override {
+    // Only the poll service asks with a deadline of "now" (a wait asks with a
+    // later one, an entry with none).
+    if (deadlineMs == nowMs() && atPoll) atPoll();
+    ask();
+    HeadlessBackend::readKeys(queue, deadlineMs);
+  }
+  void idle(std::deque<Key>& queue, long long deadlineMs) override {
+    ask();
+    HeadlessBackend::idle(queue, deadlineMs);
+  }
+
+ private:
+  void ask() {
+    if (atAsk) atAsk();
+    if (scriptDone() && refill) refill();
+  }
+};
+
+// ---- one program and its checks --------------------------------------------
+struct Options {
+  bool keepText = false;     // check that no character but blanks changes (kKeepKeys only)
+  bool abortOnFault = true;  // fuzzers: stop at once so the stack shows the fault
+  int printerFails = 0;      // 0, or the printer error every print job meets
+  int diskFullAfter = -1;    // >= 0: writes fail with "disk full" after this many bytes
+  // More failures than this in one run means the program goes round a
+  // failure without end (each costs at least one step): the run stops.
+  long errorLimit = 20000;
+};
+
+inline std::string nonBlank(Program& p) {
+  std::string s;
+  int n = std::clamp(p.lineCount, 0, LineSlots);
+  for (int i = 1; i <= n; ++i)
+    for (char c : p.lines[i])
+      if (c != ' ') s += c;
+  return s;
+}
+
+class Driven {
+ public:
+  Driven(Drives& drives, Options opt)
+      : opt_(opt), disk_(drives.drives()), con_(backend_, disk_, printer_), p_(con_) {
+    printer_.failWith = opt.printerFails;
+    if (opt.diskFullAfter >= 0) {
+      size_t limit = static_cast<size_t>(opt.diskFullAfter);
+      disk_.writeFault = [limit](size_t written) { return written >= limit ? err::DiskFull : 0; };
+    }
+    backend_.atAsk = [this] { always(); };
+    backend_.atPoll = [this] { atRest(); };
+  }
+
+  DrivenBackend& backend() { return backend_; }
+  Program& program() { return p_; }
+  Console& console() { return con_; }
+  CountingPrinter& printer() { return printer_; }
+
+  // Keys to come, all at once.
+  void type(const std::vector<Key>& keys, int delayMs = 0) { backend_.typeKeys(keys, delayMs); }
+  void type(std::string_view script) { backend_.type(script); }
+
+  // Runs the program from start-up (or from `first`, after the start-up
+  // steps that come before the main menu) until the keys are used up or it
+  // ends. Returns true when it ended by itself (quit).
+  bool run(std::function<void()> first = {}) {
+    try {
+      runProgram(p_, [this, first] {
+        initialise(p_);
+        watchErrors();
+        if (first) first();
+        else mainMenu(p_);
+      });
+      return true;
+    } catch (ScriptEnd&) {
+      always();
+      return false;
+    }
+  }
+
+  // Puts `lines` in the editor as the loader would leave them, named
+  // DOC.TXT, and runs.
+  bool edit(const std::vector<std::string>& lines) {
+    return run([this, lines] {
+      for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(MaxLines); ++i)
+        p_.lines[static_cast<int>(i) + 1] = lines[i];
+      p_.lineCount = static_cast<int>(std::min(lines.size(), static_cast<size_t>(MaxLines)));
+      refreshAllLines(p_);
+      p_.fileName = "DOC.TXT";
+      expected_ = nonBlank(p_);
+      editSetup(p_);
+    });
+  }
+
+  // What went wrong, one line each (empty: nothing).
+  const std::vector<std::string>& faults() const { return faults_; }
+  const std::map<int, long>& errors() const { return errors_; }
+  long polls() const { return polls_; }
+
+ private:
+  void fault(const std::string& what) {
+    if (opt_.abortOnFault) {
+      std::fprintf(stderr, "quilpen fuzz: %s (activity %d, lineCount %d, topLine %d, row %d, col %d)\n",
+                   what.c_str(), p_.activity, p_.lineCount, p_.topLine, con_.cursorRow(), con_.cursorColumn());
+      std::abort();
+    }
+    if (faults_.size() < 20) faults_.push_back(what);
+  }
+
+  void watchErrors() {
+    con_.setErrorHandler([this](int number) {
+      ++errors_[number];
+      if (number == err::Subscript) fault("error 9: a line slot outside 0..420 was used");
+      if (++errorCount_ > opt_.errorLimit) {
+        fault("error " + std::to_string(number) + " raised again and again: the program goes round without end");
+        throw ScriptEnd{};
+      }
+      return errorTrap(p_, number);
+    });
+  }
+
+  void always() {
+    if (p_.lineCount < 0 || p_.lineCount > LineSlots)
+      fault("lineCount " + std::to_string(p_.lineCount) + " outside 0..420");
+    if (p_.topLine < 1) fault("topLine " + std::to_string(p_.topLine) + " below 1");
+  }
+
+  void atRest() {
+    ++polls_;
+    if (p_.activity != ActEditor || con_.pendingReturns() != 0) return;
+    int line = p_.cursorRow + p_.topLine - 2;
+    if (p_.lineCount > MaxLines && p_.lineCount != line)
+      fault("lineCount " + std::to_string(p_.lineCount) + " above 392 with the cursor on line " +
+            std::to_string(line));
+    if (opt_.keepText && !expected_.empty() && nonBlank(p_) != expected_)
+      fault("text changed by keys that neither erase nor type");
+  }
+
+  Options opt_;
+  DrivenBackend backend_;
+  Disk disk_;
+  CountingPrinter printer_;
+  Console con_;
+  Program p_;
+  std::string expected_;
+  std::vector<std::string> faults_;
+  std::map<int, long> errors_;
+  long polls_ = 0;
+  long errorCount_ = 0;
+};
+
+}  // namespace qp::fuzz

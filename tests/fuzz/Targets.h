@@ -1,0 +1,163 @@
+#pragma once
+// The bodies of the fuzz targets, as plain functions, so that the unit tests
+// can run a saved input exactly as the fuzzer did. Each returns the faults it
+// found (empty: none); with abortOnFault it stops the process at the first.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/FuzzProgram.h"
+
+namespace qp::fuzz {
+
+inline Drives& sharedDrives() {
+  static Drives d;
+  return d;
+}
+
+// ---- keys ------------------------------------------------------------------
+// Byte 0 chooses the run:
+//   bit 0     keep-text run: the editor on a document, only keys that neither
+//             erase nor type (keepTokens), and no character may change
+//   bits 1-2  the printer: on, out of paper (27), off line (24), fault (25)
+//   bit 3     the disk fills up after 300 bytes written
+//   bits 4-5  the document (keep-text runs, and bit 6 runs): 30 lines of
+//             prose, 392 numbered lines, 3 lines up to 200 long, 23 lines
+//   bit 6     start in the editor on that document instead of at start-up
+// Every later byte is one token of the table: bits 0-6 pick it (modulo the
+// table's size), bit 7 holds it back 5 seconds (so waits run out).
+struct KeysRun {
+  Options opt;
+  bool inEditor = false;
+  std::vector<std::string> document;
+  std::vector<std::vector<Key>> keys;  // one token each
+  std::vector<int> delays;
+};
+
+inline std::vector<std::string> presetDocument(int which) {
+  switch (which & 3) {
+    case 0: return proseLines(30);
+    case 1: return numberedLines(MaxLines);
+    case 2: return {std::string(200, 'x'), "short", std::string(90, 'y') + " z"};
+    default: return numberedLines(23);
+  }
+}
+
+inline KeysRun decodeKeys(const uint8_t* data, size_t size, bool abortOnFault) {
+  KeysRun r;
+  if (size == 0) return r;
+  const uint8_t mode = data[0];
+  r.opt.abortOnFault = abortOnFault;
+  r.opt.keepText = mode & 1;
+  static const int printer[] = {0, err::OutOfPaper, err::DeviceTimeout, err::DeviceFault};
+  r.opt.printerFails = printer[(mode >> 1) & 3];
+  if (mode & 8) r.opt.diskFullAfter = 300;
+  r.inEditor = r.opt.keepText || (mode & 64);
+  if (r.inEditor) r.document = presetDocument(mode >> 4);
+  static const auto all = parsed(allTokens());
+  static const auto keep = parsed(keepTokens());
+  const auto& table = r.opt.keepText ? keep : all;
+  for (size_t i = 1; i < size; ++i) {
+    r.keys.push_back(table[(data[i] & 127) % table.size()]);
+    r.delays.push_back(data[i] & 128 ? 5000 : 0);
+  }
+  return r;
+}
+
+// The run in key notation (for a regression test or a report).
+inline std::string describeKeys(const KeysRun& r) {
+  std::string s;
+  for (size_t i = 0; i < r.keys.size(); ++i) {
+    if (r.delays[i]) s += "{5s}";
+    for (const Key& k : r.keys[i]) s += keyName(k);
+  }
+  return s;
+}
+
+inline std::vector<std::string> runKeys(const KeysRun& r) {
+  Drives& drives = sharedDrives();
+  drives.reset();
+  Driven d(drives, r.opt);
+  for (size_t i = 0; i < r.keys.size(); ++i) d.type(r.keys[i], r.delays[i]);
+  if (r.inEditor) d.edit(r.document);
+  else d.run();
+  return d.faults();
+}
+
+inline std::vector<std::string> runKeys(const uint8_t* data, size_t size, bool abortOnFault) {
+  if (size == 0) return {};
+  return runKeys(decodeKeys(data, size, abortOnFault));
+}
+
+// ---- loading ---------------------------------------------------------------
+// The input is a file's bytes. GET A FILE loads it and F2 saves it back. The
+// document must hold the file's records as the file-read rules give them
+// (CR, CR LF or LF ends a record, Ctrl-Z ends the file, at most 392 records),
+// and the saved file must hold the document's lines, each ending in CR LF.
+inline std::vector<std::string> fileRecords(const uint8_t* data, size_t size) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (out.size() < static_cast<size_t>(MaxLines) && i < size && data[i] != 26) {
+    std::string line;
+    while (i < size && data[i] != 26) {
+      char c = static_cast<char>(data[i++]);
+      if (c == '\r') {
+        if (i < size && data[i] == '\n') ++i;
+        break;
+      }
+      if (c == '\n') break;
+      line += c;
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool abortOnFault) {
+  Drives& drives = sharedDrives();
+  drives.reset();
+  drives.put('C', "IN.TXT", std::string(reinterpret_cast<const char*>(data), size));
+  Options opt;
+  opt.abortOnFault = abortOnFault;
+  Driven d(drives, opt);
+  d.type("2IN.TXT<Enter><F2>");
+  d.run();
+
+  std::vector<std::string> faults = d.faults();
+  auto fail = [&](const std::string& what) {
+    if (abortOnFault) {
+      std::fprintf(stderr, "quilpen fuzz: %s\n", what.c_str());
+      std::abort();
+    }
+    faults.push_back(what);
+  };
+  Program& p = d.program();
+  const auto want = fileRecords(data, size);
+  const int n = static_cast<int>(want.size());
+  if (p.activity != ActEditor) fail("the load did not end in the editor (activity " + std::to_string(p.activity) + ")");
+  // The first key cycle extends an empty document to the cursor's line and
+  // may drop one trailing empty line below it; the error trap's repair after
+  // a line too long for the screen extends the document to the line below
+  // the last (an empty one). Nothing else may differ.
+  if (p.lineCount < std::max(n - 1, 0) || p.lineCount > std::max(n, 1) + 1)
+    fail("lineCount " + std::to_string(p.lineCount) + " for a file of " + std::to_string(n) + " records");
+  for (int i = 1; i <= std::min(p.lineCount, LineSlots); ++i) {
+    const std::string expect = i <= n ? want[static_cast<size_t>(i - 1)] : std::string();
+    if (p.lines[i] != expect) {
+      fail("line " + std::to_string(i) + " differs from the file's record");
+      break;
+    }
+  }
+  if (p.lineCount < n && !want.back().empty()) fail("the last record was dropped");
+  std::string saved;
+  {
+    std::ifstream in(drives.root() / "C" / "IN.TXT", std::ios::binary);
+    saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string expect;
+  for (int i = 1; i <= std::min(p.lineCount, LineSlots); ++i) expect += p.lines[i] + "\r\n";
+  if (saved != expect) fail("the saved file does not hold the document's lines");
+  return faults;
+}
+
+}  // namespace qp::fuzz
