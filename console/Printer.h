@@ -15,6 +15,10 @@ class PrinterPort {
   // keeps jobs apart (the spool folder) closes the job here. Returns a short
   // note for the user ("Printed to ...") or an empty string.
   virtual std::string endJob() { return {}; }
+  // After endJob: the printer error the job ended with (0 none), for a sink
+  // that learns of a failure only once the job is complete (a command that
+  // exits with an error). The note then says where the job was kept.
+  virtual int jobError() const { return 0; }
 };
 
 // Keeps everything in memory: the tests' printer.

@@ -19,6 +19,7 @@ class PrintJob {
   PrintJob& operator=(const PrintJob&) = delete;
   ~PrintJob();
   // The job is complete: the sink's note for the user ("Printed to ...").
+  // A sink that failed with the job raises its printer error here.
   std::string finish();
 
  private:
@@ -45,7 +46,8 @@ int pagesFor(int lines, int perPage);
 std::string printDocument(Program& p, int choice, bool numberPages);
 
 // Shows a sink's note on row 25 for a moment (until a key, which stays
-// waiting), then blanks the row again. Nothing is shown for an empty note.
+// waiting), then blanks the row again; a note of two lines shows them one
+// after the other. Nothing is shown for an empty note.
 void showPrinterNote(Program& p, const std::string& note);
 
 }  // namespace qp

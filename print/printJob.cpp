@@ -58,7 +58,15 @@ PrintJob::~PrintJob() {
 
 std::string PrintJob::finish() {
   finished_ = true;
-  return p_.con.printerEndJob();
+  std::string note = p_.con.printerEndJob();
+  if (int e = p_.con.printer().jobError()) {
+    // The sink learnt of the failure only now, and kept the job elsewhere:
+    // the error trap reports the printer, the printer menu says where.
+    p_.printerNote = note;
+    p_.con.raise(e);
+    p_.printerNote.clear();
+  }
+  return note;
 }
 
 std::string printDocument(Program& p, int choice, bool numberPages) {
@@ -105,18 +113,25 @@ std::string printDocument(Program& p, int choice, bool numberPages) {
 }
 
 void showPrinterNote(Program& p, const std::string& note) {
-  if (note.empty()) return;
   Console& con = p.con;
-  std::string text = cp437(note);
-  if (text.size() > 79) text = "..." + text.substr(text.size() - 76);
-  text.resize(79, ' ');
   const int colour = con.foreground();
-  con.locate(25, 1, false);
-  con.setColour(11);
-  con.write(text);
-  con.wait(4);
-  con.locate(25, 1, false);
-  con.write(std::string(79, ' '));
+  size_t from = 0;
+  while (from < note.size()) {
+    size_t end = note.find('\n', from);
+    if (end == std::string::npos) end = note.size();
+    std::string text = cp437(note.substr(from, end - from));
+    from = end + 1;
+    if (text.empty()) continue;
+    // A long note keeps its end, which names the file.
+    if (text.size() > 79) text = "..." + text.substr(text.size() - 76);
+    text.resize(79, ' ');
+    con.locate(25, 1, false);
+    con.setColour(11);
+    con.write(text);
+    con.wait(4);
+    con.locate(25, 1, false);
+    con.write(std::string(79, ' '));
+  }
   con.setColour(colour);
 }
 

@@ -301,7 +301,9 @@ TEST(GuideFailure, FromTheMainMenu) {
   Harness h;
   std::vector<std::string> row25;
   int failures = 0;
-  h.type("<F1>P<F9>x");
+  // "x" ends the one-second wait and is still waiting when the printer
+  // fails; the message waits for a key pressed after it (F9).
+  h.type("<F1>P<F9>x<F9>");
   h.runFrom([&] {
     failingGuide(h, row25, failures);
     mainMenu(h.p);

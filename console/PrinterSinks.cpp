@@ -1,0 +1,418 @@
+#include "console/PrinterSinks.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "console/Cp437.h"
+#include "console/Disk.h"
+#ifdef QUILPEN_HAVE_PDF
+#include "print/pdf/PdfRender.h"
+#endif
+
+namespace qp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int errorFor(int e) { return e == ENOSPC || e == EDQUOT ? err::OutOfPaper : err::DeviceFault; }
+
+std::string localStamp(const char* format) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, format, &tm);
+  return buf;
+}
+
+bool writeAll(int fd, std::string_view bytes, int& error) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string trim(std::string s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+fs::path defaultSpoolFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return fs::path(data) / "quilpen" / "printer";
+  const char* home = std::getenv("HOME");
+  fs::path base = home && *home ? fs::path(home) : fs::temp_directory_path();
+  return base / ".local" / "share" / "quilpen" / "printer";
+}
+
+std::string displayPath(const fs::path& path) {
+  std::string s = path.string();
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    std::string h = home;
+    if (!h.empty() && h.back() == '/') h.pop_back();
+    if (s.size() > h.size() && s.compare(0, h.size(), h) == 0 && s[h.size()] == '/') return "~" + s.substr(h.size());
+  }
+  return s;
+}
+
+// ------------------------------------------------------------------ spool --
+
+SpoolPrinter::SpoolPrinter(fs::path folder) : folder_(std::move(folder)) {}
+
+SpoolPrinter::~SpoolPrinter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int SpoolPrinter::open() {
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (ec) return errorFor(ec.value());
+  const std::string stamp = localStamp("job-%Y%m%d-%H%M%S");
+  for (int n = 1; n < 1000; ++n) {
+    fs::path prn = folder_ / (stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".prn");
+    int fd = ::open(prn.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      fd_ = fd;
+      prn_ = prn;
+      started_ = localStamp("%Y-%m-%dT%H:%M:%S");
+      job_.clear();
+      return 0;
+    }
+    if (errno != EEXIST) return errorFor(errno);
+  }
+  return err::DeviceFault;
+}
+
+int SpoolPrinter::write(std::string_view bytes) {
+  if (fd_ < 0) {
+    if (bytes.empty()) return 0;
+    if (int e = open()) return e;
+  }
+  int error = 0;
+  if (!writeAll(fd_, bytes, error)) return errorFor(error);
+  job_.append(bytes);
+  return 0;
+}
+
+std::string SpoolPrinter::endJob() {
+  if (fd_ < 0) return {};
+  ::close(fd_);
+  fd_ = -1;
+  lastKept_ = prn_;
+#ifdef QUILPEN_HAVE_PDF
+  fs::path pdf = prn_;
+  pdf.replace_extension(".pdf");
+  pdf::RenderOptions options;
+  options.toUnicode = cp437ToUnicode;
+  options.createDate = started_;
+  options.title = "Quilpen " + prn_.stem().string();
+  std::string error;
+  bool rendered = pdf::renderStreamToPdf(job_, pdf.string(), options, error);
+  job_.clear();
+  if (rendered) {
+    lastKept_ = pdf;
+    return "Printed to " + displayPath(pdf);
+  }
+  return "Printed to " + displayPath(prn_) + " (no PDF: " + error + ")";
+#else
+  job_.clear();
+  return "Printed to " + displayPath(prn_);
+#endif
+}
+
+// ------------------------------------------------------------------- file --
+
+FilePrinter::FilePrinter(fs::path path, fs::path spoolFolder) : path_(std::move(path)), spool_(std::move(spoolFolder)) {}
+
+FilePrinter::~FilePrinter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int FilePrinter::write(std::string_view bytes) {
+  job_.append(bytes);
+  if (!failure_.empty() || bytes.empty()) return 0;
+  if (fd_ < 0) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd_ < 0) {
+      failure_ = std::strerror(errno);
+      return 0;
+    }
+  }
+  int error = 0;
+  if (!writeAll(fd_, bytes, error)) failure_ = std::strerror(error);
+  return 0;
+}
+
+std::string FilePrinter::endJob() {
+  jobError_ = 0;
+  if (job_.empty()) return {};
+  std::string job = std::move(job_);
+  job_.clear();
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0 && failure_.empty()) failure_ = std::strerror(errno);
+    fd_ = -1;
+  }
+  if (failure_.empty()) return "Printed to " + displayPath(path_);
+  // The device failed: keep the job where the user can find it.
+  std::string why = std::move(failure_);
+  failure_.clear();
+  jobError_ = err::DeviceFault;
+  if (int e = spool_.write(job)) {
+    jobError_ = e;
+    return "Printer " + displayPath(path_) + " failed: " + why + "\nThe job could not be kept either";
+  }
+  spool_.endJob();
+  return "Printer " + displayPath(path_) + " failed: " + why + "\nJob kept in " + displayPath(spool_.lastKept());
+}
+
+// ---------------------------------------------------------------- command --
+
+CommandPrinter::CommandPrinter(std::string command, fs::path spoolFolder)
+    : command_(std::move(command)), spool_(std::move(spoolFolder)) {}
+
+CommandPrinter::~CommandPrinter() {
+  if (pipe_ >= 0) ::close(pipe_);
+  if (child_ > 0) {
+    int status;
+    waitpid(child_, &status, WNOHANG);
+  }
+  if (output_) std::fclose(output_);
+}
+
+bool CommandPrinter::start() {
+  // The user's own command line: run it whole by the shell when it needs one,
+  // else split at blanks and run directly, so that a missing program is
+  // known at once.
+  const bool needsShell = command_.find_first_of("\"'`$\\|&;<>()*?[]{}~#=") != std::string::npos;
+  std::vector<std::string> words;
+  if (!needsShell) {
+    size_t i = 0;
+    while (i < command_.size()) {
+      size_t b = command_.find_first_not_of(" \t", i);
+      if (b == std::string::npos) break;
+      size_t e = command_.find_first_of(" \t", b);
+      words.push_back(command_.substr(b, e == std::string::npos ? std::string::npos : e - b));
+      i = e == std::string::npos ? command_.size() : e;
+    }
+    if (words.empty()) {
+      failure_ = "no command";
+      return false;
+    }
+  }
+  std::vector<char*> argv;
+  std::string shell = "/bin/sh", dashC = "-c";
+  if (needsShell) {
+    argv = {shell.data(), dashC.data(), command_.data()};
+  } else {
+    for (auto& w : words) argv.push_back(w.data());
+  }
+  argv.push_back(nullptr);
+
+  if (!output_) output_ = std::tmpfile();
+  if (output_) {
+    std::fflush(output_);
+    if (ftruncate(fileno(output_), 0) == 0) std::rewind(output_);
+  }
+  int data[2], status[2];
+  if (pipe2(data, O_CLOEXEC) != 0) {
+    failure_ = std::strerror(errno);
+    return false;
+  }
+  if (pipe2(status, O_CLOEXEC) != 0) {
+    failure_ = std::strerror(errno);
+    ::close(data[0]);
+    ::close(data[1]);
+    return false;
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    failure_ = std::strerror(errno);
+    for (int fd : {data[0], data[1], status[0], status[1]}) ::close(fd);
+    return false;
+  }
+  if (pid == 0) {
+    // The command: the job on its standard input, its words to a file (never
+    // over the screen), in a session of its own, with plain signal handling.
+    dup2(data[0], 0);
+    int out = output_ ? fileno(output_) : ::open("/dev/null", O_WRONLY);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+      signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    if (needsShell) execv(argv[0], argv.data());
+    else execvp(argv[0], argv.data());
+    int e = errno;
+    ssize_t ignored = ::write(status[1], &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  ::close(data[0]);
+  ::close(status[1]);
+  int e = 0;
+  ssize_t n;
+  do {
+    n = ::read(status[0], &e, sizeof e);
+  } while (n < 0 && errno == EINTR);
+  ::close(status[0]);
+  if (n == static_cast<ssize_t>(sizeof e)) {
+    // It could not be run at all.
+    int st;
+    waitpid(pid, &st, 0);
+    ::close(data[1]);
+    failure_ = std::string(argv[0]) + ": " + std::strerror(e);
+    return false;
+  }
+  child_ = pid;
+  pipe_ = data[1];
+  return true;
+}
+
+void CommandPrinter::send(std::string_view bytes) {
+  // A command that has stopped reading must not stop the program: SIGPIPE is
+  // held back while writing, and a pipe that stays full gives up in time.
+  sigset_t pipeSignal, old;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+  int flags = fcntl(pipe_, F_GETFL);
+  fcntl(pipe_, F_SETFL, flags | O_NONBLOCK);
+  while (!bytes.empty()) {
+    ssize_t n = ::write(pipe_, bytes.data(), bytes.size());
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      pollfd p{pipe_, POLLOUT, 0};
+      if (poll(&p, 1, finishTimeoutMs) > 0) continue;
+      failure_ = "it stopped reading";
+      break;
+    }
+    if (errno == EPIPE) {
+      timespec zero{0, 0};
+      sigtimedwait(&pipeSignal, nullptr, &zero);
+      failure_ = "it stopped reading";
+    } else {
+      failure_ = std::strerror(errno);
+    }
+    break;
+  }
+  fcntl(pipe_, F_SETFL, flags);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+int CommandPrinter::write(std::string_view bytes) {
+  job_.append(bytes);
+  if (!failure_.empty() || bytes.empty()) return 0;
+  if (child_ <= 0 && !start()) return 0;
+  send(bytes);
+  return 0;
+}
+
+std::string CommandPrinter::firstLineOfOutput() {
+  if (!output_) return {};
+  std::fflush(output_);
+  std::rewind(output_);
+  char buf[200];
+  std::string line;
+  if (std::fgets(buf, sizeof buf, output_)) line = trim(buf);
+  return line;
+}
+
+std::string CommandPrinter::endJob() {
+  jobError_ = 0;
+  if (job_.empty()) return {};
+  std::string job = std::move(job_);
+  job_.clear();
+  std::string why = std::move(failure_);
+  failure_.clear();
+  bool stillRunning = false;
+  if (pipe_ >= 0) {
+    ::close(pipe_);
+    pipe_ = -1;
+  }
+  if (child_ > 0) {
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited <= finishTimeoutMs; waited += 10) {
+      done = waitpid(child_, &status, WNOHANG);
+      if (done != 0) break;
+      timespec tick{0, 10 * 1000 * 1000};
+      nanosleep(&tick, nullptr);
+    }
+    if (done == 0 && !why.empty()) {
+      // It stopped reading and would not finish: the job is kept instead.
+      kill(child_, SIGKILL);
+      waitpid(child_, &status, 0);
+    } else if (done == 0) {
+      stillRunning = true;
+    } else if (done > 0 && why.empty()) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        std::string said = firstLineOfOutput();
+        why = said.empty() ? "exit status " + std::to_string(WEXITSTATUS(status)) : said;
+      } else if (WIFSIGNALED(status)) {
+        why = std::string("stopped by ") + strsignal(WTERMSIG(status));
+      }
+    }
+    child_ = -1;
+  }
+  if (why.empty()) {
+    std::string said = stillRunning ? std::string("still running") : firstLineOfOutput();
+    return "Sent to " + command_ + (said.empty() ? "" : " (" + said + ")");
+  }
+  jobError_ = err::DeviceFault;
+  if (int e = spool_.write(job)) {
+    jobError_ = e;
+    return "Printer command failed: " + why + "\nThe job could not be kept either";
+  }
+  spool_.endJob();
+  return "Printer command failed: " + why + "\nJob kept in " + displayPath(spool_.lastKept());
+}
+
+// -------------------------------------------------------------- choosing --
+
+std::unique_ptr<PrinterPort> openPrinter(const char* setting, const fs::path& spoolFolder) {
+  std::string s = setting ? trim(setting) : std::string();
+  if (s.empty()) return std::make_unique<SpoolPrinter>(spoolFolder);
+  if (s[0] == '|') {
+    std::string command = trim(s.substr(1));
+    if (command.empty()) return std::make_unique<SpoolPrinter>(spoolFolder);
+    return std::make_unique<CommandPrinter>(command, spoolFolder);
+  }
+  return std::make_unique<FilePrinter>(s, spoolFolder);
+}
+
+std::unique_ptr<PrinterPort> openPrinterFromEnvironment() {
+  return openPrinter(std::getenv("QUILPEN_PRINTER"), defaultSpoolFolder());
+}
+
+}  // namespace qp

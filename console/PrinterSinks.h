@@ -1,0 +1,94 @@
+#pragma once
+// Where "LPT1:" goes on this machine, chosen by QUILPEN_PRINTER:
+//   unset or empty   the spool folder: one raw .prn per job, rendered to a
+//                    .pdf beside it when the job ends
+//   /a/path          raw bytes appended to that file or device
+//   |command         raw bytes piped to the command (for example |lp -o raw)
+// A path or command that fails never loses a job: it is kept in the spool
+// folder instead, and the job ends with the printer error and a note that
+// says what failed and where the job is (two lines, split at '\n').
+#include <sys/types.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "console/Printer.h"
+
+namespace qp {
+
+// $XDG_DATA_HOME/quilpen/printer, else ~/.local/share/quilpen/printer.
+std::filesystem::path defaultSpoolFolder();
+
+// A path for showing to the user, with the home folder as "~".
+std::string displayPath(const std::filesystem::path& path);
+
+class SpoolPrinter : public PrinterPort {
+ public:
+  explicit SpoolPrinter(std::filesystem::path folder);
+  ~SpoolPrinter() override;
+  int write(std::string_view bytes) override;
+  std::string endJob() override;
+
+  // What the last endJob kept: the .pdf, or the .prn when no PDF was made.
+  const std::filesystem::path& lastKept() const { return lastKept_; }
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  int open();
+  std::filesystem::path folder_;
+  std::filesystem::path prn_, lastKept_;
+  std::string job_;  // the job's bytes, for the PDF
+  std::string started_;  // when the job began, "YYYY-MM-DDThh:mm:ss"
+  int fd_ = -1;
+};
+
+class FilePrinter : public PrinterPort {
+ public:
+  FilePrinter(std::filesystem::path path, std::filesystem::path spoolFolder);
+  ~FilePrinter() override;
+  int write(std::string_view bytes) override;
+  std::string endJob() override;
+  int jobError() const override { return jobError_; }
+
+ private:
+  std::filesystem::path path_;
+  SpoolPrinter spool_;
+  std::string job_;
+  std::string failure_;  // why the device failed during this job
+  int fd_ = -1;
+  int jobError_ = 0;
+};
+
+class CommandPrinter : public PrinterPort {
+ public:
+  CommandPrinter(std::string command, std::filesystem::path spoolFolder);
+  ~CommandPrinter() override;
+  int write(std::string_view bytes) override;
+  std::string endJob() override;
+  int jobError() const override { return jobError_; }
+
+  // How long endJob waits for the command to finish (milliseconds).
+  int finishTimeoutMs = 10000;
+
+ private:
+  bool start();
+  void send(std::string_view bytes);
+  std::string firstLineOfOutput();
+  std::string command_;
+  SpoolPrinter spool_;
+  std::string job_;
+  std::string failure_;
+  pid_t child_ = -1;
+  int pipe_ = -1;
+  std::FILE* output_ = nullptr;  // the command's standard output and error
+  int jobError_ = 0;
+};
+
+// The printer QUILPEN_PRINTER names (see above).
+std::unique_ptr<PrinterPort> openPrinterFromEnvironment();
+// The same for a given setting (nullptr or "" for the spool) and folder.
+std::unique_ptr<PrinterPort> openPrinter(const char* setting, const std::filesystem::path& spoolFolder);
+
+}  // namespace qp

@@ -1,0 +1,244 @@
+// The real printer ports: the spool folder, a path, a command; and a
+// command that fails, through the program's error trap.
+#include <cstdlib>
+
+#include "console/PrinterSinks.h"
+#include "print_helpers.h"
+
+namespace qp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Job1 = "\x1b@hello\r\n\f", Job2 = std::string("\x1b@\xda\xc4\xbf second\r\n", 14);
+
+std::vector<fs::path> filesIn(const fs::path& dir, const std::string& ext) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ext) out.push_back(e.path());
+  // In the order they were made: "job-...-2" comes after "job-...".
+  std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+    auto x = a.string(), y = b.string();
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  });
+  return out;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Sets an environment variable for one test.
+struct Env {
+  std::string name;
+  std::optional<std::string> old;
+  Env(const char* n, const char* value) : name(n) {
+    if (const char* v = std::getenv(n)) old = v;
+    if (value) setenv(n, value, 1);
+    else unsetenv(n);
+  }
+  ~Env() {
+    if (old) setenv(name.c_str(), old->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+};
+
+TEST(SpoolPrinter, OneRawFilePerJobAndAPdfBesideIt) {
+  TempDir tmp;
+  fs::path folder = tmp.path / "spool" / "printer";
+  SpoolPrinter spool(folder);
+  EXPECT_EQ(spool.endJob(), "") << "no job, no file";
+  EXPECT_FALSE(fs::exists(folder));
+  ASSERT_EQ(spool.write("\x1b@hel"), 0);
+  ASSERT_EQ(spool.write("lo\r\n\f"), 0);
+  std::string note1 = spool.endJob();
+  ASSERT_EQ(spool.write(Job2), 0);
+  std::string note2 = spool.endJob();
+
+  auto prn = filesIn(folder, ".prn");
+  ASSERT_EQ(prn.size(), 2u);
+  EXPECT_EQ(slurp(prn[0]), Job1);
+  EXPECT_EQ(slurp(prn[1]), Job2);
+  EXPECT_NE(prn[0], prn[1]);
+#ifdef QUILPEN_HAVE_PDF
+  auto pdfs = filesIn(folder, ".pdf");
+  ASSERT_EQ(pdfs.size(), 2u);
+  EXPECT_EQ(note1, "Printed to " + displayPath(pdfs[0]));
+  EXPECT_EQ(note2, "Printed to " + displayPath(pdfs[1]));
+  EXPECT_EQ(slurp(pdfs[0]).substr(0, 5), "%PDF-");
+  fs::path besides = prn[0];
+  EXPECT_EQ(besides.replace_extension(".pdf"), pdfs[0]);
+#else
+  EXPECT_EQ(note1, "Printed to " + displayPath(prn[0]));
+#endif
+  EXPECT_EQ(spool.jobError(), 0);
+}
+
+TEST(SpoolPrinter, AFolderThatCannotBeMadeIsAPrinterError) {
+  TempDir tmp;
+  Harness h;
+  h.writeFile(tmp.path / "file", "x");
+  SpoolPrinter spool(tmp.path / "file" / "printer");
+  EXPECT_EQ(spool.write("x"), err::DeviceFault);
+  EXPECT_EQ(spool.endJob(), "");
+}
+
+TEST(SpoolPrinter, FolderFollowsXdgDataHome) {
+  {
+    Env data("XDG_DATA_HOME", "/data/home");
+    EXPECT_EQ(defaultSpoolFolder(), fs::path("/data/home/quilpen/printer"));
+  }
+  {
+    Env data("XDG_DATA_HOME", nullptr);
+    Env home("HOME", "/home/ann");
+    EXPECT_EQ(defaultSpoolFolder(), fs::path("/home/ann/.local/share/quilpen/printer"));
+    EXPECT_EQ(displayPath("/home/ann/.local/share/quilpen/printer/job.pdf"), "~/.local/share/quilpen/printer/job.pdf");
+    EXPECT_EQ(displayPath("/home/annie/x"), "/home/annie/x");
+  }
+}
+
+TEST(FilePrinter, AppendsRawBytes) {
+  TempDir tmp;
+  fs::path out = tmp.path / "lp0";
+  FilePrinter printer(out, tmp.path / "spool");
+  printer.write(Job1);
+  EXPECT_EQ(printer.endJob(), "Printed to " + displayPath(out));
+  printer.write(Job2);
+  printer.endJob();
+  EXPECT_EQ(slurp(out), Job1 + Job2);
+  EXPECT_EQ(printer.jobError(), 0);
+  EXPECT_FALSE(fs::exists(tmp.path / "spool"));
+}
+
+TEST(FilePrinter, ADeviceThatFailsKeepsTheJobInTheSpool) {
+  TempDir tmp;
+  FilePrinter printer(tmp.path / "no" / "such" / "device", tmp.path / "spool");
+  EXPECT_EQ(printer.write(Job1), 0);
+  std::string note = printer.endJob();
+  EXPECT_EQ(printer.jobError(), err::DeviceFault);
+  auto prn = filesIn(tmp.path / "spool", ".prn");
+  ASSERT_EQ(prn.size(), 1u);
+  EXPECT_EQ(slurp(prn[0]), Job1);
+  EXPECT_NE(note.find(" failed: No such file or directory\nJob kept in "), std::string::npos) << note;
+  // The next job starts with a clean slate.
+  printer.endJob();
+  EXPECT_EQ(printer.jobError(), 0);
+}
+
+TEST(CommandPrinter, PipesTheJobToTheCommand) {
+  TempDir tmp;
+  fs::path out = tmp.path / "got";
+  // Shell syntax goes through /bin/sh; plain words are run directly.
+  for (const std::string& command : {"cat > '" + out.string() + "'", "tee " + out.string()}) {
+    CommandPrinter printer(command, tmp.path / "spool");
+    printer.write(Job1);
+    printer.write(Job2);
+    std::string note = printer.endJob();
+    EXPECT_EQ(printer.jobError(), 0) << command << ": " << note;
+    EXPECT_EQ(note.substr(0, 8 + command.size()), "Sent to " + command) << note;
+    EXPECT_EQ(slurp(out), Job1 + Job2) << command;
+    EXPECT_FALSE(fs::exists(tmp.path / "spool")) << command;
+    fs::remove(out);
+  }
+}
+
+TEST(CommandPrinter, AFailingOrMissingCommandKeepsTheJob) {
+  struct Case {
+    std::string command, why;
+    size_t bytes;
+  };
+  for (const Case& c : {Case{"no-such-printer-command-7", "no-such-printer-command-7: No such file or directory", 100},
+                        Case{"false", "exit status 1", 100},
+                        Case{"sh -c 'echo No default destination >&2; exit 1'", "No default destination", 100},
+                        Case{"true", "", 200000}}) {  // exits at once without reading a big job
+    TempDir tmp;
+    CommandPrinter printer(c.command, tmp.path / "spool");
+    printer.finishTimeoutMs = 2000;
+    std::string job(c.bytes, 'j');
+    EXPECT_EQ(printer.write(job.substr(0, c.bytes / 2)), 0);
+    EXPECT_EQ(printer.write(job.substr(c.bytes / 2)), 0);
+    std::string note = printer.endJob();
+    EXPECT_EQ(printer.jobError(), err::DeviceFault) << c.command << ": " << note;
+    auto prn = filesIn(tmp.path / "spool", ".prn");
+    ASSERT_EQ(prn.size(), 1u) << c.command;
+    EXPECT_EQ(slurp(prn[0]), job) << c.command;
+    EXPECT_EQ(note.find("Printer command failed: "), 0u) << note;
+    if (!c.why.empty()) {
+      EXPECT_NE(note.find(c.why), std::string::npos) << note;
+    }
+    EXPECT_NE(note.find("\nJob kept in " + displayPath(prn[0].replace_extension(".pdf"))), std::string::npos)
+        << note;
+  }
+}
+
+TEST(CommandPrinter, ACommandThatNeverReadsIsGivenUp) {
+  TempDir tmp;
+  CommandPrinter printer("sleep 30", tmp.path / "spool");
+  printer.finishTimeoutMs = 200;
+  std::string job(300000, 'k');  // more than a pipe holds
+  printer.write(job);
+  std::string note = printer.endJob();
+  EXPECT_EQ(printer.jobError(), err::DeviceFault) << note;
+  auto prn = filesIn(tmp.path / "spool", ".prn");
+  ASSERT_EQ(prn.size(), 1u);
+  EXPECT_EQ(slurp(prn[0]).size(), job.size());
+}
+
+TEST(OpenPrinter, TheSettingChoosesTheSink) {
+  TempDir tmp;
+  EXPECT_NE(dynamic_cast<SpoolPrinter*>(openPrinter(nullptr, tmp.path).get()), nullptr);
+  EXPECT_NE(dynamic_cast<SpoolPrinter*>(openPrinter("", tmp.path).get()), nullptr);
+  EXPECT_NE(dynamic_cast<SpoolPrinter*>(openPrinter("|  ", tmp.path).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CommandPrinter*>(openPrinter("|lp -o raw", tmp.path).get()), nullptr);
+  EXPECT_NE(dynamic_cast<FilePrinter*>(openPrinter("/dev/usb/lp0", tmp.path).get()), nullptr);
+  Env setting("QUILPEN_PRINTER", "|lp -o raw");
+  EXPECT_NE(dynamic_cast<CommandPrinter*>(openPrinterFromEnvironment().get()), nullptr);
+}
+
+// The whole way: a printer-menu job to a command that is not there. The
+// error trap reports the printer; the printer menu then says where the job is.
+TEST(CommandPrinterInTheProgram, FailureRaisesThePrinterErrorAndTellsWhereTheJobIs) {
+  TempDir tmp;
+  HeadlessBackend backend;
+  Disk disk{drivesIn(tmp.path)};
+  CommandPrinter printer("no-such-printer-command-7", tmp.path / "spool");
+  Console con{backend, disk, printer};
+  Program p{con};
+  std::vector<std::string> row25;
+  backend.type("1n<F9><F9><F9>");
+  try {
+    runProgram(p, [&] {
+      initialise(p);
+      con.keyTrap(9, [&] {
+        std::string r;
+        for (int c = 1; c <= 80; ++c) r += static_cast<char>(con.screen().at(25, c).ch);
+        row25.push_back(r);
+      });
+      p.lines[1] = "text";
+      p.lineCount = 1;
+      p.fileName = "DOC.TXT";
+      printerMenu(p);
+    });
+  } catch (ScriptEnd&) {
+  }
+  ASSERT_EQ(row25.size(), 3u);
+  EXPECT_EQ(row25[0], pad80("       Check the printer or the paper/envelope supply-then press any key."));
+  auto prn = filesIn(tmp.path / "spool", ".prn");
+  ASSERT_EQ(prn.size(), 1u);
+  EXPECT_NE(slurp(prn[0]).find("text\r\n"), std::string::npos);
+  EXPECT_EQ(row25[1], pad80("Printer command failed: no-such-printer-command-7: No such file or directory"));
+  fs::path pdf = prn[0];
+  pdf.replace_extension(".pdf");
+  std::string kept = "Job kept in " + displayPath(pdf);
+  if (kept.size() > 79) kept = "..." + kept.substr(kept.size() - 76);
+  EXPECT_EQ(row25[2], pad80(kept));
+  EXPECT_EQ(p.activity, ActPrinterMenu);
+  EXPECT_TRUE(p.printerNote.empty());
+}
+
+}  // namespace
+}  // namespace qp::test
