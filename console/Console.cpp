@@ -209,11 +209,18 @@ void Console::absorbHeldPresses() {
 bool Console::fetch(long long deadlineMs) {
   if (deadlineMs != 0) present();
   backend_.readKeys(queue_, deadlineMs == 0 ? backend_.nowMs() : deadlineMs);
-  if (backend_.hangupRequested() && hangupHandler) hangupHandler();
+  if (backend_.hangupRequested()) onHangup();
   absorbHeldPresses();
   for (const Key& k : queue_)
     if (!isTrapped(k)) return true;
   return false;
+}
+
+void Console::onHangup() {
+  // The terminal is gone or we were asked to stop: whoever keeps the
+  // document saves it; with nobody to do so, simply end.
+  if (hangupHandler) hangupHandler();
+  throw Transfer{Transfer::End};
 }
 
 void Console::sleepUntilInput() {
@@ -227,7 +234,7 @@ void Console::sleepUntilInput() {
   clockRead_ = false;
   present();
   backend_.idle(queue_, deadline);
-  if (backend_.hangupRequested() && hangupHandler) hangupHandler();
+  if (backend_.hangupRequested()) onHangup();
   absorbHeldPresses();
 }
 

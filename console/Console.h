@@ -139,6 +139,7 @@ class Console {
   void printerRaw(std::string_view bytes);
   void printerItem(std::string_view text);
   void sleepUntilInput();
+  [[noreturn]] void onHangup();
 
   Backend& backend_;
   Disk& disk_;
