@@ -176,12 +176,12 @@ TEST(EditMarginsReset, LineEndsFollowTheNewMargin) {
   // Backspace at the left margin goes to the end of the line above as it
   // now shows, not where it ended under the old margin.
   EditCase e;
-  e.run({"abc", "def"}, "<F4>3<Enter><#1><@3,3><BS>", [](Program& p) {
+  e.run({"abc", "def", "ghi"}, "<@4,11><F4>3<Enter><#1><BS>", [](Program& p) {
     p.leftMargin = 11;
     p.rightMargin = 70;
   });
   EXPECT_EQ(e.p().leftMargin, 3);
-  EXPECT_EQ(e.cursor(), Pos(2, 6));
+  EXPECT_EQ(e.cursor(), Pos(3, 6));
 }
 
 TEST(EditMarginsReset, CountsTextTypedJustBefore) {
