@@ -62,8 +62,11 @@ TEST(FilesListing, AnythingButALetterAToDIsRefusedAndThePromptDrawnAgain) {
     h.type(std::string("3") + entry + "<Enter>");
     h.run();
     EXPECT_EQ(h.row(11), pad(kPrompt)) << entry;
-    for (int r = 1; r <= 25; ++r)
-      if (r < 10 || r > 12) EXPECT_EQ(h.rowText(r), "") << entry << " row " << r;
+    for (int r = 1; r <= 25; ++r) {
+      if (r < 10 || r > 12) {
+        EXPECT_EQ(h.rowText(r), "") << entry << " row " << r;
+      }
+    }
     EXPECT_EQ(h.cursorRow(), 11) << entry;
   }
 }
