@@ -368,3 +368,31 @@ TEST(PrintJobPrompts, RowTwentyFiveSaysWhereTheJobWent) {
 
 }  // namespace
 }  // namespace qp::test
+
+namespace qp::test {
+namespace {
+
+// The printer is off: the error trap's message, then a freshly drawn menu;
+// the job that was cut short is still ended.
+TEST(PrintJobFailure, PrinterOffBringsTheMenuBack) {
+  Harness h;
+  std::vector<std::string> row25;
+  h.type("1n<F9>");
+  h.runFrom([&h, &row25] {
+    h.probeOnF9([&h, &row25] { row25.push_back(h.row(25)); });
+    h.setDocument({"one", "two"});
+    h.p.fileName = "DOC.TXT";
+    h.printer.failWith = 27;
+    printerMenu(h.p);
+  });
+  ASSERT_EQ(row25.size(), 1u);
+  EXPECT_EQ(row25[0], pad80("       Check the printer or the paper/envelope supply-then press any key."));
+  EXPECT_EQ(h.p.activity, ActPrinterMenu);
+  EXPECT_EQ(h.rowText(2), "                                  PRINTER MENU");
+  EXPECT_EQ(h.rowText(12), "") << "not the copy prompt: the job did not finish";
+  EXPECT_EQ(h.printer.jobs, 1);
+  EXPECT_EQ(h.printerBytes(), "");
+}
+
+}  // namespace
+}  // namespace qp::test
