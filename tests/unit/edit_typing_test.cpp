@@ -220,6 +220,25 @@ TEST(EditInsertFullLine, OnRow24TheTextScrollsAndTheCursorStaysOnItsLine) {
   EXPECT_EQ(e.h.rowText(row).substr(2, 5), e.line(23).substr(0, 5));
 }
 
+TEST(EditInsertFullLine, ALongCascadeKeepsTheTypedLineInView) {
+  // 32 full lines from row 20 on: the push runs past row 24 and scrolls so
+  // far that line 19 would leave the screen; the view comes back to it.
+  auto lines = numberedLines(18);
+  for (int i = 0; i < 32; ++i) lines.push_back(fullLine(75, static_cast<char>('a' + i % 26), i));
+  lines.push_back("end");
+  const int col = 3 + static_cast<int>(lines[18].find(' ')) + 1;
+  EditCase e;
+  e.run(lines, "<@20," + std::to_string(col) + ">X", [](Program& p) { p.insertMode = -1; });
+  auto expected = wordsOf(lines);
+  expected.insert(expected.begin() + 36 + 1, "X");
+  EXPECT_EQ(wordsOf(e.doc()), expected);
+  EXPECT_TRUE(e.errors.empty());
+  const int row = 19 - e.p().topLine + 2;
+  EXPECT_GE(row, 2);
+  EXPECT_EQ(e.cursor(), std::make_pair(row, col + 1));
+  EXPECT_EQ(e.h.rowText(row), trimmed("  " + e.line(19)));
+}
+
 TEST(EditInsertFullLine, TypingAtTheEndOfAFullLineKeepsTheWordsInOrder) {
   // Insert mode on, the cursor just after the text of a full line: the
   // letters follow the last word to the next line, in the order typed.
