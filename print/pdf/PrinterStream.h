@@ -39,7 +39,7 @@ struct PrintedPages {
 
 struct Limits {
   size_t maxPages = 2000;
-  size_t maxCells = 4'000'000;
+  size_t maxCells = 1'000'000;  // some 200 full pages; a real job has a few thousand
 };
 
 // The printable line is 8 inches wide (80 columns at 10 cpi); a character
