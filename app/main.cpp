@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "console/Console.h"
+#include "console/PrinterSinks.h"
 #include "console/terminal/TerminalBackend.h"
 #include "shell/Procedures.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   qp::Disk disk(qp::Disk::fromEnvironment());
-  std::unique_ptr<qp::PrinterPort> printer = std::make_unique<qp::MemoryPrinter>();  // PRINTER: becomes openPrinterFromEnvironment()
+  std::unique_ptr<qp::PrinterPort> printer = qp::openPrinterFromEnvironment();
   qp::Console con(*backend, disk, *printer);
   con.setShellProgram(shellProgram());
   qp::Program p(con);
