@@ -47,6 +47,9 @@ bool pageUp(Program& p) {
     --p.lineCount;
     --p.currentLine;
   }
+  // Over a document of empty lines only this passes line 1; the next key
+  // cycle refreshes the line named here before it reads the cursor.
+  if (p.currentLine < 1) p.currentLine = 1;
   if (p.topLine == 1) return false;
   p.topLine = p.topLine > 23 ? p.topLine - 22 : 1;
   redrawScreen(p);

@@ -133,8 +133,37 @@ class Drives {
   Drives(const Drives&) = delete;
   Drives& operator=(const Drives&) = delete;
 
-  // Empties the drives and puts the standard files back.
+  // Empties the drives and puts the standard files back (when a run has
+  // changed anything: rewriting them costs more than most runs).
   void reset() {
+    if (!baseline_.empty() && fingerprint() == baseline_) return;
+    fill();
+    baseline_ = fingerprint();
+  }
+  // Every name under the drives with its size, time and permissions.
+  std::string fingerprint() const {
+    std::string out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      // C:IN.TXT is the load target's own, written afresh before each run.
+      if (it->path() == root_ / "C" / "IN.TXT") continue;
+      std::error_code e2;
+      auto st = it->symlink_status(e2);
+      out += it->path().string();
+      out += ' ';
+      out += std::to_string(static_cast<int>(st.permissions()));
+      if (fs::is_regular_file(st)) {
+        out += ' ' + std::to_string(it->file_size(e2));
+        out += ' ' + std::to_string(it->last_write_time(e2).time_since_epoch().count());
+      }
+      out += '\n';
+    }
+    return out;
+  }
+
+ private:
+  void fill() {
     std::error_code ec;
     for (char c : {'A', 'B', 'C'}) {
       fs::remove_all(root_ / std::string(1, c), ec);
@@ -149,6 +178,9 @@ class Drives {
     fs::create_directories(root_ / "C" / "SUB");
     put('C', "SUB/IN.TXT", crlf(proseLines(5)));
   }
+
+ public:
+  // Writes a file on a drive (it counts as a change: the next reset restores the drives).
   void put(char drive, const std::string& name, const std::string& bytes) {
     std::ofstream(root_ / std::string(1, drive) / name, std::ios::binary) << bytes;
   }
@@ -162,7 +194,14 @@ class Drives {
 
  private:
   fs::path root_;
+  std::string baseline_;
 };
+
+// The one set of drives of a process (every run empties and refills them).
+inline Drives& sharedDrives() {
+  static Drives d;
+  return d;
+}
 
 // A printer that keeps only a count, so a long run's memory stays flat.
 class CountingPrinter : public PrinterPort {

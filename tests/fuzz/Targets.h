@@ -10,11 +10,6 @@
 
 namespace qp::fuzz {
 
-inline Drives& sharedDrives() {
-  static Drives d;
-  return d;
-}
-
 // ---- keys ------------------------------------------------------------------
 // Byte 0 chooses the run:
 //   bit 0     keep-text run: the editor on a document, only keys that neither

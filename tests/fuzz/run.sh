@@ -19,8 +19,12 @@ fi
 [ -f $B/CMakeCache.txt ] || cmake -S . -B $B -DQUILPEN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 TARGETS=${FUZZ_TARGETS:-$(cd tests/fuzz && ls fuzz_*.cpp | sed -e 's/\.cpp$//' -e '/^fuzz_tool$/d')}
+mkdir -p $B/logs
 # shellcheck disable=SC2086
-cmake --build $B -j "$JOBS" --target fuzz_tool $TARGETS
+if ! cmake --build $B -j "$JOBS" --target fuzz_tool $TARGETS >$B/logs/build.log 2>&1; then
+  cat $B/logs/build.log >&2
+  exit 1
+fi
 
 mkdir -p $B/corpus $B/crashes $B/logs
 rm -rf $B/seeds && $B/fuzz/fuzz_tool seeds $B/seeds

@@ -1,5 +1,7 @@
 // Faults the fuzzers found (tests/fuzz), each kept as the shortest case that
 // showed it, in key notation where the input was a key stream.
+#include <map>
+
 #include "Harness.h"
 #include "tests/fuzz/Targets.h"
 
@@ -40,6 +42,45 @@ TEST(FuzzRegressions, EnvelopeFromTheEditorWithThePrinterOffEnds) {
   d.edit(fuzz::proseLines(30));
   EXPECT_TRUE(d.backend().scriptDone());
   EXPECT_EQ(d.faults(), std::vector<std::string>{});
+}
+
+// bench_soak: F6 on a line wider than the margins (a loaded file's long
+// line, after the right margin was brought back to 77) asked for a negative
+// number of blanks before the text and threw. The line has no centred place;
+// it must keep its text.
+TEST(FuzzRegressions, CentringALineWiderThanTheMarginsKeepsIt) {
+  Harness h;
+  const std::string wide = std::string(100, 'x') + " end";
+  h.writeFile(h.drive('C') / "WIDE.TXT", wide + "\r\nnext\r\n");
+  h.type("2WIDE.TXT<Enter><F6><Down>");
+  h.run();
+  EXPECT_EQ(h.p.activity, ActEditor);
+  EXPECT_EQ(h.line(1), wide);
+  EXPECT_EQ(h.line(2), "next");
+}
+
+// Counts the failures raised while `h` runs, each passed on to the error trap.
+std::map<int, int>& countErrors(Harness& h) {
+  static std::map<int, int> seen;
+  seen.clear();
+  h.con.setErrorHandler([&h](int n) {
+    ++seen[n];
+    return errorTrap(h.p, n);
+  });
+  return seen;
+}
+
+// bench_soak: PgUp drops the trailing empty lines and takes currentLine down
+// with them; on a document of empty lines only it went below 1, and the next
+// key cycle refreshed that stale line: slot -5, error 9.
+TEST(FuzzRegressions, PageUpOverEmptyLinesUsesNoSlotBelowZero) {
+  Harness h;
+  std::map<int, int>* errors = nullptr;
+  h.editWith({"", "", "", "", "", ""}, "<PgUp>x", [&] { errors = &countErrors(h); });
+  ASSERT_NE(errors, nullptr);
+  EXPECT_EQ(errors->count(err::Subscript), 0u);
+  EXPECT_EQ(h.p.activity, ActEditor);
+  EXPECT_EQ(h.line(1), "x");
 }
 
 }  // namespace
