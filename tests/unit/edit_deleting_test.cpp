@@ -204,5 +204,26 @@ TEST(EditDel, AtLine392NothingIsPulledPastTheLimit) {
   EXPECT_TRUE(e.errors.empty());
 }
 
+TEST(EditDel, APushThatReachesLine392StopsThereWithNothingLost) {
+  // A loaded file can hold lines far wider than the margins. Pulling such a
+  // line up into line 391 leaves line 392 still too wide, and there is no
+  // line 393 to take its overflow: the push stops there, the line kept whole.
+  auto lines = numberedLines(392);
+  lines[390] = "aa";
+  lines[391] = fullLine(75, 'w') + " " + fullLine(84, 'v');
+  EditCase e;
+  e.run(lines, "<@23,5><Del>", [](Program& p) { p.topLine = 370; });
+  EXPECT_EQ(wordsOf(e.doc()), wordsOf(lines));
+  EXPECT_EQ(e.p().lineCount, 392);
+  EXPECT_LE(rtrimLength(e.p().lines[391]), 75);
+  EXPECT_GT(rtrimLength(e.p().lines[392]), 75);
+  // The message, and again from the next key cycle: the cursor stands after
+  // the wide line, past R + 1, where the refused wrap reports the limit.
+  EXPECT_EQ(e.h.backend.tones.size(), 4u);
+  EXPECT_EQ(e.cursor(), std::make_pair(24, 80));
+  EXPECT_TRUE(e.errors.empty());
+  for (int i = 393; i <= LineSlots; ++i) EXPECT_EQ(e.p().lines[i], "") << i;
+}
+
 }  // namespace
 }  // namespace qp::test
