@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   for (auto [act, n] : rep.screens) std::printf("  %s %ld", screenName(act), n);
   std::printf("\nfailures raised:");
   for (auto [num, n] : rep.errors) std::printf("  %d x%ld", num, n);
-  std::printf("\nprinter: %d jobs, %zu bytes; tones: %zu\n", rep.printJobs, rep.printerBytes, rep.tones);
+  std::printf("\nprinter: %d jobs, %zu bytes; tones: %zu; shells: %zu\n", rep.printJobs, rep.printerBytes, rep.tones,
+              rep.shells);
   std::printf("peak RSS: %ld kB at 10 k keys, %ld kB at %ld keys\n", peakAt10k, peakKb(), rep.keys);
   if (rep.keys < total) std::printf("the run stopped after %ld of %ld keys\n", rep.keys, total);
   for (const auto& f : rep.faults) std::printf("FAULT: %s\n", f.c_str());
