@@ -9,10 +9,11 @@
 //    raises error 9 for that, so any error 9 is a fault;
 //  - 0 <= lineCount <= 420 and topLine >= 1 whenever the program asks for a key;
 //  - when the editor polls for a key with no trap handler pending (so no
-//    operation is half done), lineCount is at most 392, or else equals the
-//    cursor's line: only the rule that the document reaches the cursor takes
-//    it past the limit (the view can show lines beyond 392 after a bookmark
-//    jump), and every full key cycle brings it back to 392 before that;
+//    operation is half done), lineCount is at most 392 or at most the last
+//    line the view shows: past the limit (the view can show lines beyond 392
+//    after a bookmark jump) the document only reaches the rows on screen, by
+//    the rule that it reaches the cursor or by F6 adding an empty line below
+//    the cursor, and every full key cycle brings it back to 392 first;
 //  - optionally (keepText): the document's characters other than blanks, in
 //    order, never change. Only sound while the keys come from the table of
 //    keys that do not erase or type by design (kKeepKeys).
@@ -356,10 +357,10 @@ class Driven {
   void atRest() {
     ++polls_;
     if (p_.activity != ActEditor || con_.pendingReturns() != 0) return;
-    int line = p_.cursorRow + p_.topLine - 2;
-    if (p_.lineCount > MaxLines && p_.lineCount != line)
-      fault("lineCount " + std::to_string(p_.lineCount) + " above 392 with the cursor on line " +
-            std::to_string(line));
+    const int lastShown = p_.topLine + (EditBottom - EditTop);
+    if (p_.lineCount > MaxLines && p_.lineCount > lastShown)
+      fault("lineCount " + std::to_string(p_.lineCount) + " above 392 and below the view (its last line " +
+            std::to_string(lastShown) + ")");
     if (opt_.keepText && !expected_.empty() && nonBlank(p_) != expected_)
       fault("text changed by keys that neither erase nor type");
   }

@@ -27,6 +27,12 @@ if ! cmake --build $B -j "$JOBS" --target fuzz_tool $TARGETS >$B/logs/build.log 
 fi
 
 mkdir -p $B/corpus $B/crashes $B/logs
+# The targets' drives live here, on a memory file system when there is one;
+# a target stopped by a crash leaves its folder behind, so start clean.
+TMPDIR=$B/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && TMPDIR=/dev/shm/quilpen-fuzz-$(id -u)-$(pwd | cksum | cut -d" " -f1)
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+export TMPDIR
 rm -rf $B/seeds && $B/fuzz/fuzz_tool seeds $B/seeds
 
 # The key target's inputs are token streams: a few thousand keys go a long

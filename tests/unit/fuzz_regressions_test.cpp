@@ -83,5 +83,27 @@ TEST(FuzzRegressions, PageUpOverEmptyLinesUsesNoSlotBelowZero) {
   EXPECT_EQ(h.line(1), "x");
 }
 
+// fuzz_keys (keep-text run on 392 numbered lines): a bookmark jump puts the
+// view past line 392, F4 asks for a margin and the F6 presses typed during
+// its entry centre one line after another once it ends, each adding an empty
+// line below; F4 then puts the cursor back on its row. The document is left
+// longer than the cursor's line (395, cursor on 393) until the next full key
+// cycle: still within the lines on screen and the table, and no character
+// changes. (The fuzzer's first invariant said lineCount could pass 392 only
+// as far as the cursor's line; this is the case that showed it too narrow.)
+TEST(FuzzRegressions, CentringPastTheLimitBehindAMarginEntryStaysOnScreen) {
+  fuzz::sharedDrives().reset();
+  fuzz::Options opt;
+  opt.abortOnFault = false;
+  opt.keepText = true;
+  fuzz::Driven d(fuzz::sharedDrives(), opt);
+  d.type("<C-End><A-b><C-Home><A-f>");
+  for (int i = 0; i < 4; ++i) d.type(parseKeys("<C-Left>"), 5000);
+  d.type("<F6><F4><F6><F6><Down><F6><Right><F6><End><A-b><Enter><C-Left><F4><Enter><F9>");
+  d.edit(fuzz::numberedLines(MaxLines));
+  EXPECT_TRUE(d.backend().scriptDone());
+  EXPECT_EQ(d.faults(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace qp::test
