@@ -77,6 +77,40 @@ void loadSeeds(const fs::path& dir) {
   save(dir / "one-megabyte-line", std::string(1 << 20, 'm'));
 }
 
+// What the program itself sends to the printer for `keys` from start-up.
+std::string printed(const std::string& keys) {
+  Drives& drives = sharedDrives();
+  drives.reset();
+  HeadlessBackend backend;
+  Disk disk(drives.drives());
+  MemoryPrinter printer;
+  Console con(backend, disk, printer);
+  Program p(con);
+  backend.type(keys);
+  try {
+    runProgram(p);
+  } catch (ScriptEnd&) {
+  }
+  return printer.bytes();
+}
+
+void printerSeeds(const fs::path& dir) {
+  save(dir / "envelope", printed("4Ann Smith<Enter>1 Long Road<Enter>Springfield<Enter><Enter><Enter>n"));
+  save(dir / "guide", printed("<F1>P<Enter>"));
+  const char* styles[] = {"pica", "italics", "double-space", "double-size", "8.5-cpi"};
+  for (int style = 1; style <= 5; ++style)
+    save(dir / styles[style - 1], printed("2DOC.TXT<Enter><F5>" + std::to_string(style) + "yn"));
+  const std::string E = "\x1b";
+  save(dir / "escapes",
+       E + "@" + E + "P\x12" + E + "W1wide" + E + "W0" + E + "M12cpi" + E + "g15\x0f" + "condensed\x12\r\n" + E +
+           "4italic" + E + "5" + E + "Ebold" + E + "F" + E + "-1under" + E + "-0\x0e" + "dw\x14\r\n" + E + "C" +
+           std::string(1, '\0') + "\x02" + E + "3\x10" + E + "J\x40" + E + "D\x08\x10" + std::string(1, '\0') +
+           "\tone\ttwo\r\n" + E + "l\x4f" + E + "Q\x50xx" + E + "$\x10" + std::string(1, '\0') + "y" + E +
+           "\\\xf0\xffz" + E + "*\x21\x02" + std::string(1, '\0') + "abcdef\x0c");
+  save(dir / "form-feeds", std::string(50, '\f'));
+  save(dir / "cp437", "\x80\x81\xc9\xcd\xbb\xb0\xdb\xfe\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +118,7 @@ int main(int argc, char** argv) {
     fs::path dir = argv[2];
     keySeeds(dir / "fuzz_keys");
     loadSeeds(dir / "fuzz_load");
+    printerSeeds(dir / "fuzz_printer");
     return 0;
   }
   if (argc == 3 && !std::strcmp(argv[1], "keys")) {
