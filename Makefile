@@ -37,6 +37,11 @@ asan: deps
 bench: all
 	sh bench/run.sh
 
+# The libFuzzer targets (clang) in build-fuzz, each run FUZZ_SECONDS seconds.
+FUZZ_SECONDS ?= 60
+fuzz:
+	sh tests/fuzz/run.sh $(FUZZ_SECONDS)
+
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
