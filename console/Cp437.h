@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/Utf8.h"
+
 namespace qp {
 
 // The glyph a screen cell shows for a byte (control codes show their PC symbols).
@@ -15,6 +17,5 @@ int unicodeToCp437(char32_t cp);
 std::string cp437(std::string_view utf8);
 // CP437 bytes to UTF-8 (for showing screen rows in tests and messages).
 std::string toUtf8(std::string_view bytes);
-void appendUtf8(std::string& out, char32_t cp);
 
 }  // namespace qp

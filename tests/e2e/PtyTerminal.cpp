@@ -1,5 +1,6 @@
 #include "PtyTerminal.h"
 
+#include "console/Utf8.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -22,23 +23,6 @@ namespace qp::e2e {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // A terminal colour index back to the PC colour number; the PC and curses
 // orders of red and blue (and of the pairs built on them) are each other's swap.
