@@ -58,14 +58,23 @@ GOTO_LINE = 150    # its middle
 
 # ---------------------------------------------------------------- the text --
 def document(count=392):
-    words = ("the letter went out on monday and reached her by noon with a short note "
-             "about the garden the rain and the plans for the summer").split()
-    lines, w = [], 0
+    # Words drawn at random (the same every run) from a vocabulary large
+    # enough that one screen of the text has little in common with the next:
+    # a page change then costs what drawing a page costs, not what luck saves.
+    words = ("the letter went out on monday and reached her by noon with a short note about "
+             "garden rain plans summer roses beans children fence visit photographs week late "
+             "window kitchen station morning evening friday parcel uncle aunt school train bread "
+             "market harbour river bridge lamp chair story winter apples cellar ladder orchard "
+             "meadow sheep copper kettle violin").split()
+    state, lines = 12345, []
     for i in range(count):
         line = f"{i + 1:3d} "
-        while len(line) < 52 + i % 8:
-            line += words[w % len(words)] + " "
-            w += 1
+        while True:
+            state = (state * 1103515245 + 12345) % 2**31
+            word = words[(state >> 8) % len(words)]
+            if len(line) + len(word) > 56 + i % 8:
+                break
+            line += word + " "
         lines.append(line.rstrip())
     return "".join(l + "\r\n" for l in lines)
 
@@ -293,8 +302,17 @@ class Screen:
             self.r, self.c = self.saved
 
 # --------------------------------------------------------- one editor, live --
+def fresh(folder):
+    # Whatever an editor left behind when it was killed (vim's swap file would
+    # make the next vim stop and ask) goes before the next one starts.
+    for name in os.listdir(folder):
+        if name != "DOC.TXT":
+            path = os.path.join(folder, name)
+            shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.unlink(path)
+
 class Session:
     def __init__(self, argv, folder, env_extra=None):
+        fresh(folder)
         env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": folder,
                "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "ESCDELAY": "25"}
         env.update(env_extra or {})
