@@ -1,10 +1,14 @@
 // quilpen-pdf: renders a raw printer job (the bytes Quilpen sends to the
-// printer, as kept in its spool folder) to a PDF file.
+// printer, as kept in its spool folder) to a PDF file. Quilpen runs it when
+// a job in the spool folder ends, as `quilpen-pdf JOB.prn JOB.pdf`; what it
+// writes to standard error (its first line) is what the user is told when
+// no PDF was made.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -61,7 +65,9 @@ int main(int argc, char** argv) {
   qp::pdf::RenderOptions options;
   options.toUnicode = qp::cp437ToUnicode;
   options.createDate = dateOf(argv[1]);
-  options.title = argv[1];
+  // The job's name, not its folder: the title is shown to whoever gets the PDF.
+  options.title = std::strcmp(argv[1], "-") == 0 ? std::string("Quilpen")
+                                                 : "Quilpen " + std::filesystem::path(argv[1]).stem().string();
   std::string error;
   if (!qp::pdf::renderStreamToPdf(bytes.str(), argv[2], options, error)) {
     std::fprintf(stderr, "quilpen-pdf: cannot write %s: %s\n", argv[2], error.c_str());

@@ -1,11 +1,12 @@
 // Printing a full document (392 lines) through the default printer, the
 // spool folder: the job's bytes through printLine and the printer stream,
-// the raw .prn written, and the .pdf rendered beside it. Goal: under 200 ms.
+// the raw .prn written, and the .pdf rendered beside it by quilpen-pdf, a
+// process started for each job. Goal: under 200 ms.
 //
 //   build/bench/bench_print_pdf [runs]   (default 20; the spool folder is a temp folder)
 //
-// The first run includes finding and loading the fonts; the others show the
-// steady cost of a job.
+// The first run includes reading the font cache from a cold disk; the others
+// show the steady cost of a job (each one a new quilpen-pdf).
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
   drives.current = root / "C";
 
   auto printer = openPrinter(nullptr, root / "printer");  // the default: the spool folder
+#ifdef QUILPEN_PDF_BINARY
+  // The renderer of this build tree (the program looks beside itself, and
+  // this benchmark is not where the editor is).
+  if (auto* spool = dynamic_cast<SpoolPrinter*>(printer.get())) spool->renderer = QUILPEN_PDF_BINARY;
+#endif
   HeadlessBackend backend;
   Disk disk(drives);
   Console con(backend, disk, *printer);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,9 +16,6 @@
 
 #include "console/Cp437.h"
 #include "console/Disk.h"
-#ifdef QUILPEN_HAVE_PDF
-#include "print/pdf/PdfRender.h"
-#endif
 
 namespace qp {
 
@@ -56,7 +54,144 @@ std::string trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
+// Runs `renderer prn pdf` (no shell) and waits for it at most timeoutMs.
+// Empty when it made the PDF, else why not.
+std::string runRenderer(const std::string& renderer, const fs::path& prn, const fs::path& pdf, int timeoutMs) {
+  std::string in = prn.string(), out = pdf.string(), program = renderer;
+  std::vector<char*> argv{program.data(), in.data(), out.data(), nullptr};
+  const std::string name = fs::path(renderer).filename().string();
+  const bool pdfWasThere = fs::exists(pdf);
+
+  // What it says (its first line tells why it failed), and whether it could
+  // be started at all (an errno through a pipe closed by a successful exec).
+  int said[2], status[2];
+  if (pipe2(said, O_CLOEXEC) != 0) return std::strerror(errno);
+  if (pipe2(status, O_CLOEXEC) != 0) {
+    int e = errno;
+    ::close(said[0]);
+    ::close(said[1]);
+    return std::strerror(e);
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    for (int fd : {said[0], said[1], status[0], status[1]}) ::close(fd);
+    return std::strerror(e);
+  }
+  if (pid == 0) {
+    // Nothing from the terminal, nothing onto the screen, and none of the
+    // editor's signal handling; a session of its own so that a key that
+    // interrupts the editor does not reach it.
+    int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) dup2(null, 0);
+    dup2(said[1], 1);
+    dup2(said[1], 2);
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+      signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    if (std::strchr(argv[0], '/')) execv(argv[0], argv.data());
+    else execvp(argv[0], argv.data());
+    int e = errno;
+    ssize_t ignored = ::write(status[1], &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  ::close(said[1]);
+  ::close(status[1]);
+  int execError = 0;
+  ssize_t n;
+  do {
+    n = ::read(status[0], &execError, sizeof execError);
+  } while (n < 0 && errno == EINTR);
+  ::close(status[0]);
+  const bool started = n != static_cast<ssize_t>(sizeof execError);
+
+  // Read what it says while it runs (so that it never blocks on a full pipe),
+  // until it closes its output or the time is up.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto left = [&] {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, ms));
+  };
+  std::string output;
+  bool timedOut = false;
+  for (;;) {
+    pollfd p{said[0], POLLIN, 0};
+    int r = poll(&p, 1, left());
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      timedOut = r == 0;
+      break;
+    }
+    char buf[512];
+    ssize_t got = ::read(said[0], buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (output.size() < 1000) output.append(buf, static_cast<size_t>(got));
+  }
+  ::close(said[0]);
+
+  int st = 0;
+  pid_t done = 0;
+  while (!timedOut) {
+    done = waitpid(pid, &st, WNOHANG);
+    if (done < 0 && errno == EINTR) continue;
+    if (done != 0) break;
+    if (left() == 0) {
+      timedOut = true;
+      break;
+    }
+    timespec tick{0, 2 * 1000 * 1000};
+    nanosleep(&tick, nullptr);
+  }
+  if (timedOut) {
+    kill(-pid, SIGKILL);  // it and anything it started
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  std::string why;
+  if (!started) {
+    why = execError == ENOENT ? name + " not found" : name + ": " + std::strerror(execError);
+  } else if (timedOut) {
+    why = name + " took longer than " + std::to_string((timeoutMs + 999) / 1000) + " s";
+  } else if (done < 0) {
+    why = name + ": " + std::strerror(errno);
+  } else if (WIFSIGNALED(st)) {
+    why = name + " stopped by " + strsignal(WTERMSIG(st));
+  } else if (WEXITSTATUS(st) != 0) {
+    std::string line = trim(output.substr(0, output.find('\n')));
+    why = line.empty() ? name + " exit status " + std::to_string(WEXITSTATUS(st)) : line;
+  } else {
+    std::error_code ec;
+    auto size = fs::file_size(pdf, ec);
+    if (ec || size == 0) why = name + " made no PDF";
+  }
+  if (!why.empty() && !pdfWasThere) {
+    // Half a PDF is worse than none: the .prn is the job.
+    std::error_code ec;
+    fs::remove(pdf, ec);
+  }
+  return why;
+}
+
 }  // namespace
+
+std::string defaultPdfRenderer() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = '\0';
+    fs::path beside = fs::path(self).parent_path() / "quilpen-pdf";
+    if (access(beside.c_str(), X_OK) == 0) return beside.string();
+  }
+  return "quilpen-pdf";
+}
 
 fs::path defaultSpoolFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
@@ -96,8 +231,6 @@ int SpoolPrinter::open() {
     if (fd >= 0) {
       fd_ = fd;
       prn_ = prn;
-      started_ = localStamp("%Y-%m-%dT%H:%M:%S");
-      job_.clear();
       return 0;
     }
     if (errno != EEXIST) return errorFor(errno);
@@ -112,7 +245,6 @@ int SpoolPrinter::write(std::string_view bytes) {
   }
   int error = 0;
   if (!writeAll(fd_, bytes, error)) return errorFor(error);
-  job_.append(bytes);
   return 0;
 }
 
@@ -121,25 +253,15 @@ std::string SpoolPrinter::endJob() {
   ::close(fd_);
   fd_ = -1;
   lastKept_ = prn_;
-#ifdef QUILPEN_HAVE_PDF
   fs::path pdf = prn_;
   pdf.replace_extension(".pdf");
-  pdf::RenderOptions options;
-  options.toUnicode = cp437ToUnicode;
-  options.createDate = started_;
-  options.title = "Quilpen " + prn_.stem().string();
-  std::string error;
-  bool rendered = pdf::renderStreamToPdf(job_, pdf.string(), options, error);
-  job_.clear();
-  if (rendered) {
+  std::string why = runRenderer(renderer.empty() ? defaultPdfRenderer() : renderer, prn_, pdf, renderTimeoutMs);
+  if (why.empty()) {
     lastKept_ = pdf;
     return "Printed to " + displayPath(pdf);
   }
-  return "Printed to " + displayPath(prn_) + " (no PDF: " + error + ")";
-#else
-  job_.clear();
-  return "Printed to " + displayPath(prn_);
-#endif
+  // The raw job is whole: say so, and why it is all there is.
+  return "No PDF: " + why + "\nJob kept in " + displayPath(prn_);
 }
 
 // ------------------------------------------------------------------- file --

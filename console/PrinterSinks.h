@@ -1,7 +1,9 @@
 #pragma once
 // Where "LPT1:" goes on this machine, chosen by QUILPEN_PRINTER:
 //   unset or empty   the spool folder: one raw .prn per job, rendered to a
-//                    .pdf beside it when the job ends
+//                    .pdf beside it when the job ends, by quilpen-pdf run as
+//                    a process of its own (so that the editor itself needs
+//                    none of the PDF libraries)
 //   /a/path          raw bytes appended to that file or device
 //   |command         raw bytes piped to the command (for example |lp -o raw)
 // A path or command that fails never loses a job: it is kept in the spool
@@ -24,6 +26,10 @@ std::filesystem::path defaultSpoolFolder();
 // A path for showing to the user, with the home folder as "~".
 std::string displayPath(const std::filesystem::path& path);
 
+// The PDF renderer: quilpen-pdf in this program's own folder when it is
+// there, else the bare name, for the search of PATH.
+std::string defaultPdfRenderer();
+
 class SpoolPrinter : public PrinterPort {
  public:
   explicit SpoolPrinter(std::filesystem::path folder);
@@ -35,12 +41,16 @@ class SpoolPrinter : public PrinterPort {
   const std::filesystem::path& lastKept() const { return lastKept_; }
   const std::filesystem::path& folder() const { return folder_; }
 
+  // The program run as `renderer JOB.prn JOB.pdf` when a job ends (a path,
+  // or a name to find on PATH); empty for defaultPdfRenderer().
+  std::string renderer;
+  // How long it may take (milliseconds) before it is stopped.
+  int renderTimeoutMs = 10000;
+
  private:
   int open();
   std::filesystem::path folder_;
   std::filesystem::path prn_, lastKept_;
-  std::string job_;  // the job's bytes, for the PDF
-  std::string started_;  // when the job began, "YYYY-MM-DDThh:mm:ss"
   int fd_ = -1;
 };
 

@@ -1,5 +1,8 @@
 // The real printer ports: the spool folder, a path, a command; and a
 // command that fails, through the program's error trap.
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 
 #include "console/PrinterSinks.h"
@@ -32,6 +35,25 @@ std::string slurp(const fs::path& p) {
   return ss.str();
 }
 
+#ifdef QUILPEN_PDF_BINARY
+// The spool folders inside the other sinks look for quilpen-pdf beside this
+// program, which is not where the build puts it, and then on PATH.
+const bool rendererOnPath = [] {
+  std::string dir = fs::path(QUILPEN_PDF_BINARY).parent_path().string();
+  const char* path = std::getenv("PATH");
+  setenv("PATH", (dir + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+  return true;
+}();
+#endif
+
+// A stand-in renderer: a shell script run as `script JOB.prn JOB.pdf`.
+std::string script(const fs::path& dir, const std::string& name, const std::string& body) {
+  fs::path p = dir / name;
+  std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
+  chmod(p.c_str(), 0755);
+  return p.string();
+}
+
 // Sets an environment variable for one test.
 struct Env {
   std::string name;
@@ -51,6 +73,11 @@ TEST(SpoolPrinter, OneRawFilePerJobAndAPdfBesideIt) {
   TempDir tmp;
   fs::path folder = tmp.path / "spool" / "printer";
   SpoolPrinter spool(folder);
+#ifdef QUILPEN_PDF_BINARY
+  spool.renderer = QUILPEN_PDF_BINARY;
+#else
+  spool.renderer = (tmp.path / "no-renderer").string();
+#endif
   EXPECT_EQ(spool.endJob(), "") << "no job, no file";
   EXPECT_FALSE(fs::exists(folder));
   ASSERT_EQ(spool.write("\x1b@hel"), 0);
@@ -64,18 +91,86 @@ TEST(SpoolPrinter, OneRawFilePerJobAndAPdfBesideIt) {
   EXPECT_EQ(slurp(prn[0]), Job1);
   EXPECT_EQ(slurp(prn[1]), Job2);
   EXPECT_NE(prn[0], prn[1]);
-#ifdef QUILPEN_HAVE_PDF
+#ifdef QUILPEN_PDF_BINARY
   auto pdfs = filesIn(folder, ".pdf");
   ASSERT_EQ(pdfs.size(), 2u);
   EXPECT_EQ(note1, "Printed to " + displayPath(pdfs[0]));
   EXPECT_EQ(note2, "Printed to " + displayPath(pdfs[1]));
-  EXPECT_EQ(slurp(pdfs[0]).substr(0, 5), "%PDF-");
+  EXPECT_EQ(spool.lastKept(), pdfs[1]);
+  std::string pdf = slurp(pdfs[0]);
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(pdf.find("Quilpen " + prn[0].stem().string()), std::string::npos) << "titled by the job's name";
   fs::path besides = prn[0];
   EXPECT_EQ(besides.replace_extension(".pdf"), pdfs[0]);
 #else
-  EXPECT_EQ(note1, "Printed to " + displayPath(prn[0]));
+  EXPECT_EQ(note1, "No PDF: no-renderer not found\nJob kept in " + displayPath(prn[0]));
 #endif
   EXPECT_EQ(spool.jobError(), 0);
+}
+
+// The renderer is a program of its own, run without a shell on the job's two
+// paths; whatever goes wrong with it, the .prn is kept and the note says why.
+TEST(SpoolPrinter, TheRendererGetsThePathsAndAnyFailureKeepsTheRawJob) {
+  struct Case {
+    std::string name, body, why;  // why: the note's first line ("" for a PDF made)
+  };
+  const std::vector<Case> cases{
+      {"args", "printf '%s|%s|%s' \"$#\" \"$1\" \"$2\" > \"$2\"", ""},
+      {"said", "echo 'quilpen-pdf: cannot write x.pdf: No space left on device' >&2\necho more >&2\nexit 1",
+       "No PDF: quilpen-pdf: cannot write x.pdf: No space left on device"},
+      {"silent", "exit 3", "No PDF: silent exit status 3"},
+      {"partial", "echo '%PDF-1.5 half' > \"$2\"\nkill -SEGV $$", "No PDF: partial stopped by Segmentation fault"},
+      {"nothing", "exit 0", "No PDF: nothing made no PDF"},
+      {"slow", "sleep 30", "No PDF: slow took longer than 1 s"},
+      {"missing", "", "No PDF: missing not found"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    fs::path folder = tmp.path / "it's a \"spool\" $HOME";  // no shell would take this whole
+    SpoolPrinter spool(folder);
+    spool.renderer = c.body.empty() ? (tmp.path / c.name).string() : script(tmp.path, c.name, c.body);
+    spool.renderTimeoutMs = 300;
+    ASSERT_EQ(spool.write(Job1), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    std::string note = spool.endJob();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(seconds, 5) << c.name << ": a renderer that hangs is stopped";
+    EXPECT_EQ(spool.jobError(), 0) << c.name;
+
+    auto prn = filesIn(folder, ".prn");
+    ASSERT_EQ(prn.size(), 1u) << c.name;
+    EXPECT_EQ(slurp(prn[0]), Job1) << c.name;
+    fs::path pdf = prn[0];
+    pdf.replace_extension(".pdf");
+    if (c.why.empty()) {
+      EXPECT_EQ(note, "Printed to " + displayPath(pdf));
+      EXPECT_EQ(slurp(pdf), "2|" + prn[0].string() + "|" + pdf.string());
+      EXPECT_EQ(spool.lastKept(), pdf);
+    } else {
+      EXPECT_EQ(note, c.why + "\nJob kept in " + displayPath(prn[0])) << c.name;
+      EXPECT_FALSE(fs::exists(pdf)) << c.name << ": no half-made PDF is left beside the job";
+      EXPECT_EQ(spool.lastKept(), prn[0]) << c.name;
+    }
+  }
+}
+
+TEST(SpoolPrinter, TheRendererIsLookedForBesideTheProgramThenOnPath) {
+  // This program's folder has none, so the name is left to the search of PATH.
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = '\0';
+  fs::path beside = fs::path(self).parent_path() / "quilpen-pdf";
+  ASSERT_FALSE(fs::exists(beside));
+  EXPECT_EQ(defaultPdfRenderer(), "quilpen-pdf");
+#ifdef QUILPEN_PDF_BINARY
+  // Found that way (PATH leads to the build's renderer here).
+  TempDir tmp;
+  SpoolPrinter spool(tmp.path);
+  spool.write(Job1);
+  EXPECT_EQ(spool.endJob().substr(0, 11), "Printed to ") << "found on PATH";
+  EXPECT_EQ(spool.lastKept().extension(), ".pdf");
+#endif
 }
 
 TEST(SpoolPrinter, AFolderThatCannotBeMadeIsAPrinterError) {
