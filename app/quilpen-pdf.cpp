@@ -17,6 +17,15 @@
 #include "console/Cp437.h"
 #include "print/pdf/PdfRender.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Font libraries keep caches for the life of the process; they are not ours
+// to free. (The sanitizer builds run this as the spool folder's renderer.)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libglib\nleak:libgobject\nleak:libharfbuzz\n"
+         "leak:libfreetype\nleak:libpixman\n";
+}
+#endif
+
 namespace {
 
 int usage() {

@@ -1,0 +1,87 @@
+// Printing with no printer named: the real program keeps the job in its
+// spool folder and has quilpen-pdf, found beside it, render the PDF.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "PtyTerminal.h"
+
+namespace qp::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SpoolHome {
+  fs::path path;
+  SpoolHome() {
+    std::string tmpl = (fs::temp_directory_path() / "quilpen-spool-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    path = mkdtemp(buf.data());
+  }
+  ~SpoolHome() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::vector<fs::path> jobs(const std::string& ext) const {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(path / "quilpen" / "printer", ec))
+      if (e.path().extension() == ext) out.push_back(e.path());
+    return out;
+  }
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(PrintSpool, TheJobIsKeptAndRenderedToPdfByTheRendererBesideTheProgram) {
+  SpoolHome home;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start("xterm-256color", home.path.string(), {"XDG_DATA_HOME=" + home.path.string()}));
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
+  t.send("1");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file:"); }));
+  t.send("P.TXT\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("LEFT margin"); }));
+  t.send("\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("RIGHT margin, from"); }));
+  t.send("\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
+  t.send("Hello [there] reader");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("reader") != std::string::npos; }));
+  t.send("\033[15~");  // F5
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("PRINTER MENU") && t.shows("SELECT 1 TO 7"); }));
+  t.send("1");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Number the pages"); }));
+  t.send("n");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Printed to ~/quilpen/printer/job-") && t.shows(".pdf"); }, 8000))
+      << t.row(25);
+
+  auto prn = home.jobs(".prn"), pdf = home.jobs(".pdf");
+  ASSERT_EQ(prn.size(), 1u);
+  ASSERT_EQ(pdf.size(), 1u);
+  EXPECT_NE(slurp(prn[0]).find("Hello \0334there\0335 reader"), std::string::npos);
+  EXPECT_EQ(slurp(pdf[0]).substr(0, 5), "%PDF-");
+  EXPECT_EQ(pdf[0].stem(), prn[0].stem());
+
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Printing\u2500want another copy?"); }, 8000));
+  t.send("n");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); }, 6000));
+  t.send("6");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("1) QUIT Quilpen."); }));
+  t.send("1");
+  int status = -1;
+  EXPECT_TRUE(t.waitExit(status));
+}
+
+}  // namespace
+}  // namespace qp::e2e
