@@ -4,6 +4,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,27 @@ void ScreenWriter::setUp(bool utf8) {
   capCr_ = capability("cr");
   capShape_ = capability("Ss");
   capRmcup_ = capability("rmcup");
+  capCsr_ = capability("csr");
+  capIl_ = capability("il");
+  capIl1_ = capability("il1");
+  capDl_ = capability("dl");
+  capDl1_ = capability("dl1");
+  capRi_ = capability("ri");
+  capRin_ = capability("rin");
+  capInd_ = capability("ind");
+  capIndn_ = capability("indn");
+  capEl_ = capability("el");
+  capHpa_ = capability("hpa");
+  capVpa_ = capability("vpa");
+  capCuf_ = capability("cuf");
+  capCuf1_ = capability("cuf1");
+  capCub_ = capability("cub");
+  capCud_ = capability("cud");
+  capCud1_ = capability("cud1");
+  capCuu_ = capability("cuu");
+  capCuu1_ = capability("cuu1");
   if (capCr_.empty()) capCr_ = "\r";
+  erasesInColour_ = flag("bce");
   autoMargin_ = flag("am");
   wrapGlitch_ = flag("xenl");
   moveInColour_ = flag("msgr");
@@ -113,34 +134,119 @@ void ScreenWriter::resetPen() {
   penKnown_ = true;
 }
 
-void ScreenWriter::setPen(const Pen& p) {
-  if (penKnown_ && p == pen_) return;
+std::string ScreenWriter::penBytes(const Pen& p) const {
+  std::string out;
+  if (penKnown_ && p == pen_) return out;
+  Pen now = pen_;
   // Bold and reverse can only be taken back all at once, colours with them.
-  if (!penKnown_ || (pen_.bold && !p.bold) || (pen_.reverse && !p.reverse)) resetPen();
-  if (p.bold && !pen_.bold) out_ += capBold_;
-  if (p.reverse && !pen_.reverse) out_ += capRev_;
-  if (p.fg != pen_.fg && p.fg >= 0) out_ += param(capSetaf_, p.fg);
-  if (p.bg != pen_.bg && p.bg >= 0) out_ += param(capSetab_, p.bg);
-  if (p.lineDrawing != pen_.lineDrawing) out_ += p.lineDrawing ? capSmacs_ : capRmacs_;
+  if (!penKnown_ || (now.bold && !p.bold) || (now.reverse && !p.reverse)) {
+    out += capSgr0_;
+    if (!penKnown_ || now.lineDrawing) out += capRmacs_;
+    now = Pen{};
+  }
+  if (p.bold && !now.bold) out += capBold_;
+  if (p.reverse && !now.reverse) out += capRev_;
+  if (p.fg != now.fg && p.fg >= 0) out += param(capSetaf_, p.fg);
+  if (p.bg != now.bg && p.bg >= 0) out += param(capSetab_, p.bg);
+  if (p.lineDrawing != now.lineDrawing) out += p.lineDrawing ? capSmacs_ : capRmacs_;
+  return out;
+}
+
+void ScreenWriter::setPen(const Pen& p) {
+  out_ += penBytes(p);
   pen_ = p;
+  penKnown_ = true;
+}
+
+namespace {
+// What the shadow holds for a cell whose look is not known (blanks a scroll
+// brought in where the terminal fills them in a colour of its own): it equals
+// no cell of a screen, so it is always drawn over.
+constexpr Cell kUnknownCell{' ', 0xFF, 0xFF};
+
+void keepShorter(std::string& best, bool& have, std::string candidate) {
+  if (!have || candidate.size() < best.size()) {
+    best = std::move(candidate);
+    have = true;
+  }
+}
+
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+}  // namespace
+
+// From column `from` to `to` on the cursor's row; empty when no way is known
+// (and from != to).
+std::string ScreenWriter::horizontalBytes(int row, int from, int to) const {
+  std::string best;
+  bool have = false;
+  if (from == to) return best;
+  if (!capHpa_.empty()) keepShorter(best, have, param(capHpa_, to));
+  if (to == 0) keepShorter(best, have, capCr_);
+  if (to < from) {
+    int n = from - to;
+    if (!capCub1_.empty() && n <= 4) keepShorter(best, have, repeated(capCub1_, n));
+    if (!capCub_.empty()) keepShorter(best, have, param(capCub_, n));
+  } else {
+    int n = to - from;
+    if (!capCuf1_.empty() && n <= 4) keepShorter(best, have, repeated(capCuf1_, n));
+    if (!capCuf_.empty()) keepShorter(best, have, param(capCuf_, n));
+    // Writing again what the cells already show moves the cursor too, and a
+    // blank or a letter in the colours already set is one byte.
+    if (valid_ && penKnown_ && n <= 8) {
+      std::string same;
+      bool ok = true;
+      for (int c = from; c < to && ok; ++c) {
+        const Cell& cell = shadow_.cells[row][c];
+        ok = !(cell == kUnknownCell) && penOf(cell) == pen_;
+        if (ok) same += glyphs_[cell.ch].bytes;
+      }
+      if (ok) keepShorter(best, have, same);
+    }
+  }
+  return best;
+}
+
+std::string ScreenWriter::moveBytes(int row, int col) const {
+  std::string best = param(capCup_, row, col);
+  if (!cursorKnown_) return best;
+  if (row == row_) {
+    if (col == col_) return {};
+    std::string h = horizontalBytes(row, col_, col);
+    if (!h.empty() && h.size() < best.size()) best = h;
+    return best;
+  }
+  bool have = true;
+  int n = row - row_;
+  std::string vertical;  // keeps the column
+  bool haveVertical = false;
+  if (!capVpa_.empty()) keepShorter(vertical, haveVertical, param(capVpa_, row));
+  if (n > 0 && !capCud_.empty()) keepShorter(vertical, haveVertical, param(capCud_, n));
+  if (n < 0 && !capCuu_.empty()) keepShorter(vertical, haveVertical, param(capCuu_, -n));
+  if (n < 0 && !capCuu1_.empty() && n >= -2) keepShorter(vertical, haveVertical, repeated(capCuu1_, -n));
+  if (haveVertical) {
+    std::string h = horizontalBytes(row, col_, col);
+    if (col == col_ || !h.empty()) keepShorter(best, have, vertical + h);
+  }
+  // From the start of a line: a line feed goes down one whether or not the
+  // terminal's driver adds a carriage return to it.
+  std::string down = vertical;
+  bool haveDown = haveVertical;
+  if (n > 0 && n <= 2 && capCud1_ == "\n") keepShorter(down, haveDown, repeated("\n", n));
+  if (haveDown) {
+    std::string h = horizontalBytes(row, 0, col);
+    if (col == 0 || !h.empty()) keepShorter(best, have, capCr_ + down + h);
+  }
+  return best;
 }
 
 void ScreenWriter::moveTo(int row, int col) {
-  if (cursorKnown_ && row == row_) {
-    if (col == col_) return;
-    if (col == col_ - 1 && !capCub1_.empty()) {
-      out_ += capCub1_;
-      col_ = col;
-      return;
-    }
-    if (col == 0) {
-      out_ += capCr_;
-      col_ = 0;
-      return;
-    }
-  }
+  if (cursorKnown_ && row == row_ && col == col_) return;
   if (!moveInColour_ && penKnown_ && !(pen_ == Pen{})) resetPen();
-  out_ += param(capCup_, row, col);
+  out_ += moveBytes(row, col);
   row_ = row;
   col_ = col;
   cursorKnown_ = true;
@@ -162,32 +268,185 @@ void ScreenWriter::put(const Cell& c, int row, int col, int colsAvailable, int r
   }
 }
 
+bool ScreenWriter::erasesAs(const Cell& c, int colsAvailable) const {
+  if (c.ch != ' ') return false;
+  Pen p = penOf(c);
+  if (p.bold || p.reverse || p.lineDrawing) return false;
+  if (p.fg < 0 && p.bg < 0) return true;  // the terminal's own colours: what every terminal erases to
+  // In colour only where the terminal erases so, and only where the screen
+  // is as wide as the terminal (an erase runs to the terminal's margin).
+  return erasesInColour_ && colsAvailable == Screen::Cols;
+}
+
+namespace {
+int differing(const Cell* a, const Cell* b) {
+  int n = 0;
+  for (int c = 0; c < Screen::Cols; ++c) n += !(a[c] == b[c]);
+  return n;
+}
+int differingFrom(const Cell* a, const Cell& b) {
+  int n = 0;
+  for (int c = 0; c < Screen::Cols; ++c) n += !(a[c] == b);
+  return n;
+}
+bool sameRow(const Cell* a, const Cell* b) {
+  for (int c = 0; c < Screen::Cols; ++c)
+    if (!(a[c] == b[c])) return false;
+  return true;
+}
+}  // namespace
+
+bool ScreenWriter::scrollOnce(const Screen& s, int rowsAvailable, int colsAvailable) {
+  if (!valid_ || !moveInColour_ || capCsr_.empty() || capCup_.empty()) return false;
+  bool canDown = !capIl_.empty() || !capIl1_.empty() || !capRin_.empty() || !capRi_.empty();
+  bool canUp = !capDl_.empty() || !capDl1_.empty() || !capIndn_.empty() || !capInd_.empty();
+  constexpr int R = Screen::Rows;
+  int diff[R];
+  for (int r = 0; r < R; ++r) diff[r] = differing(s.cells[r], shadow_.cells[r]);
+
+  // The region scrolled, the rows it moves by (down positive), what it brings
+  // in, and what that saves in cells not drawn, less what the rows brought in
+  // cost to draw.
+  int bestTop = 0, bestBottom = 0, bestBy = 0, bestGain = 0;
+  Cell bestExposed = kUnknownCell;
+  for (int dir : {1, -1}) {
+    if ((dir > 0 && !canDown) || (dir < 0 && !canUp)) continue;
+    for (int k = 1; k < R - 1; ++k) {
+      int r = 0;
+      while (r < R) {
+        int src = r - dir * k;
+        if (src < 0 || src >= R || !sameRow(s.cells[r], shadow_.cells[src])) {
+          ++r;
+          continue;
+        }
+        int a = r, gain = 0;
+        while (r < R && r - dir * k >= 0 && r - dir * k < R && sameRow(s.cells[r], shadow_.cells[r - dir * k]))
+          gain += diff[r++];
+        int b = r - 1;
+        if (gain <= bestGain) continue;
+        int top = dir > 0 ? a - k : a, bottom = dir > 0 ? b : b + k;
+        int firstNew = dir > 0 ? top : b + 1;
+        const Cell& edge = s.cells[firstNew][Screen::Cols - 1];
+        Cell exposed = erasesAs(edge, colsAvailable) ? edge : kUnknownCell;
+        for (int x = firstNew; x < firstNew + k; ++x) gain -= differingFrom(s.cells[x], exposed) - diff[x];
+        if (gain > bestGain) {
+          bestGain = gain;
+          bestTop = top;
+          bestBottom = bottom;
+          bestBy = dir * k;
+          bestExposed = exposed;
+        }
+      }
+    }
+  }
+  // Setting the region, placing the cursor and setting it back cost some
+  // twenty bytes.
+  if (bestGain < 24) return false;
+  scrollRegion(bestTop, bestBottom, bestBy, bestExposed, rowsAvailable);
+  return true;
+}
+
+void ScreenWriter::scrollRegion(int top, int bottom, int by, const Cell& exposed, int rowsAvailable) {
+  // The blanks brought in take the colours set now (on most terminals).
+  if (exposed == kUnknownCell) resetPen();
+  else setPen(penOf(exposed));
+  int k = by > 0 ? by : -by;
+  out_ += param(capCsr_, top, bottom);
+  auto shorter = [&](const std::string& one, const std::string& many) {
+    std::string ones = one.empty() ? std::string() : repeated(one, k);
+    std::string n = many.empty() ? std::string() : param(many, k);
+    if (ones.empty()) return n;
+    if (n.empty()) return ones;
+    return ones.size() <= n.size() ? ones : n;
+  };
+  if (by > 0) {
+    out_ += param(capCup_, top, 0);
+    std::string byLines = shorter(capIl1_, capIl_);
+    out_ += byLines.empty() ? shorter(capRi_, capRin_) : byLines;
+  } else {
+    std::string byLines = shorter(capDl1_, capDl_);
+    if (!byLines.empty()) {
+      out_ += param(capCup_, top, 0);
+      out_ += byLines;
+    } else {
+      out_ += param(capCup_, bottom, 0);
+      out_ += shorter(capInd_, capIndn_);
+    }
+  }
+  out_ += param(capCsr_, 0, rowsAvailable - 1);
+  cursorKnown_ = false;  // setting the region sends the cursor home on some terminals only
+
+  auto& rows = shadow_.cells;
+  if (by > 0) {
+    for (int r = bottom; r >= top + k; --r) std::copy(rows[r - k], rows[r - k] + Screen::Cols, rows[r]);
+    for (int r = top; r < top + k; ++r) std::fill(rows[r], rows[r] + Screen::Cols, exposed);
+  } else {
+    for (int r = top; r <= bottom - k; ++r) std::copy(rows[r + k], rows[r + k] + Screen::Cols, rows[r]);
+    for (int r = bottom - k + 1; r <= bottom; ++r) std::fill(rows[r], rows[r] + Screen::Cols, exposed);
+  }
+}
+
+void ScreenWriter::drawRow(const Screen& s, int r, int rowsAvailable, int colsAvailable) {
+  const Cell* now = s.cells[r];
+  Cell* was = shadow_.cells[r];
+  auto changed = [&](int c) { return !valid_ || !(now[c] == was[c]); };
+  constexpr int W = Screen::Cols;
+  // Where the row ends in blanks that an erase to the end of the line makes.
+  int tail = W;
+  if (!capEl_.empty() && erasesAs(now[W - 1], colsAvailable)) {
+    tail = W - 1;
+    while (tail > 0 && now[tail - 1] == now[W - 1]) --tail;
+  }
+  int c = 0;
+  while (c < W && !changed(c)) ++c;
+  while (c < W) {
+    if (c >= tail) {
+      int last = W - 1;
+      while (last > c && !changed(last)) --last;
+      if (last - c + 1 > 3) {
+        moveTo(r, c);
+        setPen(penOf(now[c]));
+        out_ += capEl_;
+        std::copy(now + c, now + W, was + c);
+        return;
+      }
+    }
+    put(now[c], r, c, colsAvailable, rowsAvailable);
+    was[c] = now[c];
+    int next = c + 1;
+    while (next < W && !changed(next)) ++next;
+    if (next >= W) return;
+    if (next > c + 1 && cursorKnown_) {
+      // A few unchanged cells between two changes may be cheaper written
+      // again than jumped over.
+      size_t rewrite = 0;
+      Pen pen = pen_;
+      bool known = penKnown_;
+      for (int k = c + 1; k < next && rewrite < 64; ++k) {
+        Pen p = penOf(now[k]);
+        if (!known || !(p == pen)) rewrite += 6;  // about what a colour change costs
+        pen = p;
+        known = true;
+        rewrite += glyphs_[now[k].ch].bytes.size();
+      }
+      if (rewrite <= moveBytes(r, next).size())
+        for (int k = c + 1; k < next; ++k) put(now[k], r, k, colsAvailable, rowsAvailable);
+    }
+    c = next;
+  }
+}
+
 void ScreenWriter::draw(const Screen& s, int rowsAvailable, int colsAvailable) {
   if (!valid_) {
     resetPen();
     out_ += capClear_;
     row_ = col_ = 0;
     cursorKnown_ = !capClear_.empty();
-  }
-  for (int r = 0; r < Screen::Rows; ++r) {
-    auto changed = [&](int c) { return !valid_ || !(s.cells[r][c] == shadow_.cells[r][c]); };
-    for (int c = 0; c < Screen::Cols;) {
-      if (!changed(c)) {
-        ++c;
-        continue;
-      }
-      // A run of changes; a gap of a few unchanged cells is cheaper written
-      // again than jumped over.
-      int end = c + 1;
-      for (int k = end; k < Screen::Cols && k < end + 4; ++k)
-        if (changed(k)) end = k + 1;
-      for (int k = c; k < end; ++k) {
-        put(s.cells[r][k], r, k, colsAvailable, rowsAvailable);
-        shadow_.cells[r][k] = s.cells[r][k];
-      }
-      c = end;
+  } else {
+    for (int i = 0; i < 4 && scrollOnce(s, rowsAvailable, colsAvailable); ++i) {
     }
   }
+  for (int r = 0; r < Screen::Rows; ++r) drawRow(s, r, rowsAvailable, colsAvailable);
   valid_ = true;
 
   bool visible = s.cursorVisible;

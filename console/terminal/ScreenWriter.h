@@ -46,10 +46,23 @@ class ScreenWriter {
   };
 
   Pen penFor(const Cell& c, bool lineDrawing) const;
+  Pen penOf(const Cell& c) const { return penFor(c, glyphs_[c.ch].lineDrawing); }
+  std::string penBytes(const Pen& p) const;  // from the pen set now
   void setPen(const Pen& p);
   void resetPen();
+  // The shortest bytes that take the cursor from where it is to (row, col).
+  std::string moveBytes(int row, int col) const;
+  std::string horizontalBytes(int row, int from, int to) const;
   void moveTo(int row, int col);
   void put(const Cell& c, int row, int col, int colsAvailable, int rowsAvailable);
+  // Erasing (clearing to the end of a line, or the lines a scroll brings in)
+  // leaves blanks in cell `c`'s colours.
+  bool erasesAs(const Cell& c, int colsAvailable) const;
+  // Rows that moved as a block since the last draw are moved on the
+  // terminal; true when it did.
+  bool scrollOnce(const Screen& s, int rowsAvailable, int colsAvailable);
+  void scrollRegion(int top, int bottom, int by, const Cell& exposed, int rowsAvailable);
+  void drawRow(const Screen& s, int r, int rowsAvailable, int colsAvailable);
   void showCursor(bool visible);
   void setShape(Shape shape);
   std::string shapeBytes(Shape shape) const;
@@ -58,6 +71,9 @@ class ScreenWriter {
   int colourMode_ = 0;  // 0 none, 8 base colours + bold, 16 real bright colours
   bool autoMargin_ = true, wrapGlitch_ = true, moveInColour_ = true;
   bool linuxConsole_ = false;
+  bool erasesInColour_ = false;  // bce: erased cells take the background colour set
+  std::string capCsr_, capIl_, capIl1_, capDl_, capDl1_, capRi_, capRin_, capInd_, capIndn_, capEl_, capHpa_,
+      capVpa_, capCuf_, capCuf1_, capCub_, capCud_, capCud1_, capCuu_, capCuu1_;
   std::string capCup_, capSgr0_, capBold_, capRev_, capSetaf_, capSetab_, capSmacs_, capRmacs_, capClear_,
       capCivis_, capCnorm_, capCub1_, capCr_, capShape_, capRmcup_;
 
