@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,7 +47,18 @@ std::string param(const std::string& cap, int a, int b = 0) {
 }
 }  // namespace
 
+const std::string& ScreenWriter::cachedParam(const std::string& cap, int a, int b) const {
+  // The moves are weighed against each other many times a draw: each
+  // string is formatted once.
+  uint64_t key = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&cap)) << 24) ^
+                 (static_cast<uint64_t>(a & 0xFFF) << 12) ^ static_cast<uint64_t>(b & 0xFFF);
+  auto found = paramCache_.find(key);
+  if (found != paramCache_.end()) return found->second;
+  return paramCache_[key] = param(cap, a, b);
+}
+
 void ScreenWriter::setUp(bool utf8) {
+  paramCache_.clear();
   glyphs_.setUp(utf8);
   capCup_ = capability("cup");
   capSgr0_ = capability("sgr0");
@@ -84,6 +96,17 @@ void ScreenWriter::setUp(bool utf8) {
   capCuu1_ = capability("cuu1");
   if (capCr_.empty()) capCr_ = "\r";
   erasesInColour_ = flag("bce");
+  // Tabs only where the stops are the ones the terminal starts with every
+  // eight columns (a terminal that tabs strangely says so with xt).
+  capHt_ = capability("ht");
+  int tabs = tigetnum(const_cast<char*>("it"));
+  tabWidth_ = tabs == 8 && !flag("xt") ? 8 : 0;
+#ifdef TABDLY
+  // A driver that turns tabs into blanks would write over the cells.
+  termios modes{};
+  if (tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & TABDLY) != 0)
+    tabWidth_ = 0;
+#endif
   autoMargin_ = flag("am");
   wrapGlitch_ = flag("xenl");
   moveInColour_ = flag("msgr");
@@ -146,8 +169,8 @@ std::string ScreenWriter::penBytes(const Pen& p) const {
   }
   if (p.bold && !now.bold) out += capBold_;
   if (p.reverse && !now.reverse) out += capRev_;
-  if (p.fg != now.fg && p.fg >= 0) out += param(capSetaf_, p.fg);
-  if (p.bg != now.bg && p.bg >= 0) out += param(capSetab_, p.bg);
+  if (p.fg != now.fg && p.fg >= 0) out += cachedParam(capSetaf_, p.fg);
+  if (p.bg != now.bg && p.bg >= 0) out += cachedParam(capSetab_, p.bg);
   if (p.lineDrawing != now.lineDrawing) out += p.lineDrawing ? capSmacs_ : capRmacs_;
   return out;
 }
@@ -184,16 +207,37 @@ std::string ScreenWriter::horizontalBytes(int row, int from, int to) const {
   std::string best;
   bool have = false;
   if (from == to) return best;
-  if (!capHpa_.empty()) keepShorter(best, have, param(capHpa_, to));
+  if (!capHpa_.empty()) keepShorter(best, have, cachedParam(capHpa_, to));
+  // Tabs to the last stop before the column, then the rest of the way.
+  if (to > from && !capHt_.empty() && tabWidth_ > 0 && (from / tabWidth_ + 1) * tabWidth_ <= to) {
+    std::string tabs;
+    int at = from;
+    while ((at / tabWidth_ + 1) * tabWidth_ <= to) {
+      tabs += capHt_;
+      at = (at / tabWidth_ + 1) * tabWidth_;
+    }
+    std::string rest = at == to ? std::string() : stepBytes(row, at, to);
+    if (at == to || !rest.empty()) keepShorter(best, have, tabs + rest);
+  }
+  std::string step = stepBytes(row, from, to);
+  if (!step.empty()) keepShorter(best, have, step);
+  return best;
+}
+
+// The same without tabs or absolute moves.
+std::string ScreenWriter::stepBytes(int row, int from, int to) const {
+  std::string best;
+  bool have = false;
+  if (from == to) return best;
   if (to == 0) keepShorter(best, have, capCr_);
   if (to < from) {
     int n = from - to;
     if (!capCub1_.empty() && n <= 4) keepShorter(best, have, repeated(capCub1_, n));
-    if (!capCub_.empty()) keepShorter(best, have, param(capCub_, n));
+    if (!capCub_.empty()) keepShorter(best, have, cachedParam(capCub_, n));
   } else {
     int n = to - from;
     if (!capCuf1_.empty() && n <= 4) keepShorter(best, have, repeated(capCuf1_, n));
-    if (!capCuf_.empty()) keepShorter(best, have, param(capCuf_, n));
+    if (!capCuf_.empty()) keepShorter(best, have, cachedParam(capCuf_, n));
     // Writing again what the cells already show moves the cursor too, and a
     // blank or a letter in the colours already set is one byte.
     if (valid_ && penKnown_ && n <= 8) {
@@ -211,7 +255,7 @@ std::string ScreenWriter::horizontalBytes(int row, int from, int to) const {
 }
 
 std::string ScreenWriter::moveBytes(int row, int col) const {
-  std::string best = param(capCup_, row, col);
+  std::string best = cachedParam(capCup_, row, col);
   if (!cursorKnown_) return best;
   if (row == row_) {
     if (col == col_) return {};
@@ -223,9 +267,9 @@ std::string ScreenWriter::moveBytes(int row, int col) const {
   int n = row - row_;
   std::string vertical;  // keeps the column
   bool haveVertical = false;
-  if (!capVpa_.empty()) keepShorter(vertical, haveVertical, param(capVpa_, row));
-  if (n > 0 && !capCud_.empty()) keepShorter(vertical, haveVertical, param(capCud_, n));
-  if (n < 0 && !capCuu_.empty()) keepShorter(vertical, haveVertical, param(capCuu_, -n));
+  if (!capVpa_.empty()) keepShorter(vertical, haveVertical, cachedParam(capVpa_, row));
+  if (n > 0 && !capCud_.empty()) keepShorter(vertical, haveVertical, cachedParam(capCud_, n));
+  if (n < 0 && !capCuu_.empty()) keepShorter(vertical, haveVertical, cachedParam(capCuu_, -n));
   if (n < 0 && !capCuu1_.empty() && n >= -2) keepShorter(vertical, haveVertical, repeated(capCuu1_, -n));
   if (haveVertical) {
     std::string h = horizontalBytes(row, col_, col);
@@ -289,6 +333,14 @@ int differingFrom(const Cell* a, const Cell& b) {
   for (int c = 0; c < Screen::Cols; ++c) n += !(a[c] == b);
   return n;
 }
+size_t rowHash(const Cell* a) {
+  size_t h = 14695981039346656037ull;
+  for (int c = 0; c < Screen::Cols; ++c) h = (h ^ (a[c].ch | a[c].fg << 8 | a[c].bg << 16)) * 1099511628211ull;
+  return h;
+}
+// Setting the region, placing the cursor and setting it back cost some twenty
+// bytes: a move must save more cells than that.
+constexpr int kLeastGain = 24;
 bool sameRow(const Cell* a, const Cell* b) {
   for (int c = 0; c < Screen::Cols; ++c)
     if (!(a[c] == b[c])) return false;
@@ -301,8 +353,16 @@ bool ScreenWriter::scrollOnce(const Screen& s, int rowsAvailable, int colsAvaila
   bool canDown = !capIl_.empty() || !capIl1_.empty() || !capRin_.empty() || !capRi_.empty();
   bool canUp = !capDl_.empty() || !capDl1_.empty() || !capIndn_.empty() || !capInd_.empty();
   constexpr int R = Screen::Rows;
-  int diff[R];
-  for (int r = 0; r < R; ++r) diff[r] = differing(s.cells[r], shadow_.cells[r]);
+  int diff[R], total = 0;
+  for (int r = 0; r < R; ++r) total += diff[r] = differing(s.cells[r], shadow_.cells[r]);
+  // Too little changed for a move to pay (a typed letter, the clock).
+  if (total < kLeastGain) return false;
+  size_t nowHash[R], wasHash[R];
+  for (int r = 0; r < R; ++r) {
+    nowHash[r] = rowHash(s.cells[r]);
+    wasHash[r] = rowHash(shadow_.cells[r]);
+  }
+  auto moved = [&](int r, int src) { return nowHash[r] == wasHash[src] && sameRow(s.cells[r], shadow_.cells[src]); };
 
   // The region scrolled, the rows it moves by (down positive), what it brings
   // in, and what that saves in cells not drawn, less what the rows brought in
@@ -315,12 +375,12 @@ bool ScreenWriter::scrollOnce(const Screen& s, int rowsAvailable, int colsAvaila
       int r = 0;
       while (r < R) {
         int src = r - dir * k;
-        if (src < 0 || src >= R || !sameRow(s.cells[r], shadow_.cells[src])) {
+        if (src < 0 || src >= R || !moved(r, src)) {
           ++r;
           continue;
         }
         int a = r, gain = 0;
-        while (r < R && r - dir * k >= 0 && r - dir * k < R && sameRow(s.cells[r], shadow_.cells[r - dir * k]))
+        while (r < R && r - dir * k >= 0 && r - dir * k < R && moved(r, r - dir * k))
           gain += diff[r++];
         int b = r - 1;
         if (gain <= bestGain) continue;
@@ -339,9 +399,7 @@ bool ScreenWriter::scrollOnce(const Screen& s, int rowsAvailable, int colsAvaila
       }
     }
   }
-  // Setting the region, placing the cursor and setting it back cost some
-  // twenty bytes.
-  if (bestGain < 24) return false;
+  if (bestGain < kLeastGain) return false;
   scrollRegion(bestTop, bestBottom, bestBy, bestExposed, rowsAvailable);
   return true;
 }
@@ -360,16 +418,16 @@ void ScreenWriter::scrollRegion(int top, int bottom, int by, const Cell& exposed
     return ones.size() <= n.size() ? ones : n;
   };
   if (by > 0) {
-    out_ += param(capCup_, top, 0);
+    out_ += cachedParam(capCup_, top, 0);
     std::string byLines = shorter(capIl1_, capIl_);
     out_ += byLines.empty() ? shorter(capRi_, capRin_) : byLines;
   } else {
     std::string byLines = shorter(capDl1_, capDl_);
     if (!byLines.empty()) {
-      out_ += param(capCup_, top, 0);
+      out_ += cachedParam(capCup_, top, 0);
       out_ += byLines;
     } else {
-      out_ += param(capCup_, bottom, 0);
+      out_ += cachedParam(capCup_, bottom, 0);
       out_ += shorter(capInd_, capIndn_);
     }
   }
@@ -479,7 +537,7 @@ void ScreenWriter::drawTooSmall(int rowsAvailable, int colsAvailable) {
         while (take > 0 && text[take] != ' ') --take;
         if (take == 0) take = static_cast<size_t>(colsAvailable);
       }
-      out_ += param(capCup_, row++, 0);
+      out_ += cachedParam(capCup_, row++, 0);
       out_ += text.substr(0, take);
       text.erase(0, take);
       while (!text.empty() && text[0] == ' ') text.erase(0, 1);

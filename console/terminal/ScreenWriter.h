@@ -6,7 +6,9 @@
 // the colours back to normal, so that one changed character of the running
 // clock would cost some forty bytes. Here the colours stay set between
 // updates, and a changed character costs a cursor step and the character.
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "console/Backend.h"
 #include "console/terminal/Glyphs.h"
@@ -53,6 +55,8 @@ class ScreenWriter {
   // The shortest bytes that take the cursor from where it is to (row, col).
   std::string moveBytes(int row, int col) const;
   std::string horizontalBytes(int row, int from, int to) const;
+  std::string stepBytes(int row, int from, int to) const;
+  const std::string& cachedParam(const std::string& cap, int a, int b = 0) const;
   void moveTo(int row, int col);
   void put(const Cell& c, int row, int col, int colsAvailable, int rowsAvailable);
   // Erasing (clearing to the end of a line, or the lines a scroll brings in)
@@ -73,7 +77,9 @@ class ScreenWriter {
   bool linuxConsole_ = false;
   bool erasesInColour_ = false;  // bce: erased cells take the background colour set
   std::string capCsr_, capIl_, capIl1_, capDl_, capDl1_, capRi_, capRin_, capInd_, capIndn_, capEl_, capHpa_,
-      capVpa_, capCuf_, capCuf1_, capCub_, capCud_, capCud1_, capCuu_, capCuu1_;
+      capVpa_, capCuf_, capCuf1_, capCub_, capCud_, capCud1_, capCuu_, capCuu1_, capHt_;
+  mutable std::unordered_map<uint64_t, std::string> paramCache_;
+  int tabWidth_ = 0;  // where a tab goes: the next multiple of this column; 0: tabs are not used
   std::string capCup_, capSgr0_, capBold_, capRev_, capSetaf_, capSetab_, capSmacs_, capRmacs_, capClear_,
       capCivis_, capCnorm_, capCub1_, capCr_, capShape_, capRmcup_;
 
