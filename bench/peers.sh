@@ -11,6 +11,8 @@
 # Measures (all read from the pty and from /proc, nothing from the editors):
 #   start-up    spawn to the first complete screen: the first moment the
 #               screen, as a terminal would show it, equals the settled one
+#               (the time /bin/echo takes to its first byte is given as well:
+#               what the spawn itself costs, in every editor's figure)
 #   bytes/char  output bytes per typed character: 2,000 characters of prose
 #               (lines of up to 60, each ended by Enter), one at a time, each
 #               after the answer to the one before, typed into a new line
@@ -23,6 +25,8 @@
 #               (Quilpen at its main menu, where a clock runs, and in the
 #               editor; the others in the editor)
 #   peak RSS    the editor's VmHWM after the typing
+# The script and the editors run at a raised priority when allowed, so that
+# other work on the machine disturbs every editor alike and as little as it can.
 # Peers missing from the machine are installed with apt-get when we are root;
 # a peer that cannot be installed is left out, and the table says so.
 set -eu
@@ -319,6 +323,8 @@ class Session:
         self.spawned = time.perf_counter()
         pid, fd = pty.fork()
         if pid == 0:
+            if EDITOR_CPU is not None:
+                os.sched_setaffinity(0, {EDITOR_CPU})
             os.chdir(folder)
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
             os.execvpe(argv[0], argv, env)
@@ -442,8 +448,8 @@ def masked(text):
     # The clocks on screen tick while we watch; digits do not make a screen new.
     return "".join("#" if ch.isdigit() else ch for ch in text)
 
-def startup(name, folder):
-    s = Session(EDITORS[name]["empty"], folder)
+def startup(name, folder, argv=None):
+    s = Session(argv or EDITORS[name]["empty"], folder)
     try:
         s.settle(quiet=0.7, most=5.0)
         final = masked(s.screen.text())
@@ -532,6 +538,15 @@ def idle(name, folder, where):
         s.close()
 
 # -------------------------------------------------------------------- run --
+# Other work on the machine shows most in the start-up times and the p99
+# latencies. Every editor gets the same shelter from it: this script and the
+# editors it starts run ahead of ordinary processes when we may raise our
+# priority.
+EDITOR_CPU = None  # a core number to pin the editors to (None: the scheduler's choice)
+try:
+    os.nice(-10)
+except OSError:
+    pass
 present = [n for n in wanted if n == "quilpen" or shutil.which(EDITORS[n]["empty"][0])]
 for n in wanted:
     if n not in present:
@@ -541,8 +556,10 @@ folder = tempfile.mkdtemp(prefix="quilpen-peers-")
 doc = document()
 text = prose()
 results = {n: [] for n in present}
+floor = []  # a program that writes one byte: what spawning in a pty costs this script
 try:
     for run in range(runs):
+        floor.append(startup("", folder, ["/bin/echo", "x"]))
         for name in present:
             with open(os.path.join(folder, "DOC.TXT"), "w", newline="") as f:
                 f.write(doc)
@@ -572,7 +589,8 @@ rows = [("start-up (ms)", "startup_ms", "{:.1f}"), ("bytes per typed char", "byt
         ("idle CPU, editor (%)", "idle_cpu", "{:.3f}"), ("wake-ups/s, editor", "idle_wake", "{:.1f}"),
         ("idle CPU, main menu (%)", "menu_cpu", "{:.3f}"), ("wake-ups/s, main menu", "menu_wake", "{:.1f}"),
         ("peak RSS (kB)", "hwm_kb", "{:.0f}")]
-print(f"\nMedians of {runs} run(s), 80x25 pty, TERM=xterm-256color\n")
+print(f"\nMedians of {runs} run(s), 80x25 pty, TERM=xterm-256color; spawning /bin/echo in the pty"
+      f" takes {statistics.median(floor):.1f} ms of each start-up\n")
 print("| measure | " + " | ".join(present) + " |")
 print("|---|" + "---|" * len(present))
 for label, key, fmt in rows:
