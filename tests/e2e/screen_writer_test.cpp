@@ -156,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BlockMoves,
                          ::testing::Values(TermKeys{"xterm-256color", "\033OB", "\033OF", "\033[H\033[2J"},
                                            TermKeys{"tmux-256color", "\033OB", "\033[4~", "\033[H\033[J"},
                                            TermKeys{"screen", "\033OB", "\033[4~", "\033[H\033[J"},
-                                           TermKeys{"linux", "\033[B", "\033[4~", "\033[H\033[J"}),
+                                           TermKeys{"linux", "\033[B", "\033[4~", "\033[H\033[J"},
+                                           // No colours, no line insertion: the region scrolls.
+                                           TermKeys{"vt100", "\033OB", "\033[4~", "\033[H\033[J"}),
                          [](const auto& info) {
                            std::string n = info.param.term;
                            for (char& ch : n)
