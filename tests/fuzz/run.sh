@@ -12,8 +12,16 @@ SECONDS_EACH=${1:-60}
 B=build-fuzz
 JOBS=$(nproc 2>/dev/null || echo 2)
 
+# clang and its libFuzzer runtime, installed when missing and we are root.
+if ! command -v clang++ >/dev/null 2>&1 || ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "ok installed"; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y --no-install-recommends clang libclang-rt-dev >/dev/null 2>&1 ||
+      { apt-get update >/dev/null 2>&1 && apt-get install -y --no-install-recommends clang libclang-rt-dev >/dev/null 2>&1; } || true
+  fi
+fi
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz: clang++ is not installed (apt-get install clang libclang-rt-14-dev)" >&2
+  echo "fuzz: clang++ is not installed (apt-get install clang libclang-rt-dev)" >&2
   exit 1
 fi
 [ -f $B/CMakeCache.txt ] || cmake -S . -B $B -DQUILPEN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
