@@ -56,6 +56,35 @@ std::string trim(std::string s) {
 
 // Runs `renderer prn pdf` (no shell) and waits for it at most timeoutMs.
 // Empty when it made the PDF, else why not.
+// In a forked child: default signals, its own session, then the program.
+// When it cannot be run, the errno goes to `statusFd` (close-on-exec, so the
+// parent reads nothing when the exec worked).
+[[noreturn]] void execChild(std::vector<char*>& argv, bool searchPath, int statusFd) {
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+    signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setsid();
+  if (searchPath) execvp(argv[0], argv.data());
+  else execv(argv[0], argv.data());
+  int e = errno;
+  ssize_t ignored = ::write(statusFd, &e, sizeof e);
+  (void)ignored;
+  _exit(127);
+}
+
+// In the parent: the errno the child sent, or 0 when the exec worked.
+int execResult(int statusFd) {
+  int e = 0;
+  ssize_t n;
+  do {
+    n = ::read(statusFd, &e, sizeof e);
+  } while (n < 0 && errno == EINTR);
+  ::close(statusFd);
+  return n == static_cast<ssize_t>(sizeof e) ? (e ? e : ENOEXEC) : 0;
+}
+
 std::string runRenderer(const std::string& renderer, const fs::path& prn, const fs::path& pdf, int timeoutMs) {
   std::string in = prn.string(), out = pdf.string(), program = renderer;
   std::vector<char*> argv{program.data(), in.data(), out.data(), nullptr};
@@ -86,28 +115,12 @@ std::string runRenderer(const std::string& renderer, const fs::path& prn, const 
     if (null >= 0) dup2(null, 0);
     dup2(said[1], 1);
     dup2(said[1], 2);
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
-      signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setsid();
-    if (std::strchr(argv[0], '/')) execv(argv[0], argv.data());
-    else execvp(argv[0], argv.data());
-    int e = errno;
-    ssize_t ignored = ::write(status[1], &e, sizeof e);
-    (void)ignored;
-    _exit(127);
+    execChild(argv, !std::strchr(argv[0], '/'), status[1]);
   }
   ::close(said[1]);
   ::close(status[1]);
-  int execError = 0;
-  ssize_t n;
-  do {
-    n = ::read(status[0], &execError, sizeof execError);
-  } while (n < 0 && errno == EINTR);
-  ::close(status[0]);
-  const bool started = n != static_cast<ssize_t>(sizeof execError);
+  const int execError = execResult(status[0]);
+  const bool started = execError == 0;
 
   // Read what it says while it runs (so that it never blocks on a full pipe),
   // until it closes its output or the time is up.
@@ -383,28 +396,11 @@ bool CommandPrinter::start() {
       dup2(out, 1);
       dup2(out, 2);
     }
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
-      signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setsid();
-    if (needsShell) execv(argv[0], argv.data());
-    else execvp(argv[0], argv.data());
-    int e = errno;
-    ssize_t ignored = ::write(status[1], &e, sizeof e);
-    (void)ignored;
-    _exit(127);
+    execChild(argv, !needsShell, status[1]);
   }
   ::close(data[0]);
   ::close(status[1]);
-  int e = 0;
-  ssize_t n;
-  do {
-    n = ::read(status[0], &e, sizeof e);
-  } while (n < 0 && errno == EINTR);
-  ::close(status[0]);
-  if (n == static_cast<ssize_t>(sizeof e)) {
+  if (int e = execResult(status[0])) {
     // It could not be run at all.
     int st;
     waitpid(pid, &st, 0);

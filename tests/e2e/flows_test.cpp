@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Folder.h"
 #include "PtyTerminal.h"
 
 namespace qp::e2e {
@@ -22,23 +23,6 @@ const char* const kF2 = "\033OQ";
 const char* const kF5 = "\033[15~";
 const char* const kF7 = "\033[18~";
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "quilpen-flow-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    path = mkdtemp(buf.data());
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path / name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-};
 
 bool atMainMenu(PtyTerminal& t) {
   return t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; });

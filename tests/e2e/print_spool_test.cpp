@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Folder.h"
 #include "PtyTerminal.h"
 
 namespace qp::e2e {
@@ -17,18 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct SpoolHome {
-  fs::path path;
-  SpoolHome() {
-    std::string tmpl = (fs::temp_directory_path() / "quilpen-spool-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    path = mkdtemp(buf.data());
-  }
-  ~SpoolHome() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+struct SpoolHome : Folder {
   std::vector<fs::path> jobs(const std::string& ext) const {
     std::vector<fs::path> out;
     std::error_code ec;

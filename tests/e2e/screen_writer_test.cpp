@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Folder.h"
 #include "PtyTerminal.h"
 
 namespace qp::e2e {
@@ -17,19 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "quilpen-e2e-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    path = mkdtemp(buf.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 struct TermKeys {
   const char* term;
@@ -82,7 +70,7 @@ std::string differences(PtyTerminal& t, const TermKeys& k) {
   return report;
 }
 
-bool openDocument(PtyTerminal& t, const TermKeys& k, const TempFolder& dir) {
+bool openDocument(PtyTerminal& t, const TermKeys& k, const Folder& dir) {
   std::ofstream f(dir.path / "DOC.TXT", std::ios::binary);
   for (int i = 1; i <= 120; ++i) f << "Line " << i << " of the letter, with words to make it long enough\r\n";
   f.close();
@@ -107,7 +95,7 @@ class BlockMoves : public ::testing::TestWithParam<TermKeys> {};
 
 TEST_P(BlockMoves, EnterDelAndPageDownShowWhatAFullRedrawShows) {
   const TermKeys& k = GetParam();
-  TempFolder dir;
+  Folder dir;
   PtyTerminal t;
   ASSERT_TRUE(openDocument(t, k, dir));
   for (int i = 0; i < 8; ++i) press(t, k.down);

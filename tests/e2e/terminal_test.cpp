@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Folder.h"
 #include "PtyTerminal.h"
 
 namespace qp::e2e {
@@ -17,24 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "quilpen-e2e-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    path = mkdtemp(buf.data());
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    for (auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
-    return out;
-  }
-};
 
 const char* const kF7 = "\033[18~";
 
