@@ -493,13 +493,17 @@ std::string CommandPrinter::endJob() {
       waitpid(child_, &status, 0);
     } else if (done == 0) {
       stillRunning = true;
-    } else if (done > 0 && why.empty()) {
+    } else if (done > 0) {
+      // How the command ended says more than that it stopped reading, which
+      // is all the writer sees of a command that failed before reading.
+      std::string ended;
       if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         std::string said = firstLineOfOutput();
-        why = said.empty() ? "exit status " + std::to_string(WEXITSTATUS(status)) : said;
-      } else if (WIFSIGNALED(status)) {
-        why = std::string("stopped by ") + strsignal(WTERMSIG(status));
+        ended = said.empty() ? "exit status " + std::to_string(WEXITSTATUS(status)) : said;
+      } else if (WIFSIGNALED(status) && WTERMSIG(status) != SIGPIPE) {
+        ended = std::string("stopped by ") + strsignal(WTERMSIG(status));
       }
+      if (!ended.empty()) why = ended;
     }
     child_ = -1;
   }

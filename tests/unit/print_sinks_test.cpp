@@ -248,6 +248,8 @@ TEST(CommandPrinter, AFailingOrMissingCommandKeepsTheJob) {
   };
   for (const Case& c : {Case{"no-such-printer-command-7", "no-such-printer-command-7: No such file or directory", 100},
                         Case{"false", "exit status 1", 100},
+                        // a big job makes the write fail first: the exit status is still what is said
+                        Case{"false", "exit status 1", 200000},
                         Case{"sh -c 'echo No default destination >&2; exit 1'", "No default destination", 100},
                         Case{"true", "", 200000}}) {  // exits at once without reading a big job
     TempDir tmp;
