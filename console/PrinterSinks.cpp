@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -237,10 +238,13 @@ int SpoolPrinter::open() {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) return errorFor(ec.value());
+  // Print jobs are the user's own text: nobody else may list or read them
+  // (a folder an older version made open to all is closed here too).
+  if (::chmod(folder_.c_str(), 0700) != 0) return errorFor(errno);
   const std::string stamp = localStamp("job-%Y%m%d-%H%M%S");
   for (int n = 1; n < 1000; ++n) {
     fs::path prn = folder_ / (stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".prn");
-    int fd = ::open(prn.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(prn.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       fd_ = fd;
       prn_ = prn;
@@ -270,6 +274,8 @@ std::string SpoolPrinter::endJob() {
   pdf.replace_extension(".pdf");
   std::string why = runRenderer(renderer.empty() ? defaultPdfRenderer() : renderer, prn_, pdf, renderTimeoutMs);
   if (why.empty()) {
+    // The renderer makes its file with the usual modes; it is a job too.
+    ::chmod(pdf.c_str(), 0600);
     lastKept_ = pdf;
     return "Printed to " + displayPath(pdf);
   }

@@ -182,6 +182,39 @@ TEST(SpoolPrinter, AFolderThatCannotBeMadeIsAPrinterError) {
   EXPECT_EQ(spool.endJob(), "");
 }
 
+// Jobs hold the user's text: the spool folder and every file in it are the
+// user's alone, whatever the umask, and a folder left open by an older
+// version is closed at the next job.
+TEST(SpoolPrinter, TheFolderAndItsJobsArePrivate) {
+  struct Umask {
+    mode_t old = umask(0);
+    ~Umask() { umask(old); }
+  } open;
+  auto mode = [](const fs::path& p) {
+    struct stat st{};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  for (bool existedOpen : {false, true}) {
+    TempDir tmp;
+    fs::path folder = tmp.path / "share" / "printer";
+    if (existedOpen) {
+      fs::create_directories(folder);
+      chmod(folder.c_str(), 0755);
+    }
+    SpoolPrinter spool(folder);
+    spool.renderer = script(tmp.path, "render", "printf '%%PDF-' > \"$2\"");
+    ASSERT_EQ(spool.write(Job1), 0);
+    ASSERT_EQ(spool.endJob().substr(0, 11), "Printed to ");
+    EXPECT_EQ(mode(folder), 0700u) << existedOpen;
+    auto prn = filesIn(folder, ".prn"), pdf = filesIn(folder, ".pdf");
+    ASSERT_EQ(prn.size(), 1u);
+    ASSERT_EQ(pdf.size(), 1u);
+    EXPECT_EQ(mode(prn[0]), 0600u);
+    EXPECT_EQ(mode(pdf[0]), 0600u);
+  }
+}
+
 TEST(SpoolPrinter, FolderFollowsXdgDataHome) {
   {
     Env data("XDG_DATA_HOME", "/data/home");
