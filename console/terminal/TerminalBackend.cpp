@@ -59,15 +59,19 @@ class CursesTerminal final : public TerminalBackend {
 
   void readKeys(std::deque<Key>& queue, long long deadlineMs) override;
   long long nowMs() override { return monotonicMs(); }
+  // Both from the one wall clock: time(2) may read a coarser copy of it that
+  // lags by a tick, which would show the second just gone for a whole second
+  // after waking on the tick.
   int wallMsWithinSecond() override {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<int>(ts.tv_nsec / 1000000);
   }
   std::tm localTime() override {
-    std::time_t t = std::time(nullptr);
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
     std::tm out{};
-    localtime_r(&t, &out);
+    localtime_r(&ts.tv_sec, &out);
     return out;
   }
   void present(const Screen& screen) override;

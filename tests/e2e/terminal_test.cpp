@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,6 +98,45 @@ TEST(MainMenuClock, ChangesEverySecond) {
   ASSERT_TRUE(t.waitForText(8, "The Time is"));
   std::string first = t.row(8);
   EXPECT_TRUE(t.waitFor([&] { return t.row(8) != first; }, 2500)) << first;
+}
+
+// The wall clock now: the whole second as "hh:mm:ss" (UTC) and the
+// milliseconds into it.
+std::string wallSecond(int& msIntoSecond) {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  msIntoSecond = static_cast<int>(ts.tv_nsec / 1000000);
+  std::tm tm{};
+  gmtime_r(&ts.tv_sec, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+// Reads output until row 8 shows the second the wall clock is in now, for
+// as long as the wall clock stays in that second; the second it looked for.
+bool clockShowsThisSecond(PtyTerminal& t, std::string& second) {
+  int ms = 0;
+  second = wallSecond(ms);
+  return t.waitFor([&] { return t.row(8).find("The Time is " + second) != std::string::npos; }, 1000 - ms);
+}
+
+TEST(MainMenuClock, ShowsTheSystemClocksSecondFromTheStartAndMidSecond) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start("xterm-256color", dir.path, {"TZ=UTC"}));
+  ASSERT_TRUE(t.waitForText(8, "The Time is"));
+  // The first time shown is the second it is shown in.
+  std::string second;
+  EXPECT_TRUE(clockShowsThisSecond(t, second)) << "wanted " << second << ", row 8: " << t.row(8);
+  // Half a second into each of several seconds in a row, the clock shows
+  // that second (a clock a tick behind shows the one before for a while).
+  for (int sample = 0; sample < 6; ++sample) {
+    std::string previous = second;
+    int ms = 0;
+    ASSERT_TRUE(t.waitFor([&] { return wallSecond(ms) != previous && ms >= 500; }, 2500));
+    EXPECT_TRUE(clockShowsThisSecond(t, second)) << "sample " << sample << ": wanted " << second << ", row 8: " << t.row(8);
+  }
 }
 
 TEST(NonUtf8Locale, StillDrawsTheFrame) {
