@@ -311,10 +311,20 @@ bool CursesTerminal::runShell(const std::string& program) {
   if (!active_) return false;
   def_prog_mode();
   leaveScreen();
-  // The program runs on the terminal's normal screen; what we showed above
-  // the cursor (the hint on how to come back) goes before it, as it would
-  // stay on a PC's one screen.
-  if (haveLast_) writeAll(STDOUT_FILENO, writer_.plainText(last_, last_.cursorRow));
+  // The program runs on the terminal's normal screen, which shows what we
+  // showed last (the cleared screen with the hint on how to come back, in
+  // its colours); the program starts on the row below our cursor's, in the
+  // terminal's plain colours.
+  if (haveLast_ && !tooSmall_) {
+    writer_.draw(last_, LINES, COLS);
+    writer_.leave();
+    writer_.flush();
+    int row = last_.cursorRow < Screen::Rows ? last_.cursorRow : Screen::Rows - 1;
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    if (cup && cup != reinterpret_cast<const char*>(-1)) writeAll(STDOUT_FILENO, tiparm(cup, row, 0));
+  } else if (haveLast_) {
+    writeAll(STDOUT_FILENO, writer_.plainText(last_, last_.cursorRow));
+  }
   std::fflush(stdout);
   std::fflush(stderr);
 

@@ -411,10 +411,22 @@ TEST(Shell, RunsTheProgramAndComesBackToAWholeScreen) {
   t.send("text");
   ASSERT_TRUE(t.waitForText(2, "text"));
   t.send("\033s");
-  // The shell runs on the normal screen, below the hint on how to return.
+  // The shell runs on the normal screen, cleared, with the hint on how to
+  // return on row 2 in yellow on blue and the prompt below it.
   ASSERT_TRUE(t.waitFor([&] { return !t.altScreen(); }));
-  ASSERT_TRUE(t.waitFor([&] { return t.output().find("QSHELL> ") != std::string::npos; }));
-  EXPECT_NE(t.output().find("Type EXIT and <ENTER> to Return"), std::string::npos);
+  ASSERT_TRUE(t.waitForText(3, "QSHELL> ")) << t.row(3);
+  const std::string hint = "                    Type EXIT and <ENTER> to Return to Quilpen.";
+  EXPECT_EQ(t.row(2).substr(0, hint.size()), hint) << t.row(2);
+  int hintCol = columnOf(t, 2, U"Type EXIT");
+  EXPECT_EQ(hintCol, 21);
+  for (int c : {1, hintCol, hintCol + 30}) {
+    EXPECT_EQ(t.fg(2, c), 14) << "column " << c;
+    EXPECT_EQ(t.bg(2, c), 1) << "column " << c;
+  }
+  EXPECT_EQ(t.row(1).find_first_not_of(' '), std::string::npos) << t.row(1);
+  EXPECT_EQ(t.bg(1, 1), 1);
+  for (int r = 4; r <= 25; ++r) EXPECT_EQ(t.row(r).find_first_not_of(' '), std::string::npos) << "row " << r << ": " << t.row(r);
+  EXPECT_EQ(t.bg(25, 80), 1);
   t.send("echo marker-$((6*7))\r");
   ASSERT_TRUE(t.waitFor([&] { return t.output().find("marker-42") != std::string::npos; }));
   t.send("exit\r");
