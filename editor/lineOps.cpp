@@ -138,6 +138,9 @@ void splitLine(Program& p) {
   const int pos = std::max(1, col - L + 1);
   openLinesBelow(p, c, 1);
   std::string line = p.lines[c];
+  // Empty by where the cursor stood, not by what the parts hold: a part of
+  // blanks is not empty.
+  const bool leftEmpty = col <= L, rightEmpty = pos > static_cast<int>(line.size());
   p.lines[c + 1] = mid(p, line, pos);
   p.lines[c] = left(p, line, pos - 1);
   refreshLine(p, c);
@@ -147,9 +150,6 @@ void splitLine(Program& p) {
   if (r == EditBottom) ++p.topLine;
   redrawScreen(p);
 
-  // "Empty" here is what the user sees: a part holding only blanks counts
-  // as empty, as a line of blanks does everywhere else in the editor.
-  const bool leftEmpty = p.lineLength[c] == 0, rightEmpty = p.lineLength[c + 1] == 0;
   if (r < EditBottom) {
     if (leftEmpty || rightEmpty) con.locate(r + 1, L, true);
     else con.locate(r, std::min(p.lineEnd[c] + 1, 80), true);

@@ -25,7 +25,12 @@ TEST(EditEnter, CursorTableBelowRow24) {
        }(),
        {11, 3}},
       {"left margin of a line", {"one", "two", "three"}, {3, 3}, {"one", "", "two", "three"}, {4, 3}},
-      {"in the indent of a line", {"one", "  two", "three"}, {3, 4}, {"one", " ", " two", "three"}, {4, 3}},
+      // A part of blanks only is not empty: left of the cursor is empty only
+      // when it stood at L, right of it only at or past the raw end.
+      {"in the indent of a line", {"one", "  two", "three"}, {3, 4}, {"one", " ", " two", "three"}, {3, 4}},
+      {"after abc, before its three blanks", {"abc   ", "x"}, {2, 6}, {"abc", "   ", "x"}, {2, 7}},
+      {"two into four blanks before xyz", {"    xyz", "x"}, {2, 5}, {"  ", "  xyz", "x"}, {2, 4}},
+      {"after the raw end's blanks", {"abc   ", "x"}, {2, 9}, {"abc   ", "", "x"}, {3, 3}},
       {"just after a middle line", {"one", "two", "three"}, {3, 6}, {"one", "two", "", "three"}, {4, 3}},
       {"past the end of a middle line", {"one", "two", "three"}, {3, 12}, {"one", "two", "", "three"}, {4, 3}},
       {"inside hello world, on the w", {"hello world", "x"}, {2, 9}, {"hello ", "world", "x"}, {2, 9}},

@@ -20,7 +20,7 @@ struct Driver {
   std::vector<std::string> expected;
   std::string lastOp;
   std::string failure;
-  int done = 0, maxCount = 0;
+  int done = 0, maxCount = 0, messageLooks = 0;
 
   Driver(EditCase& ec, unsigned seed, int steps) : e(ec), rng(seed), stepsLeft(steps) {}
 
@@ -69,9 +69,16 @@ struct Driver {
     // A look that came while an operation waits on a message: look again
     // once the message has gone.
     if (e.h.con.viewTop() != EditTop || e.h.con.viewBottom() != EditBottom) {
-      e.h.type("<#2><F9>");
+      // The line-limit message comes back on every key cycle while the
+      // cursor stands beyond the right margin at 392 lines (Enter may leave
+      // it there); after a few looks, move the cursor as a user would. A
+      // message that still does not go is a fault.
+      ++messageLooks;
+      if (messageLooks > 40) return fail("a message that does not go");
+      e.h.type(messageLooks == 4 ? "<Home><F9>" : "<#2><F9>");
       return;
     }
+    messageLooks = 0;
     if (!failure.empty()) return;
     if (done > 0) check();
     else expected = actual();
@@ -188,7 +195,7 @@ TEST(EditProperty, RandomEditingKeepsTheWordsInOrder) {
       p.topLine = r.topLine;
     });
     EXPECT_EQ(d.failure, "");
-    EXPECT_EQ(d.done, r.steps);
+    EXPECT_EQ(d.done, r.steps) << d.lastOp << " count " << e.p().lineCount << " row " << e.p().cursorRow << " col " << e.p().cursorCol << " screen25 " << e.h.rowText(25);
     if (r.startLines > 380) {
       EXPECT_GE(d.maxCount, MaxLines - 1);
     }
