@@ -269,6 +269,28 @@ void Console::wait(int seconds) {
   stepBoundary();
 }
 
+void Console::waitOnMessage(int seconds) {
+  absorbHeldPresses();
+  // The keys typed so far are set aside, so that the wait sees only the
+  // ones that come while the message shows; they go back in front however
+  // the wait ends (a hangup leaves through here too).
+  struct Aside {
+    std::deque<Key>& queue;
+    std::deque<Key> earlier;
+    explicit Aside(std::deque<Key>& q) : queue(q) { earlier.swap(queue); }
+    ~Aside() { queue.insert(queue.begin(), earlier.begin(), earlier.end()); }
+  };
+  {
+    Aside aside(queue_);
+    long long deadline = seconds > 0 ? backend_.nowMs() + seconds * 1000LL : -1;
+    while (queue_.empty()) {
+      if (deadline >= 0 && backend_.nowMs() >= deadline) break;
+      fetch(deadline);
+    }
+  }
+  stepBoundary();
+}
+
 void Console::keyTrap(int n, std::function<void()> handler) {
   if (n < 1 || n > 10) {
     raise(err::IllegalFunction);

@@ -52,6 +52,10 @@ class Console {
   int readEntryInt(std::string_view prompt);        // an integer field
   std::string readLine(std::string_view prompt);    // the whole line
   void wait(int seconds);                           // 0: until a key
+  // As wait, for a message that must be seen (a failure): only a key pressed
+  // while it shows ends it. Keys typed before it stay waiting, in their
+  // order and ahead of that key, for whatever reads next.
+  void waitOnMessage(int seconds);
   void keyTrap(int n, std::function<void()> handler);
   void armTrap(int n);
 

@@ -28,7 +28,10 @@ std::tm HeadlessBackend::localTime() {
   return out;
 }
 
-void HeadlessBackend::present(const Screen&) { ++presents; }
+void HeadlessBackend::present(const Screen& screen) {
+  ++presents;
+  if (onPresent) onPresent(screen);
+}
 
 void HeadlessBackend::deliver(std::deque<Key>& queue, long long deadlineMs, bool idling) {
   // A program that keeps waiting on the clock for a virtual month has lost

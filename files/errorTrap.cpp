@@ -125,9 +125,9 @@ ErrorAction errorTrap(Program& p, int number) {
       con.write("       Check the printer or the paper/envelope supply-then press any key.     ");
       // A key already waiting was pressed before this message (it let the
       // envelope start printing): it cannot acknowledge it. Left waiting, it
-      // would end this wait and the envelope's at once, round and round.
+      // would start the envelope again at once, round and round.
       if (con.keysWaiting() > 0) con.pollKey();
-      con.wait(0);
+      con.waitOnMessage(0);
       con.setColour(7);
       if (p.activity == ActEnvelope) {
         // Located with the column left after the first message, so it
@@ -141,7 +141,7 @@ ErrorAction errorTrap(Program& p, int number) {
     case Case::NotFound:
       con.locate(25, 1, false);
       con.write(cp437("          File not found or disk not ready──check your entry or disk.         "));
-      con.wait(4);
+      con.waitOnMessage(4);
       restoreLegend(p, false);
       // A save that failed must not cost the document: the main menu would
       // empty it, so the save goes back to its screen instead.
@@ -151,14 +151,14 @@ ErrorAction errorTrap(Program& p, int number) {
       con.locate(25, 1, false);
       con.write("     Check your entry for correct syntax.  Your entry was: ");
       con.write(p.fileName);
-      con.wait(5);
+      con.waitOnMessage(5);
       restoreLegend(p, true);
       leave(p, job, false);
 
     case Case::DiskFull:
       con.locate(25, 1, false);
       con.write("          Disk Not Ready, or Disk Full.  Press any key, and try again!        ");
-      con.wait(0);
+      con.waitOnMessage(0);
       restoreLegend(p, true);
       leave(p, job, false);
 
@@ -189,7 +189,7 @@ ErrorAction errorTrap(Program& p, int number) {
       p.noRoomTries = again ? p.noRoomTries + 1 : 1;
       con.locate(12, 1, false);
       con.write("                     There is insufficient space for the file...              ");
-      con.wait(4);
+      con.waitOnMessage(4);
       con.setColour(7);
       con.setViewport(2, 24);
       if (p.noRoomTries >= 3) {
@@ -206,7 +206,7 @@ ErrorAction errorTrap(Program& p, int number) {
       con.write(p.blankLine);
       con.locate(25, 1, false);
       con.write("      The device you have indicated is unavailable.  Make another entry.      ");
-      con.wait(4);
+      con.waitOnMessage(4);
       con.setColour(7);
       p.fileName.clear();
       p.activity = ActMiscMenu;
@@ -224,7 +224,7 @@ ErrorAction errorTrap(Program& p, int number) {
       // over it.
       con.locate(25, 1, false);
       con.write(unnamedFailure(job, number, entry));
-      con.wait(4);
+      con.waitOnMessage(4);
       restoreLegend(p, true);
       if (job == LoadingFile) p.fileName.clear();
       leave(p, job, false);

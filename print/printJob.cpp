@@ -128,7 +128,7 @@ void showPrinterNote(Program& p, const std::string& note) {
     con.locate(25, 1, false);
     con.setColour(11);
     con.write(text);
-    con.wait(4);
+    con.waitOnMessage(4);
     con.locate(25, 1, false);
     con.write(std::string(79, ' '));
   }

@@ -158,6 +158,34 @@ TEST_F(ConsoleTest, WaitEndedByAKeyLeavesItForTheNextRead) {
   EXPECT_EQ(h.backend.nowMs() - t0, 3000);
 }
 
+// A message that must be seen is not ended by keys typed before it: they
+// stay waiting, in order, ahead of the key pressed while it shows.
+TEST(ConsoleMessageWait, OnlyAKeyPressedWhileItShowsEndsIt) {
+  struct Case {
+    int seconds, nextKeyMs;
+    long long lasts;
+  } cases[] = {
+      {0, 60000, 60000},  // no limit: until the key
+      {4, 1500, 1500},    // a key before the time is up
+      {4, 9000, 4000},    // the time is up first
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.type("a");
+    h.type("b", 100);
+    h.type("c", c.nextKeyMs);
+    h.con.wait(0);           // a, typed before anything shows
+    h.con.waitOnMessage(0);  // b, while a first message shows
+    ASSERT_EQ(h.con.keysWaiting(), 2u);
+    long long t0 = h.backend.nowMs();
+    h.con.waitOnMessage(c.seconds);
+    EXPECT_EQ(h.backend.nowMs() - t0, c.lasts) << c.seconds << " " << c.nextKeyMs;
+    EXPECT_EQ(h.con.pollKey(), "a");
+    EXPECT_EQ(h.con.pollKey(), "b");
+    EXPECT_EQ(h.con.pollKey(), "c");
+  }
+}
+
 TEST_F(ConsoleTest, WaitEndedByAKeyFeedsTheNextEntry) {
   h.type("y", 100);
   h.type("es<Enter>");

@@ -220,6 +220,107 @@ TEST(FilesErrorTrap, AReallyFullDiskLeavesTheOldFile) {
   EXPECT_EQ(h.p.lineCount, 300);
 }
 
+// ---- a key pressed while "SAVING YOUR FILE" shows
+
+// Row 25 (and row 12) each time the program showed the screen and began to
+// wait, with the virtual time.
+struct Shown {
+  long long at;
+  std::string row25, row12;
+};
+std::vector<Shown>& recordShown(Harness& h, std::vector<Shown>& out) {
+  h.backend.onPresent = [&h, &out](const Screen& s) {
+    auto text = [&s](int r) {
+      std::string bytes;
+      for (int c = 1; c <= 80; ++c) bytes += static_cast<char>(s.at(r, c).ch);
+      return toUtf8(bytes);
+    };
+    out.push_back({h.backend.nowMs(), text(25), text(12)});
+  };
+  return out;
+}
+
+// How long `message` stood: from the first wait that showed it to the next
+// wait that did not; -1 when it never showed.
+long long shownFor(const std::vector<Shown>& shown, const std::string& message, bool onRow12 = false) {
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if ((onRow12 ? shown[i].row12 : shown[i].row25) != pad(message)) continue;
+    for (size_t j = i + 1; j < shown.size(); ++j)
+      if ((onRow12 ? shown[j].row12 : shown[j].row25) != pad(message)) return shown[j].at - shown[i].at;
+    return -2;  // still showing at the end
+  }
+  return -1;
+}
+
+// The key typed during SAVING waits for the editor; the failure message after
+// it stands its full time, or until a key pressed while it shows.
+TEST(FilesErrorTrap, AKeyPressedWhileSavingDoesNotHideTheFailure) {
+  Harness h;
+  std::filesystem::path dir = h.drive('A');
+  FullFolder full(dir);
+  if (!full.mounted) GTEST_SKIP() << "mounting a small file system needs privileges";
+  h.writeFile(dir / "DOC.TXT", "the old file\r\n");
+  {
+    std::ofstream fill(dir / "FILLER", std::ios::binary);
+    std::string block(512, 'f');
+    while (fill.write(block.data(), block.size()) && fill.flush()) {
+    }
+  }
+  std::vector<Shown> shown;
+  recordShown(h, shown);
+  h.type("<F2>");
+  h.type("x", 500);     // while SAVING shows
+  h.type("y", 60000);   // a minute into the message
+  h.runFrom([&h] {
+    h.setDocument(std::vector<std::string>(300, std::string(70, 'z')));
+    h.p.fileName = "A:DOC.TXT";
+    h.p.activity = ActEditSetup;
+    editSetup(h.p);
+  });
+  EXPECT_EQ(shownFor(shown, kDiskFull), 60000);
+  EXPECT_EQ(h.readFile(dir / "DOC.TXT"), "the old file\r\n");
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"DOC.TXT", "FILLER"}));
+  // Both keys reach the editor afterwards, in the order typed.
+  EXPECT_EQ(h.line(1), "xy" + std::string(68, 'z'));
+  EXPECT_EQ(h.p.lineCount, 300);
+}
+
+// Every message of the trap that a save can end in, with a key typed during
+// SAVING: the message shows for its own time, or until the next key.
+TEST(FilesErrorTrap, EveryFailureAfterAKeyTypedWhileSavingIsShown) {
+  struct Case {
+    int number;
+    std::string message;
+    long long lasts;
+    bool onRow12 = false;
+  } cases[] = {
+      {err::DiskFull, kDiskFull, 20000},
+      {err::FileNotFound, kNotFound, 4000},
+      {err::BadFileName, "     Check your entry for correct syntax.  Your entry was: DOC.TXT", 5000},
+      {err::DeviceUnavailable, kDevice, 4000},
+      {err::DeviceIO, "     Not saved.  Disk read/write error: DOC.TXT", 4000},
+      {err::OutOfMemory, kNoRoom, 12000, true},  // tried three times, 4 seconds each
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    std::vector<Shown> shown;
+    recordShown(h, shown);
+    const int number = c.number;
+    h.disk.writeFault = [number](size_t) { return number; };
+    h.type("<F2>");
+    h.type("x", 500);
+    h.type("y", 20000);
+    h.runFrom([&h] {
+      h.setDocument(kDoc);
+      h.p.fileName = "DOC.TXT";
+      h.p.activity = ActEditSetup;
+      editSetup(h.p);
+    });
+    EXPECT_EQ(shownFor(shown, c.message, c.onRow12), c.lasts) << c.number;
+    EXPECT_EQ(filesIn(h.drive('C')), std::vector<std::string>{}) << c.number;
+  }
+}
+
 // ---- the failures the messages do not name
 
 TEST(FilesErrorTrap, UnnamedSaveFailuresAreSaidAndNothingIsWritten) {

@@ -366,6 +366,28 @@ TEST(PrintJobPrompts, RowTwentyFiveSaysWhereTheJobWent) {
   EXPECT_EQ(r25, std::string(80, ' '));
 }
 
+// A note that the printer failed is not skipped by a key typed before it
+// shows (an answer typed ahead to the next question): each of its lines
+// stands its time, and the key is read after it.
+TEST(PrintJobPrompts, AKeyTypedBeforeANoteDoesNotHideIt) {
+  Harness h;
+  std::vector<std::pair<long long, std::string>> shown;
+  h.backend.onPresent = [&](const Screen& s) {
+    std::string r;
+    for (int c = 1; c <= 80; ++c) r += static_cast<char>(s.at(25, c).ch);
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    shown.emplace_back(h.backend.nowMs(), r);
+  };
+  h.type("n");
+  h.con.wait(0);
+  showPrinterNote(h.p, "Printer command failed: lp exit status 1\nJob kept in /tmp/spool/job-1.prn");
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1], std::make_pair(0LL, std::string("Printer command failed: lp exit status 1")));
+  EXPECT_EQ(shown[2], std::make_pair(4000LL, std::string("Job kept in /tmp/spool/job-1.prn")));
+  EXPECT_EQ(h.backend.nowMs(), 8000);
+  EXPECT_EQ(h.con.pollKey(), "n");
+}
+
 }  // namespace
 }  // namespace qp::test
 
