@@ -1,11 +1,12 @@
-# Front door: `make` builds build/quilpen, `make run` starts it, `make test`
-# runs every test. CMake does the real work in build/.
+# Front door: `make` builds everything in build/, `make run` builds and starts
+# only the program, `make test` builds and runs every test. CMake does the real
+# work in build/.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run test unit e2e deps configure install clean asan bench fuzz
+.PHONY: all program run test unit e2e deps configure install uninstall clean asan bench fuzz
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -16,7 +17,12 @@ deps:
 configure: deps
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 
-run: all
+# The editor and the PDF renderer it runs for print jobs; no tests, no
+# benchmarks (make test builds those).
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quilpen
+
+run: program
 	./$(BUILD)/quilpen
 
 test: all
@@ -42,8 +48,21 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	sh tests/fuzz/run.sh $(FUZZ_SECONDS)
 
-install: all
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+# Stripped binaries and the man page. CMake lists what it put where in
+# $(BUILD)/install_manifest.txt (without DESTDIR, which is kept beside it);
+# uninstall removes exactly those files.
+install: program
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	@printf '%s\n' "$(DESTDIR)" > $(BUILD)/install_destdir
+
+uninstall:
+	@[ -f $(BUILD)/install_manifest.txt ] || { echo "$(BUILD)/install_manifest.txt: nothing was installed from this build" >&2; exit 1; }
+	@d=$$(cat $(BUILD)/install_destdir 2>/dev/null); \
+	while IFS= read -r f || [ -n "$$f" ]; do \
+	  [ -n "$$f" ] || continue; \
+	  f="$$d$$f"; if [ -e "$$f" ] || [ -L "$$f" ]; then echo "removing $$f"; rm -f -- "$$f"; fi; \
+	done < $(BUILD)/install_manifest.txt
+	@rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_destdir
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

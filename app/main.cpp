@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/Console.h"
 #include "console/PrinterSinks.h"
@@ -24,20 +27,60 @@ bool holdsText(qp::Program& p) {
   return false;
 }
 
+const char* const kUsage = "usage: quilpen [FILE]   (quilpen --help tells more)\n";
+
+const char* const kHelp =
+    "usage: quilpen [FILE]\n"
+    "A full-screen word processor for an 80x25 colour text console.\n"
+    "\n"
+    "  quilpen          the main menu: 1 writes a new document, 2 opens a file\n"
+    "  quilpen FILE     opens FILE; when there is none, a new document of that name\n"
+    "  quilpen --version\n"
+    "\n"
+    "Editing: F1 help, F2 save, F7 the MISC MENU; there 6, then 1, quits.\n"
+    "\n"
+    "Drives: C: is the current folder unless QUILPEN_DRIVE_C names another; A:, B:\n"
+    "and D: are the folders QUILPEN_DRIVE_A, _B, _D name (unset: no disk in it).\n"
+    "A name may be LETTER.TXT, C:\\DOCS\\LETTER.TXT or a path such as ../notes.txt.\n"
+    "\n"
+    "Environment:\n"
+    "  QUILPEN_DRIVE_A .. QUILPEN_DRIVE_D  the folders of the drives A: to D:\n"
+    "  QUILPEN_PRINTER  where printing goes: a file, or |command (|lp -o raw)\n"
+    "  COMSPEC, SHELL   the command interpreter of Alt+S (else /bin/sh)\n"
+    "  ESCDELAY         milliseconds to wait after Esc for the rest of a key\n"
+    "\n"
+    "Print jobs: without QUILPEN_PRINTER each job is kept as a .prn and a .pdf in\n"
+    "$XDG_DATA_HOME/quilpen/printer (else ~/.local/share/quilpen/printer).\n"
+    "\n"
+    "See quilpen(1) for every screen, key and file.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (!std::strcmp(argv[1], "--version")) {
+  // quilpen, quilpen FILE, quilpen -- FILE, --help, --version.
+  std::vector<std::string> names;
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!optionsEnd && argc == 2 && arg == "--version") {
       std::printf("quilpen %s\n", QUILPEN_VERSION);
       return 0;
     }
-    if (!std::strcmp(argv[1], "--help")) {
-      std::printf("usage: quilpen\nA full-screen word processor for an 80x25 colour text console.\n"
-                  "See quilpen(1) for the keys, the drives and the printer.\n");
+    if (!optionsEnd && argc == 2 && arg == "--help") {
+      std::fputs(kHelp, stdout);
       return 0;
     }
-    std::fprintf(stderr, "usage: quilpen   (no arguments; see quilpen --help)\n");
+    if (!optionsEnd && arg == "--") {
+      optionsEnd = true;
+    } else if (!optionsEnd && !arg.empty() && arg[0] == '-') {
+      std::fputs(kUsage, stderr);
+      return 2;
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.size() > 1 || (names.size() == 1 && names[0].empty())) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::string error;
@@ -68,7 +111,9 @@ int main(int argc, char** argv) {
     qp::endProgram(p);
   };
 
-  int status = qp::runProgram(p);
+  std::function<void()> first;
+  if (!names.empty()) first = [&p, name = names[0]] { qp::startUpWith(p, name); };
+  int status = qp::runProgram(p, first);
   backend->restore();
   return stopped ? 129 : status;
 }

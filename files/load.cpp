@@ -56,9 +56,23 @@ struct LoadJob {
 }  // namespace
 
 void loadFile(Program& p) {
-  Console& con = p.con;
   askForName(p);
+  readNamedFile(p);
+}
 
+void loadNamedFile(Program& p, const std::string& name) {
+  // The steps of asking that set the document up, without the screen.
+  for (int i = 1; i <= p.lineCount + 1; ++i) p.lines[i].clear();
+  p.bookmarkCol = p.leftMargin;
+  p.bookmarkLine = 0;
+  p.topLine = 1;
+  p.cursorCol = p.leftMargin;
+  p.fileName = name;
+  readNamedFile(p);
+}
+
+void readNamedFile(Program& p) {
+  Console& con = p.con;
   con.setColour(7);
   con.clear();
   {

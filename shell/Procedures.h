@@ -11,6 +11,9 @@ namespace qp {
 // ---- shell/startUp.cpp, shell/mainMenu.cpp, shell/flows.cpp, shell/reenter.cpp
 void startUp(Program& p);
 void initialise(Program& p);  // start-up's steps before the main menu
+// Start-up with a file named on the command line: GET A FILE of it, or a new
+// document of that name when there is no such file (WRITE with the name given).
+void startUpWith(Program& p, const std::string& name);
 void mainMenu(Program& p);
 void writeFlow(Program& p);
 void envelopeFlow(Program& p);
@@ -136,6 +139,9 @@ void namePrompt(Program& p);
 
 // ---- files/load.cpp, files/listing.cpp, files/errorTrap.cpp
 void loadFile(Program& p);
+// GET A FILE with `name` as the entry: reads it and goes on to the edit set-up.
+void loadNamedFile(Program& p, const std::string& name);
+void readNamedFile(Program& p);  // GET A FILE's steps after the entry
 void listFiles(Program& p);
 ErrorAction errorTrap(Program& p, int number);
 

@@ -1,4 +1,6 @@
 // Bringing the program up.
+#include <filesystem>
+
 #include "console/Cp437.h"
 #include "shell/Procedures.h"
 
@@ -32,6 +34,42 @@ void initialise(Program& p) {
 void startUp(Program& p) {
   initialise(p);
   mainMenu(p);
+}
+
+namespace {
+
+// No file of that name, in a folder that exists: a new document can be
+// saved under it. Any other name goes to the loading, which reports why it
+// cannot be read (a folder, a bad name, a drive with no disk...).
+bool namesNewFile(Program& p, const std::string& name) {
+  std::filesystem::path path;
+  if (p.con.disk().resolve(name, path) != 0) return false;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
+  std::filesystem::path folder = path.parent_path();
+  return folder.empty() || std::filesystem::is_directory(folder, ec);
+}
+
+}  // namespace
+
+void startUpWith(Program& p, const std::string& name) {
+  initialise(p);
+  // As if chosen at the main menu: every key trap acts, and a failure ends
+  // at the main menu as it does for a name typed there.
+  for (int n = 1; n <= 8; ++n) armTrap(p, n);
+  p.activity = ActMainMenu;
+  p.keyIn.clear();
+  if (!namesNewFile(p, name)) {
+    loadNamedFile(p, name);
+    return;
+  }
+  // WRITE with the name already given: the margins dialog, then the editor.
+  p.activity = ActNamePrompt;
+  p.fileName = name;
+  askMargins(p);
+  p.con.locate(p.cursorRow, p.leftMargin, true);
+  editorEntry(p);
+  endProgram(p);
 }
 
 }  // namespace qp

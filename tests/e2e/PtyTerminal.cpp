@@ -80,8 +80,10 @@ bool PtyTerminal::start(const std::string& term, const std::string& folder, cons
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(QUILPEN_BINARY), nullptr};
-    execve(argv[0], argv, envp.data());
+    std::vector<char*> argv{const_cast<char*>(QUILPEN_BINARY)};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   pid_ = pid;

@@ -24,6 +24,8 @@ class PtyTerminal {
   // Start the program with SIGHUP blocked, so that only the terminal itself
   // can tell it that it is gone.
   bool blockHangupSignal = false;
+  // Arguments for the program, after its name.
+  std::vector<std::string> args;
 
   void send(std::string_view bytes);
   void signal(int sig);
