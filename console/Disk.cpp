@@ -1,6 +1,7 @@
 #include "console/Disk.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -43,7 +45,8 @@ const char* errorName(int n) {
 int errorFromErrno(int e) {
   switch (e) {
     case ENOENT: return err::FileNotFound;
-    case ENOTDIR: return err::PathNotFound;
+    case ENOTDIR:
+    case ELOOP: return err::PathNotFound;  // a chain of links that leads nowhere
     case EACCES:
     case EPERM:
     case EROFS: return err::PermissionDenied;
@@ -140,10 +143,13 @@ int Disk::resolve(std::string_view typed, fs::path& out) const {
 
   fs::path p;
   if (onDrive) {
-    // "C:\DOCS\X.TXT" lies in drive C:'s folder, never at the host's root.
+    // "C:\DOCS\X.TXT" lies in drive C:'s folder, never at the host's root,
+    // and ".." never climbs out of it ("C:..\X.TXT" has no folder above).
     size_t first = name.find_first_not_of('/');
     if (first == std::string::npos) return err::BadFileName;
-    p = base / name.substr(first);
+    fs::path inside = fs::path(name.substr(first)).lexically_normal();
+    if (!inside.empty() && *inside.begin() == "..") return err::PathNotFound;
+    p = base / inside;
   } else {
     p = name[0] == '/' ? fs::path(name) : base / name;
   }
@@ -197,18 +203,78 @@ int Disk::list(const fs::path& folder, std::vector<DirEntry>& out, unsigned long
   return 0;
 }
 
+namespace {
+
+// The hidden temporary that stands for `target` while it is written:
+// ".NAME.qp-" and six random characters, the name shortened where the whole
+// would be longer than a folder entry may be.
+std::string tempPrefix(const fs::path& target) {
+  std::string base = target.filename().string();
+  constexpr size_t MaxEntry = 255, Added = 1 + 4 + 6;  // ".", ".qp-", XXXXXX
+  if (base.size() + Added > MaxEntry) base.resize(MaxEntry - Added);
+  return "." + base + ".qp-";
+}
+
+std::string randomSuffix() {
+  static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device rd;
+  std::string out;
+  for (int i = 0; i < 6; ++i) out += chars[rd() % (sizeof chars - 1)];
+  return out;
+}
+
+// Takes away the temporaries of `target` that a writer killed part-way left
+// (or an older version of this program did): a writer holds a lock on its
+// temporary while it lives, so one that can be locked has nobody left.
+void sweepTemporaries(const fs::path& dir, const fs::path& target) {
+  const std::string prefix = tempPrefix(target);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string n = it->path().filename().string();
+    if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat st{};
+    if (fstatat(dfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() || st.st_nlink != 1)
+      continue;
+    int fd = openat(dfd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dfd, n.c_str(), 0);
+    ::close(fd);
+  }
+  ::close(dfd);
+}
+
+// Follows `p` through symbolic links to the file they name, which need not
+// exist yet. A loop, or a chain too long to be anything else, is an error.
+int followLinks(fs::path& p) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (lstat(p.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errorFromErrno(errno);
+    if (!S_ISLNK(st.st_mode)) return 0;
+    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = readlink(p.c_str(), buf.data(), buf.size());
+    if (n < 0) return errorFromErrno(errno);
+    if (static_cast<size_t>(n) >= buf.size()) continue;  // it changed under us: read it again
+    fs::path to(std::string(buf.data(), static_cast<size_t>(n)));
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return errorFromErrno(ELOOP);
+}
+
+}  // namespace
+
 int Disk::openOutput(std::string_view name) {
   abort();
   fs::path target;
   if (int e = resolve(name, target)) return e;
   if (openFault)
     if (int e = openFault(target)) return e;
+  // Saving through a link writes the file it names and keeps the link; a
+  // link to nothing yet gets its file.
+  if (int e = followLinks(target)) return e;
   std::error_code ec;
-  // Saving through a link updates the file it points to and keeps the link.
-  if (fs::is_symlink(target, ec)) {
-    fs::path real = fs::weakly_canonical(target, ec);
-    if (!ec) target = real;
-  }
   fs::file_status status = fs::status(target, ec);
   if (fs::is_directory(status)) return err::PathAccess;
   // A device, a pipe or a socket is not a document file.
@@ -221,36 +287,85 @@ int Disk::openOutput(std::string_view name) {
   bool replacing = fs::exists(status);
   if (replacing && access(target.c_str(), W_OK) != 0) return errorFromErrno(errno);
 
-  std::string tmpl = (dir / ("." + target.filename().string() + ".qp-XXXXXX")).string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = mkstemp(buf.data());
-  if (fd < 0) return errorFromErrno(errno);
-  // Keep the permissions and owner of the file we replace; a new file gets
-  // the usual 0666 less the umask (mkstemp itself makes it 0600).
   struct stat st{};
+  if (replacing && stat(target.c_str(), &st) != 0) return errorFromErrno(errno);
+  // Every name of a file with more than one must see the new text: replacing
+  // it would part this name from the others.
+  if (replacing && st.st_nlink > 1) return openInPlace(target);
+
+  // Keep the permissions and owner of the file we replace; a new file gets
+  // the usual 0666 less the umask.
   mode_t mode;
-  if (replacing && stat(target.c_str(), &st) == 0) {
+  if (replacing) {
     mode = st.st_mode & 07777;
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Only root may give a file away; anyone else keeps their own file.
-    }
   } else {
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
+  }
+
+  sweepTemporaries(dir, target);
+  // An unnamed file is given its name through /proc at the close.
+  int fd = -1;
+  Route route = Route::Unnamed;
+  const bool unnamed = !namedTemporaries && access("/proc/self/fd", X_OK) == 0;
+  if (unnamed) fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  std::string temp;
+  if (fd < 0 && (!unnamed || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // This file system keeps no unnamed files: a hidden one beside the target.
+    route = Route::Named;
+    temp = (dir / (tempPrefix(target) + "XXXXXX")).string();
+    std::vector<char> buf(temp.begin(), temp.end());
+    buf.push_back('\0');
+    fd = mkostemp(buf.data(), O_CLOEXEC);
+    temp = buf.data();
+    if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
+  }
+  if (fd < 0) {
+    int e = errno;
+    // No room for a new file in a folder the user may not write to: a file
+    // already there that the user may write is written where it stands.
+    if (replacing && (e == EACCES || e == EPERM)) return openInPlace(target);
+    return errorFromErrno(e);
+  }
+  if (route == Route::Unnamed) flock(fd, LOCK_EX | LOCK_NB);
+  if (replacing && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Only root may give a file away; anyone else keeps their own file.
   }
   fchmod(fd, mode);
   file_ = fdopen(fd, "wb");
   if (!file_) {
     int e = errno;
     ::close(fd);
-    unlink(buf.data());
+    if (route == Route::Named) unlink(temp.c_str());
     return errorFromErrno(e);
   }
   output_ = true;
+  route_ = route;
   target_ = target;
-  temp_ = buf.data();
+  temp_ = temp;
+  written_ = 0;
+  failed_ = 0;
+  return 0;
+}
+
+int Disk::openInPlace(const fs::path& target) {
+  // Opened now, so that a file that cannot be written says so at once; the
+  // text is gathered in memory and written over the old at the close.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return errorFromErrno(errno);
+  std::FILE* f = open_memstream(&memory_, &memorySize_);
+  if (!f) {
+    int e = errno;
+    ::close(fd);
+    return errorFromErrno(e);
+  }
+  file_ = f;
+  output_ = true;
+  route_ = Route::InPlace;
+  targetFd_ = fd;
+  target_ = target;
+  temp_.clear();
   written_ = 0;
   failed_ = 0;
   return 0;
@@ -338,32 +453,92 @@ bool Disk::endOfFile() {
   return c == 26;
 }
 
+namespace {
+void syncFolder(const fs::path& file) {
+  fs::path dir = file.parent_path();
+  if (dir.empty()) dir = ".";
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+}
+}  // namespace
+
+// The unnamed file takes its name: straight away where the target does not
+// exist yet, else under a temporary name that is then renamed over it.
+int Disk::commitUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_));
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(target_, ec))) {
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) return errorFromErrno(errno);
+  }
+  fs::path dir = target_.parent_path();
+  for (int tries = 0; tries < 100; ++tries) {
+    fs::path temp = dir / (tempPrefix(target_) + randomSuffix());
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return errorFromErrno(errno);
+    }
+    if (std::rename(temp.c_str(), target_.c_str()) != 0) {
+      int e = errno;
+      unlink(temp.c_str());
+      return errorFromErrno(e);
+    }
+    return 0;
+  }
+  return err::DeviceIO;
+}
+
+// Written over the old text as carefully as a file in place allows: the
+// room for the whole is reserved before a byte of the old is touched (so a
+// full disk leaves the old file as it was), then the text, the new length,
+// and a sync.
+int Disk::commitInPlace() {
+  if (std::fflush(file_) != 0) return errorFromErrno(errno);
+  const off_t size = static_cast<off_t>(memorySize_);
+  if (size > 0 && fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS)
+    return errorFromErrno(errno);
+  for (size_t done = 0; done < memorySize_;) {
+    ssize_t n = pwrite(targetFd_, memory_ + done, memorySize_ - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errorFromErrno(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (ftruncate(targetFd_, size) != 0 || fsync(targetFd_) != 0) return errorFromErrno(errno);
+  return 0;
+}
+
 int Disk::close() {
   if (!file_) return 0;
-  std::FILE* f = file_;
-  file_ = nullptr;
   if (!output_) {
-    std::fclose(f);
+    std::fclose(file_);
+    file_ = nullptr;
     return 0;
   }
   int e = failed_;
-  if (!e && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) e = errorFromErrno(errno);
-  if (std::fclose(f) != 0 && !e) e = errorFromErrno(errno);
-  if (!e && std::rename(temp_.c_str(), target_.c_str()) != 0) e = errorFromErrno(errno);
+  if (route_ == Route::InPlace) {
+    if (!e) e = commitInPlace();
+    abort();
+  } else {
+    if (!e && (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)) e = errorFromErrno(errno);
+    if (!e && route_ == Route::Unnamed) e = commitUnnamed();
+    if (std::fclose(file_) != 0 && !e) e = errorFromErrno(errno);
+    file_ = nullptr;
+    if (!e && route_ == Route::Named && std::rename(temp_.c_str(), target_.c_str()) != 0) e = errorFromErrno(errno);
+    if (e && route_ == Route::Named) unlink(temp_.c_str());
+  }
   if (e) {
-    unlink(temp_.c_str());
     // The unfinished file is gone, so trying the close again cannot help:
     // never report this as a shortage the error trap would retry.
     if (e == err::OutOfMemory || e == err::StringSpace) e = err::DeviceIO;
     return e;
   }
-  fs::path dir = target_.parent_path();
-  if (dir.empty()) dir = ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    ::close(dfd);
-  }
+  syncFolder(target_);
   return 0;
 }
 
@@ -371,7 +546,12 @@ void Disk::abort() {
   if (!file_) return;
   std::fclose(file_);
   file_ = nullptr;
-  if (output_) unlink(temp_.c_str());
+  if (output_ && route_ == Route::Named) unlink(temp_.c_str());
+  if (targetFd_ >= 0) ::close(targetFd_);
+  targetFd_ = -1;
+  std::free(memory_);
+  memory_ = nullptr;
+  memorySize_ = 0;
 }
 
 }  // namespace qp

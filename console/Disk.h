@@ -55,8 +55,16 @@ class Disk {
   // The names in a folder (files and folders, "." and ".." left out), sorted.
   int list(const std::filesystem::path& folder, std::vector<DirEntry>& out, unsigned long long& freeBytes) const;
 
-  // Channel 1. Output goes to a temporary file beside the target and replaces
-  // the target only when it is closed: a failure part-way leaves the old file.
+  // Channel 1. Output goes to an unnamed file in the target's folder that
+  // takes the target's place only when it is closed: a failure part-way
+  // leaves the old file, and a program killed part-way leaves nothing (the
+  // system drops a file that has no name). Where the folder cannot hold
+  // unnamed files, a hidden temporary beside the target stands in, and the
+  // next save of that name sweeps away any such temporary whose writer is
+  // gone. A file with other names (hard links), or one the user may write in
+  // a folder the user may not, is written in place, all at once at the
+  // close, its room reserved first and synced after. Saving through a
+  // symbolic link writes the file the link names, creating it if need be.
   int openOutput(std::string_view name);
   int openInput(std::string_view name);
   int writeLine(std::string_view text);
@@ -76,12 +84,24 @@ class Disk {
   // and the most it reads from one file, so no file can exhaust memory.
   size_t maxLineBytes = 64u << 20;
   size_t maxReadBytes = 256u << 20;
+  // Use named temporaries even where unnamed files work (to test that route).
+  bool namedTemporaries = false;
 
  private:
   Drives drives_;
+  // How an output file reaches its target.
+  enum class Route { Unnamed, Named, InPlace };
+  int openInPlace(const std::filesystem::path& target);
+  int commitUnnamed();
+  int commitInPlace();
+
   std::FILE* file_ = nullptr;
   bool output_ = false;
+  Route route_ = Route::Unnamed;
   std::filesystem::path target_, temp_;
+  int targetFd_ = -1;            // in place: the target, open for writing
+  char* memory_ = nullptr;       // in place: the text, gathered until the close
+  size_t memorySize_ = 0;
   size_t written_ = 0, read_ = 0;
   // The first failure on the open channel: a file that failed part-way is
   // never passed off as whole, so every later write, read or close repeats it.

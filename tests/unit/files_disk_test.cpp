@@ -142,16 +142,20 @@ TEST(FilesDisk, AReadOnlyFileIsNotReplaced) {
 }
 
 TEST(FilesDisk, OutputReplacesTheTargetOnlyWhenClosed) {
-  Harness h;
-  auto path = h.drive('C') / "T.TXT";
-  h.writeFile(path, "old");
-  ASSERT_EQ(h.disk.openOutput("T.TXT"), 0);
-  ASSERT_EQ(h.disk.writeLine("new"), 0);
-  EXPECT_EQ(h.readFile(path), "old") << "not yet";
-  EXPECT_EQ(filesIn(h.drive('C')).size(), 2u) << "the new text waits beside it";
-  ASSERT_EQ(h.disk.close(), 0);
-  EXPECT_EQ(h.readFile(path), "new\r\n");
-  EXPECT_EQ(filesIn(h.drive('C')), std::vector<std::string>{"T.TXT"});
+  for (bool named : {false, true}) {
+    Harness h;
+    h.disk.namedTemporaries = named;
+    auto path = h.drive('C') / "T.TXT";
+    h.writeFile(path, "old");
+    ASSERT_EQ(h.disk.openOutput("T.TXT"), 0);
+    ASSERT_EQ(h.disk.writeLine("new"), 0);
+    EXPECT_EQ(h.readFile(path), "old") << "not yet";
+    // The new text waits in a file with no name, or in a hidden one beside.
+    EXPECT_EQ(filesIn(h.drive('C')).size(), named ? 2u : 1u);
+    ASSERT_EQ(h.disk.close(), 0);
+    EXPECT_EQ(h.readFile(path), "new\r\n");
+    EXPECT_EQ(filesIn(h.drive('C')), std::vector<std::string>{"T.TXT"});
+  }
 }
 
 TEST(FilesDisk, AFailedWriteSpoilsTheFileAndCloseDropsIt) {
