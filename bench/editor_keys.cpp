@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Cp437.h"
 #include "console/HeadlessBackend.h"
 #include "shell/Procedures.h"
 
@@ -68,9 +69,9 @@ Result runOnce(const std::vector<Key>& keys, const std::vector<std::string>& doc
   try {
     initialise(p);
     runProgram(p, [&] {
-      for (size_t i = 0; i < doc.size(); ++i) p.lines[static_cast<int>(i) + 1] = doc[i];
+      for (size_t i = 0; i < doc.size(); ++i) p.lines[static_cast<int>(i) + 1] = fromUtf8(doc[i]);
       p.lineCount = static_cast<int>(doc.size());
-      p.fileName = "BENCH.TXT";
+      p.fileName = U"BENCH.TXT";
       p.activity = ActEditSetup;
       editSetup(p);
     });

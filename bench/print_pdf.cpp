@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Cp437.h"
 #include "console/HeadlessBackend.h"
 #include "console/PrinterSinks.h"
 #include "print/Printing.h"
@@ -63,9 +64,9 @@ int main(int argc, char** argv) {
   Console con(backend, disk, *printer);
   Program p(con);
   initialise(p);
-  for (int i = 1; i <= MaxLines; ++i) p.lines[i] = textLine(i);
+  for (int i = 1; i <= MaxLines; ++i) p.lines[i] = fromUtf8(textLine(i));
   p.lineCount = MaxLines;
-  p.fileName = "REPORT.TXT";
+  p.fileName = U"REPORT.TXT";
   refreshAllLines(p);
 
   struct Style {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Cp437.h"
 #include "console/HeadlessBackend.h"
 #include "shell/Procedures.h"
 
@@ -68,9 +69,9 @@ Result runOnce(const std::vector<Key>& keys, int linesBelow) {
   try {
     initialise(p);
     runProgram(p, [&] {
-      for (int i = 1; i <= linesBelow; ++i) p.lines[i + 1] = "Line " + std::to_string(i) + " below the typing";
+      for (int i = 1; i <= linesBelow; ++i) p.lines[i + 1] = fromUtf8("Line " + std::to_string(i) + " below the typing");
       p.lineCount = linesBelow + 1;
-      p.fileName = "BENCH.TXT";
+      p.fileName = U"BENCH.TXT";
       p.activity = ActEditSetup;
       editSetup(p);
     });

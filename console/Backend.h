@@ -10,12 +10,14 @@
 
 namespace qp {
 
+// Four bytes, so that drawing and scrolling move no more than they must.
 struct Cell {
-  uint8_t ch = ' ';  // code page 437 byte
-  uint8_t fg = 7;    // 0..15
-  uint8_t bg = 0;    // 0..7
+  char32_t ch : 21 = U' ';  // the character shown (Console::putChar makes it showable)
+  unsigned fg : 4 = 7;      // 0..15
+  unsigned bg : 3 = 0;      // 0..7
   bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 4);
 
 struct Screen {
   static constexpr int Rows = 25, Cols = 80;

@@ -84,9 +84,9 @@ void Console::lineEnd() {
   }
 }
 
-void Console::putChar(uint8_t c) {
+void Console::putChar(char32_t c) {
   if (pendingWrap_) lineEnd();
-  screen_.at(row_, col_) = Cell{c, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  screen_.at(row_, col_) = Cell{shownAs(c), static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
   if (col_ == Cols)
     pendingWrap_ = true;
   else
@@ -98,9 +98,9 @@ void Console::fit(size_t n) {
   if (n > static_cast<size_t>(Cols - col_ + 1)) lineEnd();
 }
 
-void Console::writeRaw(std::string_view text, Ending ending) {
+void Console::writeRaw(std::u32string_view text, Ending ending) {
   fit(text.size());
-  for (char c : text) putChar(static_cast<uint8_t>(c));
+  for (char32_t c : text) putChar(c);
   switch (ending) {
     case Ending::None: break;
     case Ending::LineEnd: lineEnd(); break;
@@ -118,8 +118,13 @@ void Console::writeRaw(std::string_view text, Ending ending) {
   }
 }
 
-void Console::write(std::string_view text, Ending ending) {
+void Console::write(std::u32string_view text, Ending ending) {
   writeRaw(text, ending);
+  stepBoundary();
+}
+
+void Console::write(std::string_view text, Ending ending) {
+  writeRaw(fromUtf8(text), ending);
   stepBoundary();
 }
 
@@ -134,7 +139,7 @@ std::string Console::formatNumber(double v) const {
 }
 
 void Console::writeNumber(double value, Ending ending) {
-  writeRaw(formatNumber(value), ending);
+  writeRaw(fromUtf8(formatNumber(value)), ending);
   stepBoundary();
 }
 
@@ -146,7 +151,7 @@ void Console::writeFormatted(double value) {
   if (s == "-0") s = "0";
   if (s.size() < 2) s.insert(0, 2 - s.size(), ' ');
   else if (s.size() > 2) s.insert(0, "%");
-  writeRaw(s, Ending::None);
+  writeRaw(fromUtf8(s), Ending::None);
   stepBoundary();
 }
 
@@ -238,8 +243,8 @@ void Console::sleepUntilInput() {
   absorbHeldPresses();
 }
 
-std::string Console::pollKey() {
-  std::string result;
+std::u32string Console::pollKey() {
+  std::u32string result;
   auto take = [&] {
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
       if (!isTrapped(*it)) {
@@ -358,7 +363,7 @@ void Console::stepBoundary() {
 }
 
 namespace {
-bool parseInteger(const std::string& s, int& out) {
+bool parseInteger(const std::u32string& s, int& out) {
   if (s.empty()) {
     out = 0;
     return true;
@@ -386,21 +391,21 @@ bool parseInteger(const std::string& s, int& out) {
   return true;
 }
 
-std::string trimBlanks(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
+std::u32string trimBlanks(const std::u32string& s) {
+  size_t b = s.find_first_not_of(U' ');
+  if (b == std::u32string::npos) return {};
+  size_t e = s.find_last_not_of(U' ');
   return s.substr(b, e - b + 1);
 }
 }  // namespace
 
-std::string Console::entryLine(std::string_view prompt, bool entry, bool integer, int* intOut) {
+std::u32string Console::entryLine(std::string_view prompt, bool entry, bool integer, int* intOut) {
   // Trapped keys typed during an entry wait until it ends (they act at the
   // step boundary after it), as on the original console.
   std::deque<Key> deferred;
   for (;;) {
-    writeRaw(prompt, Ending::None);
-    std::string text;
+    writeRaw(fromUtf8(prompt), Ending::None);
+    std::u32string text;
     struct Pos {
       int row, col;
     };
@@ -441,26 +446,26 @@ std::string Console::entryLine(std::string_view prompt, bool entry, bool integer
       if (pendingWrap_) lineEnd();
       echoed.push_back({row_, col_});
       putChar(k.code);
-      text += static_cast<char>(k.code);
+      text += k.code;
     }
     lineEnd();
     if (!entry) {
       for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) queue_.push_front(*it);
       return text;
     }
-    std::string t = trimBlanks(text);
-    bool redo = t.find(',') != std::string::npos;
+    std::u32string t = trimBlanks(text);
+    bool redo = t.find(U',') != std::u32string::npos;
     if (!redo && integer) redo = !parseInteger(t, *intOut);
     if (!redo) {
       for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) queue_.push_front(*it);
       return t;
     }
-    writeRaw("Redo from start", Ending::LineEnd);
+    writeRaw(U"Redo from start", Ending::LineEnd);
   }
 }
 
-std::string Console::readEntry(std::string_view prompt) {
-  std::string s = entryLine(prompt, true, false, nullptr);
+std::u32string Console::readEntry(std::string_view prompt) {
+  std::u32string s = entryLine(prompt, true, false, nullptr);
   stepBoundary();
   return s;
 }
@@ -472,8 +477,8 @@ int Console::readEntryInt(std::string_view prompt) {
   return v;
 }
 
-std::string Console::readLine(std::string_view prompt) {
-  std::string s = entryLine(prompt, false, false, nullptr);
+std::u32string Console::readLine(std::string_view prompt) {
+  std::u32string s = entryLine(prompt, false, false, nullptr);
   stepBoundary();
   return s;
 }
@@ -538,8 +543,12 @@ void Console::printerItem(std::string_view text) {
   printerRaw(out);
 }
 
-void Console::printerWrite(std::string_view text, Ending ending) {
-  printerItem(text);
+void Console::printerWrite(std::string_view text, Ending ending) { printerWrite(fromUtf8(text), ending); }
+
+void Console::printerWrite(std::u32string_view text, Ending ending) {
+  std::string bytes(text.size(), ' ');
+  for (size_t i = 0; i < text.size(); ++i) bytes[i] = printerByte(text[i]);
+  printerItem(bytes);
   switch (ending) {
     case Ending::None: break;
     case Ending::LineEnd:
@@ -586,14 +595,16 @@ std::string Console::printerEndJob() {
 
 // ------------------------------------------------------------- channel 1 --
 
-void Console::openOutput(std::string_view name) {
-  while (int e = disk_.openOutput(name))
+void Console::openOutput(std::u32string_view name) {
+  const std::string hostName = toUtf8(name);
+  while (int e = disk_.openOutput(hostName))
     if (raise(e) == ErrorAction::Continue) break;
   stepBoundary();
 }
 
-void Console::openInput(std::string_view name) {
-  while (int e = disk_.openInput(name))
+void Console::openInput(std::u32string_view name) {
+  const std::string hostName = toUtf8(name);
+  while (int e = disk_.openInput(hostName))
     if (raise(e) == ErrorAction::Continue) break;
   stepBoundary();
 }
@@ -605,13 +616,14 @@ void Console::close() {
 
 void Console::abortChannel() { disk_.abort(); }
 
-void Console::fileWriteLine(std::string_view text) {
-  while (int e = disk_.writeLine(text))
+void Console::fileWriteLine(std::u32string_view text) {
+  const std::string bytes = toCp437(text);
+  while (int e = disk_.writeLine(bytes))
     if (raise(e) == ErrorAction::Continue) break;
   stepBoundary();
 }
 
-std::string Console::fileReadLine() {
+std::u32string Console::fileReadLine() {
   std::string line;
   while (int e = disk_.readLine(line)) {
     if (raise(e) == ErrorAction::Continue) {
@@ -620,7 +632,7 @@ std::string Console::fileReadLine() {
     }
   }
   stepBoundary();
-  return line;
+  return fromCp437(line);
 }
 
 bool Console::endOfFile() {
@@ -647,14 +659,14 @@ void Console::listDirectory(char drive) {
   }
   // Four names to a row, folders marked as DOS marks them.
   for (const auto& entry : entries) {
-    std::string item = cp437(entry.name);
-    if (entry.folder) item += " <DIR>";
+    std::u32string item = fromUtf8(entry.name);
+    if (entry.folder) item += U" <DIR>";
     size_t width = ((item.size() + 1 + 19) / 20) * 20;
-    item.resize(std::min<size_t>(std::max(width, item.size() + 1), 80), ' ');
+    item.resize(std::min<size_t>(std::max(width, item.size() + 1), 80), U' ');
     writeRaw(item, Ending::None);
   }
   if (cursorColumn() != 1) lineEnd();
-  writeRaw(std::to_string(freeBytes) + " Bytes free", Ending::LineEnd);
+  writeRaw(fromUtf8(std::to_string(freeBytes) + " Bytes free"), Ending::LineEnd);
   stepBoundary();
 }
 

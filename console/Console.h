@@ -1,6 +1,6 @@
 #pragma once
-// The PC text console as the program sees it: the 80x25 screen of code page
-// 437 cells, the current colours, the cursor, the pending wrap, the text
+// The PC text console as the program sees it: the 80x25 screen of character
+// cells, the current colours, the cursor, the pending wrap, the text
 // viewport, the keyboard with its function-key traps, the speaker, the clock,
 // the printer stream, channel 1, the directory listing and the shell.
 //
@@ -37,6 +37,8 @@ class Console {
   void locate(std::optional<int> row, std::optional<int> col = std::nullopt,
               std::optional<bool> visible = std::nullopt, std::optional<int> start = std::nullopt,
               std::optional<int> end = std::nullopt);
+  void write(std::u32string_view text, Ending ending = Ending::None);
+  // The program's own texts, written in source as UTF-8.
   void write(std::string_view text, Ending ending = Ending::None);
   void writeNumber(double value, Ending ending = Ending::None);
   void writeFormatted(double value);  // the picture "##"
@@ -47,10 +49,10 @@ class Console {
   int cursorColumn() const;
 
   // ---- keyboard ----------------------------------------------------------
-  std::string pollKey();
-  std::string readEntry(std::string_view prompt);   // a string field
-  int readEntryInt(std::string_view prompt);        // an integer field
-  std::string readLine(std::string_view prompt);    // the whole line
+  std::u32string pollKey();
+  std::u32string readEntry(std::string_view prompt);  // a string field
+  int readEntryInt(std::string_view prompt);          // an integer field
+  std::u32string readLine(std::string_view prompt);   // the whole line
   void wait(int seconds);                           // 0: until a key
   // As wait, for a message that must be seen (a failure): only a key pressed
   // while it shows ends it. Keys typed before it stay waiting, in their
@@ -65,20 +67,22 @@ class Console {
   std::string time();  // "hh:mm:ss"
 
   // ---- printer "LPT1:" ---------------------------------------------------
-  void printerWrite(std::string_view text, Ending ending = Ending::None);
+  // Characters go to the printer as code page 437 bytes (printerByte).
+  void printerWrite(std::u32string_view text, Ending ending = Ending::None);
+  void printerWrite(std::string_view text, Ending ending = Ending::None);  // UTF-8
   void printerTab(int column);
   void setPrinterWidth(int width);
   std::string printerEndJob();
   int printerColumn() const { return printerCount_; }
 
   // ---- channel 1 and the disk --------------------------------------------
-  void openOutput(std::string_view name);
-  void openInput(std::string_view name);
+  void openOutput(std::u32string_view name);
+  void openInput(std::u32string_view name);
   void close();
   void abortChannel();  // closes channel 1 without committing an output file
   bool channelOpen() const { return disk_.isOpen(); }
-  void fileWriteLine(std::string_view text);
-  std::string fileReadLine();
+  void fileWriteLine(std::u32string_view text);
+  std::u32string fileReadLine();
   bool endOfFile();
   void listDirectory(char drive);
 
@@ -129,17 +133,17 @@ class Console {
     bool pressedWhileHeld = false;
   };
 
-  void putChar(uint8_t c);
+  void putChar(char32_t c);
   void lineEnd();
   void scrollUp();
   void fit(size_t n);
-  void writeRaw(std::string_view text, Ending ending);
+  void writeRaw(std::u32string_view text, Ending ending);
   std::string formatNumber(double v) const;
   bool isTrapped(const Key& k) const;
   // Pull typed keys from the backend; true when an untrapped key waits.
   bool fetch(long long deadlineMs);
   void absorbHeldPresses();
-  std::string entryLine(std::string_view prompt, bool trim, bool integer, int* intOut);
+  std::u32string entryLine(std::string_view prompt, bool trim, bool integer, int* intOut);
   void printerRaw(std::string_view bytes);
   void printerItem(std::string_view text);
   void sleepUntilInput();

@@ -1,6 +1,7 @@
 #include "console/Cp437.h"
 
-#include "console/Utf8.h"
+#include <utf8proc.h>
+
 #include <unordered_map>
 
 namespace qp {
@@ -26,6 +27,7 @@ const char16_t kHigh[128] = {
 const std::unordered_map<char32_t, uint8_t>& reverseTable() {
   static const auto table = [] {
     std::unordered_map<char32_t, uint8_t> m;
+    for (int b = 1; b < 32; ++b) m.emplace(kLow[b], static_cast<uint8_t>(b));
     for (int b = 0x80; b < 0x100; ++b) m.emplace(kHigh[b - 0x80], static_cast<uint8_t>(b));
     m.emplace(0x03B2, 0xE1);  // beta, often typed for the German sharp s glyph
     return m;
@@ -41,38 +43,103 @@ char32_t cp437ToUnicode(uint8_t b) {
   return kHigh[b - 0x80];
 }
 
+char32_t cp437Char(uint8_t b) { return b == 0 ? U'\0' : cp437ToUnicode(b); }
+
 int unicodeToCp437(char32_t cp) {
-  if (cp >= 32 && cp < 0x7F) return static_cast<int>(cp);
+  if (cp < 0x80) return static_cast<int>(cp);
   if (cp == 0x2302) return 0x7F;
   auto& t = reverseTable();
   auto it = t.find(cp);
   return it == t.end() ? -1 : it->second;
 }
 
-
-std::string cp437(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    char32_t cp;
-    int len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-    else { cp = c & 0x07; len = 4; }
-    for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += len;
-    if (cp < 0x80) { out += static_cast<char>(cp); continue; }
-    int b = unicodeToCp437(cp);
-    out += static_cast<char>(b < 0 ? '?' : b);
+std::u32string fromUtf8(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  const auto* b = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
+  while (left > 0) {
+    if (*b < 0x80) {
+      out += static_cast<char32_t>(*b++);
+      --left;
+      continue;
+    }
+    utf8proc_int32_t cp = -1;
+    utf8proc_ssize_t n = utf8proc_iterate(b, left, &cp);
+    if (n <= 0 || cp < 0) {
+      out += Placeholder;
+      ++b;
+      --left;
+      continue;
+    }
+    out += static_cast<char32_t>(cp);
+    b += n;
+    left -= n;
   }
   return out;
 }
+
+std::string toUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) appendUtf8(out, c);
+  return out;
+}
+
+std::u32string fromCp437(std::string_view bytes) {
+  std::u32string out(bytes.size(), U' ');
+  for (size_t i = 0; i < bytes.size(); ++i) out[i] = cp437Char(static_cast<uint8_t>(bytes[i]));
+  return out;
+}
+
+std::string toCp437(std::u32string_view text, char fallback) {
+  std::string out(text.size(), ' ');
+  for (size_t i = 0; i < text.size(); ++i) {
+    int b = unicodeToCp437(text[i]);
+    out[i] = b < 0 ? fallback : static_cast<char>(b);
+  }
+  return out;
+}
+
+std::string cp437(std::string_view s) { return toCp437(fromUtf8(s)); }
 
 std::string toUtf8(std::string_view bytes) {
   std::string out;
   for (unsigned char b : bytes) appendUtf8(out, cp437ToUnicode(b));
   return out;
+}
+
+char32_t shownAs(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return c;
+  if (c == 0) return U' ';
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return Placeholder;
+  if (c < 0x300) return c;  // Latin letters and signs: one column each
+  if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return Placeholder;
+  if (unicodeToCp437(c) >= 0) return c;  // every PC glyph fits one cell
+  auto cp = static_cast<utf8proc_int32_t>(c);
+  if (utf8proc_charwidth(cp) != 1) return Placeholder;
+  switch (utf8proc_category(cp)) {
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP: return Placeholder;
+    default: return c;
+  }
+}
+
+char printerByte(char32_t c) {
+  int b = unicodeToCp437(c);
+  if (b >= 0) return static_cast<char>(b);
+  switch (c) {
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0x00AB: case 0x00BB: return '"';
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return '\'';
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return '-';
+    case 0x2026: return '.';
+    default: return '?';
+  }
 }
 
 }  // namespace qp

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "console/Cp437.h"
+
 namespace qp {
 
 namespace {
@@ -33,9 +35,9 @@ int Key::functionKey() const {
   return 0;
 }
 
-std::string Key::pollString() const {
-  if (extended()) return std::string{'\0', static_cast<char>(scan)};
-  return std::string(1, static_cast<char>(code));
+std::u32string Key::pollString() const {
+  if (extended()) return std::u32string{U'\0', static_cast<char32_t>(scan)};
+  return std::u32string(1, code);
 }
 
 static Key parseName(std::string_view name) {
@@ -51,7 +53,8 @@ static Key parseName(std::string_view name) {
   }
   if (name.size() >= 2 && name[0] == '#') {
     int c = std::stoi(std::string(name.substr(1)));
-    if (c >= 0 && c <= 255) return Key::ch(static_cast<uint8_t>(c));
+    if (c >= 0 && c < 127) return Key::ch(static_cast<char32_t>(c));
+    if (c >= 127 && c <= 255) return Key::ch(cp437ToUnicode(static_cast<uint8_t>(c)));
   }
   if (name.size() >= 2 && name[0] == 'X') {  // <X83>: any extended key by scan code
     int s = std::stoi(std::string(name.substr(1)));
@@ -70,7 +73,11 @@ std::vector<Key> parseKeys(std::string_view script) {
       keys.push_back(parseName(script.substr(i + 1, close - i - 1)));
       i = close;
     } else {
-      keys.push_back(Key::ch(static_cast<uint8_t>(c)));
+      // One UTF-8 character.
+      size_t n = 1;
+      while (i + n < script.size() && (static_cast<unsigned char>(script[i + n]) & 0xC0) == 0x80) ++n;
+      for (char32_t k : fromUtf8(script.substr(i, n))) keys.push_back(Key::ch(k));
+      i += n - 1;
     }
   }
   return keys;
@@ -86,7 +93,9 @@ std::string keyName(Key k) {
     return "<X" + std::to_string(k.scan) + ">";
   }
   if (k.code >= 32 && k.code < 127) return std::string(1, static_cast<char>(k.code));
-  return "<#" + std::to_string(k.code) + ">";
+  if (k.code < 32) return "<#" + std::to_string(k.code) + ">";
+  if (int b = unicodeToCp437(k.code); b >= 127) return "<#" + std::to_string(b) + ">";
+  return toUtf8(std::u32string(1, k.code));
 }
 
 }  // namespace qp

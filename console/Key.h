@@ -1,6 +1,7 @@
 #pragma once
 // A key as the PC keyboard reports it: an ordinary key is one character
-// code (0..255); an extended key is code 0 followed by its scan code.
+// (a control code below 32, or a typed Unicode character); an extended key
+// is code 0 followed by its scan code.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,24 +22,26 @@ constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 3
 }  // namespace scan
 
 struct Key {
-  uint8_t code = 0;  // character code of an ordinary key; 0 for an extended key
-  uint8_t scan = 0;  // scan code of an extended key; 0 for an ordinary key
+  char32_t code = 0;  // the character of an ordinary key; 0 for an extended key
+  uint8_t scan = 0;   // scan code of an extended key; 0 for an ordinary key
 
-  static Key ch(uint8_t c) { return Key{c, 0}; }
+  static Key ch(char32_t c) { return Key{c, 0}; }
   static Key ext(uint8_t s) { return Key{0, s}; }
 
   bool extended() const { return scan != 0; }
   // 1..12 for F1..F12, else 0.
   int functionKey() const;
   // What the poll service returns for this key: one character, or NUL + scan code.
-  std::string pollString() const;
+  std::u32string pollString() const;
   bool operator==(const Key&) const = default;
 };
 
 // Test and script notation: plain characters stand for themselves; named keys
 // go in angle brackets: <Enter> <Esc> <BS> <Tab> <Del> <Ins> <Home> <End>
 // <Up> <Down> <Left> <Right> <PgUp> <PgDn> <C-Home> <C-End> <C-Left> <C-Right>
-// <F1>..<F12> <A-a>..<A-z> <lt> (a literal '<') and <#nnn> (character code nnn).
+// <F1>..<F12> <A-a>..<A-z> <lt> (a literal '<') and <#nnn> (code page 437 code
+// nnn: below 32 the control code, above 126 the PC character). The script is
+// UTF-8: any other character is typed as itself.
 std::vector<Key> parseKeys(std::string_view script);
 std::string keyName(Key k);
 

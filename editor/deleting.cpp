@@ -8,7 +8,7 @@ namespace qp {
 
 namespace {
 
-void rewriteRow(Program& p, int row, const std::string& text) {
+void rewriteRow(Program& p, int row, const std::u32string& text) {
   blankRow(p, row);
   drawTextRow(p, row, text);
 }
@@ -19,7 +19,7 @@ void deleteLeft(Program& p) {
   Console& con = p.con;
   const int L = p.leftMargin;
   const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
-  std::string& line = p.lines[c];
+  std::u32string& line = p.lines[c];
 
   // 1. At the left margin below the top row: to the end of the line above.
   if (col == L && row > EditTop) {
@@ -31,7 +31,7 @@ void deleteLeft(Program& p) {
   // 3. Inside the text: the character left of the cursor goes.
   if (col > L && col < p.lineEnd[c]) {
     const int q = col - L;
-    line = left(p, line, q - 1) + mid(p, line, q + 1) + " ";
+    line = left(p, line, q - 1) + mid(p, line, q + 1) + U" ";
     drawTextRow(p, row, line);
     con.locate(row, col - 1);
     refreshLine(p, c);
@@ -40,9 +40,9 @@ void deleteLeft(Program& p) {
   // 4. At the left margin of the top row: leading blanks go, an indent of
   // four or more stays.
   if (col == L) {
-    if (line.compare(0, 4, "    ") != 0) {
+    if (line.compare(0, 4, U"    ") != 0) {
       size_t b = line.find_first_not_of(' ');
-      line = b == std::string::npos ? std::string() : line.substr(b);
+      line = b == std::u32string::npos ? std::u32string() : line.substr(b);
       rewriteRow(p, row, line);
       con.locate(row, L);
     }
@@ -84,7 +84,7 @@ void deleteRight(Program& p) {
   Console& con = p.con;
   const int L = p.leftMargin;
   const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
-  std::string& line = p.lines[c];
+  std::u32string& line = p.lines[c];
 
   if (p.lineLength[c] == 0) {
     line.clear();
@@ -97,7 +97,7 @@ void deleteRight(Program& p) {
   }
   const int pos = std::max(1, col - L + 1);
   const int length = p.lineLength[c];
-  line = left(p, line, pos - 1) + mid(p, line, pos + 1) + " ";
+  line = left(p, line, pos - 1) + mid(p, line, pos + 1) + U" ";
   writeClipped(p, row, col, mid(p, line, pos));
   line = left(p, line, length - 1);
   p.lineLength[c] = length - 1;

@@ -4,7 +4,7 @@
 
 namespace qp {
 
-int rtrimLength(const std::string& s) {
+int rtrimLength(std::u32string_view s) {
   size_t n = s.size();
   while (n > 0 && s[n - 1] == ' ') --n;
   return static_cast<int>(n);
@@ -27,7 +27,7 @@ void trimTrailingEmpty(Program& p) {
   while (p.lineCount > 0 && p.lines[p.lineCount].empty()) --p.lineCount;
 }
 
-std::string mid(Program& p, const std::string& s, int start, int length) {
+std::u32string mid(Program& p, const std::u32string& s, int start, int length) {
   if (start < 1 || length < -1) {
     p.con.raise(5);
     return {};
@@ -37,7 +37,7 @@ std::string mid(Program& p, const std::string& s, int start, int length) {
   return s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
 }
 
-std::string left(Program& p, const std::string& s, int length) {
+std::u32string left(Program& p, const std::u32string& s, int length) {
   if (length < 0) {
     p.con.raise(5);
     return {};

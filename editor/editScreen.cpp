@@ -12,11 +12,11 @@ void drawRuler(Program& p) {
   con.write(p.rulerLine);
   con.setColour(12);
   con.locate(1, 1);
-  con.write(std::string(static_cast<size_t>(std::max(L - 1, 0)), '\xC4') + "L");
+  con.write(std::u32string(static_cast<size_t>(std::max(L - 1, 0)), U'─') + U"L");
   // A right margin beyond the screen cannot be placed: the locate fails with
   // "Illegal function call" and the error trap brings the margin back to 77.
   con.locate(1, R);
-  con.write("R" + std::string(static_cast<size_t>(std::max(80 - R, 0)), '\xC4'));
+  con.write(U"R" + std::u32string(static_cast<size_t>(std::max(80 - R, 0)), U'─'));
   con.setColour(7);
 }
 
@@ -33,11 +33,11 @@ void drawKeyLegend(Program& p) {
 // Writes a line's text on its row from column L. A text longer than the room
 // to column 80 (only a loaded file can hold one) shows as far as it goes, so
 // it never spills onto the next row or scrolls the text area.
-void drawTextRow(Program& p, int row, const std::string& text) {
+void drawTextRow(Program& p, int row, const std::u32string& text) {
   Console& con = p.con;
   con.locate(row, p.leftMargin);
   const size_t room = static_cast<size_t>(81 - p.leftMargin);
-  con.write(text.size() > room ? std::string_view(text).substr(0, room) : std::string_view(text));
+  con.write(text.size() > room ? std::u32string_view(text).substr(0, room) : std::u32string_view(text));
 }
 
 void redrawScreen(Program& p) {
@@ -59,7 +59,7 @@ void redrawScreen(Program& p) {
   con.setViewport(EditTop, EditBottom);
 }
 
-void showNotice(Program& p, const std::string& text, int seconds) {
+void showNotice(Program& p, std::u32string_view text, int seconds) {
   Console& con = p.con;
   con.setViewport(25, 25);
   con.locate(25, 1, false);

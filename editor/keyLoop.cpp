@@ -83,14 +83,16 @@ const Binding kExtended[] = {
 
 Next dispatch(Program& p) {
   if (p.editKey.size() == 1) {
-    auto c = static_cast<unsigned char>(p.editKey[0]);
+    const char32_t c = p.editKey[0];
     switch (c) {
       case 8: deleteLeft(p); return Next::Full;
       case 9: typeTab(p); return Next::Full;
       case 13: splitLine(p); return Next::Full;
       default: break;
     }
-    if (c >= 32 && c <= 254) {
+    // Any character but the control codes (C0, DEL, C1) and the no-break
+    // blank, the PC's code 255, is typed.
+    if (c >= 32 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c != 0xA0) {
       bool inserting = p.insertMode != 0;
       typeCharacter(p, c);
       return inserting ? Next::Full : shortOrFull(p);

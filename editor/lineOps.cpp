@@ -12,7 +12,7 @@ namespace qp {
 
 void openLinesBelow(Program& p, int c, int n) {
   for (int i = p.lineCount + 1; i >= c + 1; --i) {
-    p.lines[i + n] = p.lines[i];
+    p.lines[i + n] = std::move(p.lines[i]);
     p.lineLength[i + n] = p.lineLength[i];
     p.lineEnd[i + n] = p.lineEnd[i];
   }
@@ -37,16 +37,16 @@ void blankRow(Program& p, int row) {
   p.con.write(p.blankLine);
 }
 
-void writeClipped(Program& p, int row, int col, const std::string& text) {
+void writeClipped(Program& p, int row, int col, const std::u32string& text) {
   p.con.locate(row, col);
   const size_t room = static_cast<size_t>(std::max(0, 81 - col));
-  p.con.write(text.size() > room ? std::string_view(text).substr(0, room) : std::string_view(text));
+  p.con.write(text.size() > room ? std::u32string_view(text).substr(0, room) : std::u32string_view(text));
 }
 
 namespace {
 
 // The column just after a text written from column L, kept on the screen.
-int columnAfter(const Program& p, const std::string& text) {
+int columnAfter(const Program& p, const std::u32string& text) {
   return std::min(p.leftMargin + static_cast<int>(text.size()), 80);
 }
 
@@ -85,14 +85,14 @@ struct TextRows {
 // goes below it, and the text from the cursor on, when there is any, below
 // that.
 struct Insertion {
-  std::vector<std::string> block;  // replaces line c
+  std::vector<std::u32string> block;  // replaces line c
   int insertedAt = 0;              // index in block of the inserted line
 };
 
-Insertion planInsertion(Program& p, int c, int pos, const std::string& text) {
-  const std::string& line = p.lines[c];
-  std::string head = left(p, line, pos - 1);
-  std::string tail = mid(p, line, pos);
+Insertion planInsertion(Program& p, int c, int pos, const std::u32string& text) {
+  const std::u32string& line = p.lines[c];
+  std::u32string head = left(p, line, pos - 1);
+  std::u32string tail = mid(p, line, pos);
   if (rtrimLength(head) == 0) return {{text, line}, 0};
   if (rtrimLength(tail) == 0) return {{line, text}, 1};
   return {{head, text, tail}, 1};
@@ -137,7 +137,7 @@ void splitLine(Program& p) {
 
   const int pos = std::max(1, col - L + 1);
   openLinesBelow(p, c, 1);
-  std::string line = p.lines[c];
+  std::u32string line = p.lines[c];
   // Empty by where the cursor stood, not by what the parts hold: a part of
   // blanks is not empty.
   const bool leftEmpty = col <= L, rightEmpty = pos > static_cast<int>(line.size());
@@ -266,9 +266,9 @@ void centreLine(Program& p) {
   const int L = p.leftMargin;
   const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
 
-  std::string text = p.lines[c];
+  std::u32string text = p.lines[c];
   size_t b = text.find_first_not_of(' ');
-  text = b == std::string::npos ? std::string() : text.substr(b, static_cast<size_t>(rtrimLength(text)) - b);
+  text = b == std::u32string::npos ? std::u32string() : text.substr(b, static_cast<size_t>(rtrimLength(text)) - b);
   // A line wider than the margins has no centred place; it stays as it is.
   if (static_cast<int>(text.size()) > p.rightMargin - L + 1) return;
 
@@ -277,7 +277,7 @@ void centreLine(Program& p) {
   refreshLine(p, c);
   const int s = centreColumn(p);
   writeClipped(p, r, s, text);
-  p.lines[c] = std::string(static_cast<size_t>(s - L), ' ') + text;
+  p.lines[c] = std::u32string(static_cast<size_t>(s - L), ' ') + text;
   refreshLine(p, c);
 
   if (r < EditBottom) {
@@ -296,13 +296,13 @@ void centreLine(Program& p) {
 
 void changeCase(Program& p) {
   Console& con = p.con;
-  std::string& line = p.lines[p.currentLine];
+  std::u32string& line = p.lines[p.currentLine];
   const int pos = p.cursorCol - p.leftMargin + 1;
   if (pos < 1 || pos > static_cast<int>(line.size())) return;
   char ch = line[static_cast<size_t>(pos - 1)];
   if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
   else if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  con.write(std::string(1, ch));
+  con.write(std::u32string(1, ch));
   line[static_cast<size_t>(pos - 1)] = ch;
 }
 

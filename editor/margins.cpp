@@ -11,17 +11,17 @@ namespace {
 
 void drawBox(Program& p) {
   Console& con = p.con;
-  const std::string across(66, '\xC4');
+  const std::u32string across(66, U'─');
   con.locate(7, 7);
-  con.write("\xDA" + across + "\xBF");
+  con.write(U"┌" + across + U"┐");
   for (int row = 8; row <= 14; ++row) {
     con.locate(row, 7);
-    con.write("\xB3");
+    con.write("│");
     con.locate(row, 74);
-    con.write("\xB3");
+    con.write("│");
   }
   con.locate(15, 7);
-  con.write("\xC0" + across + "\xD9");
+  con.write(U"└" + across + U"┘");
 }
 
 // Row 1 again with the new right margin; the cursor goes back where it was.

@@ -24,7 +24,7 @@ void drawPage(Program& p, int first, int last) {
   }
 }
 
-bool isBlankAt(Program& p, int pos) { return mid(p, p.lines[p.currentLine], pos, 1) == " "; }
+bool isBlankAt(Program& p, int pos) { return mid(p, p.lines[p.currentLine], pos, 1) == U" "; }
 
 }  // namespace
 
@@ -113,7 +113,7 @@ void wordRight(Program& p) {
       con.locate(std::nullopt, end);
       return;
     }
-    if (p.cursorCol == L + 1 && p.lines[p.currentLine].starts_with("    ")) {
+    if (p.cursorCol == L + 1 && p.lines[p.currentLine].starts_with(U"    ")) {
       con.locate(std::nullopt, L + 4);  // onto the text after a four-blank indent
       return;
     }
@@ -146,7 +146,7 @@ void lastLineRow(Program& p) {
 }
 
 void setBookmark(Program& p) {
-  showNotice(p, "                                Bookmark is set.                              ", 1);
+  showNotice(p, U"                                Bookmark is set.                              ", 1);
   p.bookmarkLine = p.currentLine;
   p.bookmarkCol = p.cursorCol;
 }

@@ -30,9 +30,9 @@ void writeBeyondLimit(Program& p) {
   const std::string number = " " + std::to_string(p.currentLine) + " ";
   const std::string lead = "On line" + number + "of 392 lines in ";
   const std::string notice = "No more lines may be entered.";
-  std::string name = p.fileName;
+  std::u32string name = p.fileName;
   const int room = 80 - static_cast<int>(lead.size() + notice.size());  // name plus gap
-  if (static_cast<int>(name.size()) > room - 2) name = "..." + name.substr(name.size() - static_cast<size_t>(room - 2 - 3));
+  if (static_cast<int>(name.size()) > room - 2) name = U"..." + name.substr(name.size() - static_cast<size_t>(room - 2 - 3));
   const int gap = std::min(9, room - static_cast<int>(name.size()));
   con.write("On line");
   con.writeNumber(p.currentLine);

@@ -2,6 +2,7 @@
 // message shown when the document would pass 392 lines.
 #include <algorithm>
 
+#include "console/Cp437.h"
 #include "shell/Procedures.h"
 
 namespace qp {
@@ -18,19 +19,24 @@ void toggleInsert(Program& p) {
   showMode(p);
 }
 
-void typeCharacter(Program& p, unsigned char k) {
+void typeCharacter(Program& p, char32_t k) {
   Console& con = p.con;
+  // A character the document's file cannot hold is not typed.
+  if (!canStore(p.fileForm, k)) return;
+  // In a code page 437 document a character is the PC's own: a beta typed
+  // for the sharp s is the sharp s the file will hold.
+  if (p.fileForm.encoding == FileForm::Encoding::Cp437) k = cp437Char(static_cast<uint8_t>(unicodeToCp437(k)));
   const int L = p.leftMargin, R = p.rightMargin;
   const int c = p.currentLine, col = p.cursorCol, pos = std::max(1, col - L + 1);
-  std::string& line = p.lines[c];
-  const char ch = static_cast<char>(k);
+  std::u32string& line = p.lines[c];
+  const char32_t ch = k;
 
   if (p.insertMode == 0) {
     const int n = static_cast<int>(line.size());
     if (col >= L + n) {
       line.append(static_cast<size_t>(col - (L + n)), ' ');
       line += ch;
-      con.write(std::string(1, ch));
+      con.write(std::u32string(1, ch));
       // With the right margin at 79 or 80 (a line that long, kept by F4 or
       // a load) the cursor cannot stand beyond the screen to start the wrap:
       // it would fall onto the next row and the next keys would type over
@@ -99,7 +105,7 @@ void typeTab(Program& p) {
     return;
   }
   if (col == p.lineEnd[c]) toggleInsert(p);
-  std::string& line = p.lines[c];
+  std::u32string& line = p.lines[c];
   const size_t at = static_cast<size_t>(std::max(0, col - L));
   if (line.size() < at) line.append(at - line.size(), ' ');
   line.insert(at, 4, ' ');

@@ -10,22 +10,22 @@ namespace qp {
 
 namespace {
 
-std::string withoutTrailing(const std::string& s) { return s.substr(0, static_cast<size_t>(rtrimLength(s))); }
+std::u32string withoutTrailing(const std::u32string& s) { return s.substr(0, static_cast<size_t>(rtrimLength(s))); }
 
-std::string withoutLeading(const std::string& s) {
+std::u32string withoutLeading(const std::u32string& s) {
   size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
+  return b == std::u32string::npos ? std::u32string() : s.substr(b);
 }
 
 // The last blank at text positions `from` down to `to`, or 0.
-int lastBlank(const std::string& s, int from, int to) {
+int lastBlank(const std::u32string& s, int from, int to) {
   for (int pos = std::min(from, static_cast<int>(s.size())); pos >= std::max(to, 1); --pos)
     if (s[static_cast<size_t>(pos - 1)] == ' ') return pos;
   return 0;
 }
 
 // Writes a line's text on a row from column L and puts the cursor just after it.
-void writeLineAndStay(Program& p, int row, const std::string& text) {
+void writeLineAndStay(Program& p, int row, const std::u32string& text) {
   drawTextRow(p, row, text);
   p.con.locate(row, std::min(p.leftMargin + static_cast<int>(text.size()), 80), true);
 }
@@ -41,8 +41,8 @@ void wrapLine(Program& p) {
     return;
   }
 
-  const std::string line = p.lines[c];
-  std::string head, tail;
+  const std::u32string line = p.lines[c];
+  std::u32string head, tail;
   if (int br = lastBlank(line, R + 2, L)) {
     head = left(p, line, br - 1);
     tail = withoutLeading(mid(p, line, br + 1));
@@ -91,7 +91,7 @@ void wrapLine(Program& p) {
   p.textCol = std::max(1, p.cursorCol - L + 1);
 }
 
-void insertIntoFullLine(Program& p, unsigned char k) {
+void insertIntoFullLine(Program& p, char32_t k) {
   Console& con = p.con;
   const int L = p.leftMargin, R = p.rightMargin, width = R - L + 1;
   const int c = p.currentLine;
@@ -101,13 +101,13 @@ void insertIntoFullLine(Program& p, unsigned char k) {
   }
   const int row = p.cursorRow, col = p.cursorCol, pos = std::max(1, col - L + 1);
 
-  std::string joined = withoutTrailing(p.lines[c]) + " " + withoutLeading(withoutTrailing(p.lines[c + 1]));
+  std::u32string joined = withoutTrailing(p.lines[c]) + U" " + withoutLeading(withoutTrailing(p.lines[c + 1]));
   int br = lastBlank(joined, width + 1, L);
   if (br == 0) br = L - 1;
-  std::string rest = mid(p, joined, br + 1);
-  p.lines[c + 1] = rtrimLength(rest) == 0 ? std::string() : rest;
-  std::string kept = left(p, joined, br);
-  p.lines[c] = left(p, kept, pos - 1) + static_cast<char>(k) + " " + mid(p, kept, pos);
+  std::u32string rest = mid(p, joined, br + 1);
+  p.lines[c + 1] = rtrimLength(rest) == 0 ? std::u32string() : rest;
+  std::u32string kept = left(p, joined, br);
+  p.lines[c] = left(p, kept, pos - 1) + k + U" " + mid(p, kept, pos);
   refreshLine(p, c);
   refreshLine(p, c + 1);
   if (p.lineLength[c + 1] > 0 && c + 1 > p.lineCount) p.lineCount = c + 1;
@@ -140,8 +140,8 @@ void reflowLines(Program& p) {
       atLimit = true;
       break;
     }
-    std::string line = withoutTrailing(p.lines[c]) + " " + withoutTrailing(p.lines[c + 1]);
-    std::string next;
+    std::u32string line = withoutTrailing(p.lines[c]) + U" " + withoutTrailing(p.lines[c + 1]);
+    std::u32string next;
     if (rtrimLength(line) > width) {
       int br = lastBlank(line, width + 1, L);
       if (br == 0) br = L - 1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Cp437.h"
 #include "shell/Procedures.h"
 
 namespace fs = std::filesystem;
@@ -71,9 +72,9 @@ std::string emergencySave(Program& p) {
   std::string bytes;
   bool anyText = false;
   for (int i = 1; i <= count; ++i) {
-    const std::string& line = p.lines[i];
+    const std::u32string& line = p.lines[i];
     anyText = anyText || !line.empty();
-    bytes += line;
+    bytes += toCp437(line);
     bytes += "\r\n";
   }
   if (!anyText) return {};
@@ -81,7 +82,7 @@ std::string emergencySave(Program& p) {
   std::vector<std::pair<fs::path, std::string>> places;  // folder, file name
   mode_t mode = 0600;
   fs::path document;
-  if (!p.fileName.empty() && p.con.disk().resolve(p.fileName, document) == 0 && !document.filename().empty()) {
+  if (!p.fileName.empty() && p.con.disk().resolve(toUtf8(p.fileName), document) == 0 && !document.filename().empty()) {
     struct stat st;
     if (::stat(document.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
     places.push_back({document.parent_path().empty() ? fs::path(".") : document.parent_path(),

@@ -87,13 +87,13 @@ std::string problemName(int number) {
 
 // "     Not saved.  Path not found: C:\NOPE\X.TXT", kept to one row: a long
 // entry loses its beginning rather than the end that names the file.
-std::string unnamedFailure(int job, int number, const std::string& entry) {
+std::u32string unnamedFailure(int job, int number, const std::u32string& entry) {
   const char* what = job == SavingFile ? "Not saved." : job == LoadingFile ? "Not loaded." : "No listing.";
-  std::string text = std::string("     ") + what + "  " + problemName(number) + ": ";
+  std::u32string text = fromUtf8(std::string("     ") + what + "  " + problemName(number) + ": ");
   size_t room = text.size() < 80 ? 80 - text.size() : 0;
   if (entry.size() <= room) return text + entry;
   if (room <= 3) return text.substr(0, 80);
-  return text + "..." + entry.substr(entry.size() - (room - 3));
+  return text + U"..." + entry.substr(entry.size() - (room - 3));
 }
 
 }  // namespace
@@ -104,9 +104,9 @@ ErrorAction errorTrap(Program& p, int number) {
   // waits below are other work and must not be taken for it.
   const int job = p.fileJob;
   p.fileJob = NoFileJob;
-  const std::string entry =
-      job == ListingFiles ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(
-                                                p.keyIn.empty() ? '?' : p.keyIn[0])))) + ":\\"
+  const std::u32string entry =
+      job == ListingFiles ? std::u32string(1, static_cast<char32_t>(std::toupper(static_cast<unsigned char>(
+                                                p.keyIn.empty() ? '?' : p.keyIn[0])))) + U":\\"
                           : p.fileName;
   const Case c = caseOf(number);
   if (c != Case::NoRoom) p.noRoomTries = 0;
@@ -140,7 +140,7 @@ ErrorAction errorTrap(Program& p, int number) {
 
     case Case::NotFound:
       con.locate(25, 1, false);
-      con.write(cp437("          File not found or disk not ready──check your entry or disk.         "));
+      con.write("          File not found or disk not ready──check your entry or disk.         ");
       con.waitOnMessage(4);
       restoreLegend(p, false);
       // A save that failed must not cost the document: the main menu would

@@ -6,8 +6,8 @@ namespace qp {
 
 namespace {
 
-bool isDriveLetter(const std::string& s) {
-  return s.size() == 1 && std::string_view("AaBbCcDd").find(s[0]) != std::string_view::npos;
+bool isDriveLetter(const std::u32string& s) {
+  return s.size() == 1 && std::u32string_view(U"AaBbCcDd").find(s[0]) != std::u32string_view::npos;
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void listFiles(Program& p) {
       ~ListJob() { p.fileJob = NoFileJob; }
     } job{p};
     p.fileJob = ListingFiles;
-    con.listDirectory(p.keyIn[0]);
+    con.listDirectory(static_cast<char>(p.keyIn[0]));
   }
   con.setColour(14);
   con.write("                     Press any key when ready to continue.                     ", Ending::LineEnd);

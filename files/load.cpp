@@ -3,14 +3,15 @@
 // the edit set-up. The document in memory is dropped first, saved or not.
 #include <cmath>
 
+#include "console/Cp437.h"
 #include "shell/Procedures.h"
 
 namespace qp {
 
 namespace {
 
-bool isBareDrive(const std::string& s) {
-  return s.size() == 2 && s[1] == ':' && std::string_view("AaBbCcDd").find(s[0]) != std::string_view::npos;
+bool isBareDrive(const std::u32string& s) {
+  return s.size() == 2 && s[1] == ':' && std::u32string_view(U"AaBbCcDd").find(s[0]) != std::u32string_view::npos;
 }
 
 void askForName(Program& p) {
@@ -67,7 +68,7 @@ void loadNamedFile(Program& p, const std::string& name) {
   p.bookmarkLine = 0;
   p.topLine = 1;
   p.cursorCol = p.leftMargin;
-  p.fileName = name;
+  p.fileName = fromUtf8(name);  // the name as the command line gave it (UTF-8)
   readNamedFile(p);
 }
 

@@ -13,12 +13,12 @@ void renameFile(Program& p) {
   con.write(p.blankLine);
   con.setColour(14);
   con.locate(1, 1, true);
-  const std::string previousFileName = p.fileName;
+  const std::u32string previousFileName = p.fileName;
   con.write("File is ");
   con.write(p.fileName);
   con.write("   ENTER a new name... ");
   p.fileName = con.readLine("");
-  if (p.fileName.empty() || p.fileName == "\r") p.fileName = previousFileName;
+  if (p.fileName.empty() || p.fileName == U"\r") p.fileName = previousFileName;
 
   con.resetViewport();
   con.clear();

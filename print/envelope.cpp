@@ -20,15 +20,15 @@ void drawEnvelope(Console& con) {
   int row = 11;
   for (const char* text : frame) {
     con.locate(row++, 1, false);
-    con.write(cp437(text));
+    con.write(text);
   }
-  const std::string side = cp437("  │") + std::string(76, ' ');
+  const std::u32string side = U"  │" + std::u32string(76, U' ');
   for (; row <= 20; ++row) {
     con.locate(row, 1, false);
     con.write(side);
   }
   con.locate(21, 1, false);
-  con.write(cp437("  └───────────────────────────────────────────────────────────────────────────┘"));
+  con.write("  └───────────────────────────────────────────────────────────────────────────┘");
   con.setColour(11);
   con.locate(22, 1, false);
   con.write("                       ENVELOPE RULER:     L---+----1----+----2----+----3----+R");
@@ -61,7 +61,7 @@ void printEnvelope(Program& p) {
 
     {
       PrintJob job(p);
-      con.printerWrite(p.escChar + "@");
+      con.printerWrite(p.escChar + U"@");
       con.setPrinterWidth(80);
       drawEnvelope(con);
       con.setViewport(11, 22);
@@ -71,7 +71,7 @@ void printEnvelope(Program& p) {
       for (int i = 0; i < 5; ++i) {
         const int column = i == 0 ? 43 : 44;
         con.locate(p.cursorRow, column, true);
-        std::string address = con.readLine("");
+        std::u32string address = con.readLine("");
         con.printerTab(column);
         con.printerWrite(address, Ending::LineEnd);
         ++p.cursorRow;
@@ -89,10 +89,10 @@ void printEnvelope(Program& p) {
     do {
       p.keyIn = con.pollKey();
     } while (p.keyIn.empty());
-    if (p.keyIn != "y" && p.keyIn != "Y") break;
+    if (p.keyIn != U"y" && p.keyIn != U"Y") break;
   }
 
-  if (p.keyIn == "n" || p.keyIn == "N") {
+  if (p.keyIn == U"n" || p.keyIn == U"N") {
     con.locate(23, 1);
     con.setColour(11);
     con.write("                                     All done.                                ");

@@ -37,8 +37,8 @@ void drawHelp(Console& con) {
   con.setColour(11);
   con.locate(4, 1, false);
   for (int i = 0; i < ParagraphRows; ++i) {
-    std::string piece = cp437(HelpParagraph[i]);
-    if (i + 1 < ParagraphRows) piece.resize(i % 2 == 0 ? 80 : 79, ' ');
+    std::u32string piece = fromUtf8(HelpParagraph[i]);
+    if (i + 1 < ParagraphRows) piece.resize(i % 2 == 0 ? 80 : 79, U' ');
     con.write(piece);
   }
   con.setColour(14);
@@ -200,19 +200,19 @@ void addEntries(std::vector<std::string>& out, const KeyEntry* first, const KeyE
   }
 }
 
-std::string guideLine(std::string text) {
-  text = cp437(text);
-  text.resize(78, ' ');
+std::u32string guideLine(const std::string& utf8) {
+  std::u32string text = fromUtf8(utf8);
+  text.resize(78, U' ');
   return text;
 }
 
-std::string centred(const std::string& text) {
+std::u32string centred(const std::string& text) {
   return guideLine(std::string((78 - text.size()) / 2, ' ') + text);
 }
 
 // The body lines of the guide: 0 the introduction, 1 the editing keys of
 // page 1, 2 those of page 2, 3 the function keys.
-std::vector<std::string> guideLines(int part) {
+std::vector<std::u32string> guideLines(int part) {
   std::vector<std::string> out;
   switch (part) {
     case 0:
@@ -224,8 +224,9 @@ std::vector<std::string> guideLines(int part) {
       addEntries(out, std::begin(FunctionKeys), std::end(FunctionKeys), 8);
       out.push_back("  F9, F10, F11 and F12 are unassigned in Quilpen.");
   }
-  for (auto& l : out) l = guideLine(l);
-  return out;
+  std::vector<std::u32string> lines;
+  for (const auto& l : out) lines.push_back(guideLine(l));
+  return lines;
 }
 
 }  // namespace
@@ -242,7 +243,7 @@ void programHelp(Program& p) {
   do {
     p.keyIn = con.pollKey();
   } while (p.keyIn.empty());
-  if (p.keyIn == "P" || p.keyIn == "p") printGuide(p);
+  if (p.keyIn == U"P" || p.keyIn == U"p") printGuide(p);
   reenter(p);
 }
 
@@ -258,36 +259,36 @@ void printGuide(Program& p) {
   con.setColour(7);
   con.wait(1);
 
-  const std::string title = centred("User's Guide for Quilpen");
-  auto line = [&con](const std::string& text) { con.printerWrite(text, Ending::LineEnd); };
+  const std::u32string title = centred("User's Guide for Quilpen");
+  auto line = [&con](const std::u32string& text) { con.printerWrite(text, Ending::LineEnd); };
   auto lines = [&](int part) {
     for (const auto& l : guideLines(part)) line(l);
   };
 
   PrintJob job(p);
   // Page 1.
-  con.printerWrite(p.escChar + "@");
-  line("");
-  line("");
-  line(p.escChar + "E" + title);
-  line(p.escChar + "F");
+  con.printerWrite(p.escChar + U"@");
+  line(U"");
+  line(U"");
+  line(p.escChar + U"E" + title);
+  line(p.escChar + U"F");
   lines(0);
-  line("");
-  line("                              ***EDITING KEYS***                              ");
+  line(U"");
+  line(U"                              ***EDITING KEYS***                              ");
   lines(1);
   con.printerWrite(p.formFeed);
   // Page 2.
-  for (int i = 0; i < 5; ++i) line("");
-  line("                                       2.                                     ");
-  line("");
-  line(p.escChar + "E" + title);
-  line(p.escChar + "F");
+  for (int i = 0; i < 5; ++i) line(U"");
+  line(U"                                       2.                                     ");
+  line(U"");
+  line(p.escChar + U"E" + title);
+  line(p.escChar + U"F");
   lines(2);
-  line("");
-  line("                              ***FUNCTION KEYS***                             ");
+  line(U"");
+  line(U"                              ***FUNCTION KEYS***                             ");
   lines(3);
-  line("");
-  line("      Start by entering QUILPEN at Windows START/RUN, or at a DOS prompt.     ");
+  line(U"");
+  line(U"      Start by entering QUILPEN at Windows START/RUN, or at a DOS prompt.     ");
   con.printerWrite(p.formFeed, Ending::LineEnd);
   job.finish();
   reenter(p);

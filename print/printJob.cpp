@@ -72,13 +72,13 @@ std::string PrintJob::finish() {
 std::string printDocument(Program& p, int choice, bool numberPages) {
   Console& con = p.con;
   const PrintStyle& style = printStyle(choice);
-  const std::string& esc = p.escChar;
+  const std::u32string& esc = p.escChar;
   p.printMode = style.printMode;
 
   PrintJob job(p);
-  con.printerWrite(esc + "@");
-  con.printerWrite(esc + "2");
-  con.printerWrite(esc + "C" + static_cast<char>(66));
+  con.printerWrite(esc + U"@");
+  con.printerWrite(esc + U"2");
+  con.printerWrite(esc + U"C" + static_cast<char32_t>(66));
   con.printerWrite(style.pitch);
   // The codes used columns of the printer's count; the first line starts afresh.
   con.printerWrite(p.crChar);
@@ -105,8 +105,8 @@ std::string printDocument(Program& p, int choice, bool numberPages) {
   p.currentLine = savedLine;
 
   // Leave the printer as the next job expects to find it.
-  con.printerWrite(esc + "5");
-  con.printerWrite(esc + "W" + '\0');
+  con.printerWrite(esc + U"5");
+  con.printerWrite(esc + U"W" + U'\0');
   con.printerWrite("\x12");
   con.printerWrite(p.crChar);
   return job.finish();
@@ -119,12 +119,12 @@ void showPrinterNote(Program& p, const std::string& note) {
   while (from < note.size()) {
     size_t end = note.find('\n', from);
     if (end == std::string::npos) end = note.size();
-    std::string text = cp437(note.substr(from, end - from));
+    std::u32string text = fromUtf8(note.substr(from, end - from));
     from = end + 1;
     if (text.empty()) continue;
     // A long note keeps its end, which names the file.
-    if (text.size() > 79) text = "..." + text.substr(text.size() - 76);
-    text.resize(79, ' ');
+    if (text.size() > 79) text = U"..." + text.substr(text.size() - 76);
+    text.resize(79, U' ');
     con.locate(25, 1, false);
     con.setColour(11);
     con.write(text);

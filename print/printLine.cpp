@@ -10,14 +10,14 @@ namespace qp {
 namespace {
 
 // Position (from 1) of the first `c` in `s` at or after `from`; 0 when none.
-int findFrom(const std::string& s, char c, int from) {
+int findFrom(const std::u32string& s, char c, int from) {
   if (from < 1 || from > static_cast<int>(s.size())) return 0;
   size_t at = s.find(c, static_cast<size_t>(from - 1));
-  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+  return at == std::u32string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
 // Characters `from` to `to` of `s` (positions from 1, both included).
-std::string slice(const std::string& s, int from, int to) {
+std::u32string slice(const std::u32string& s, int from, int to) {
   from = std::max(from, 1);
   to = std::min(to, static_cast<int>(s.size()));
   if (to < from) return {};
@@ -25,10 +25,10 @@ std::string slice(const std::string& s, int from, int to) {
 }
 
 struct Pieces {
-  std::string lead, firstRun, middle, secondRun, tail;
+  std::u32string lead, firstRun, middle, secondRun, tail;
 };
 
-Pieces split(const std::string& line, int length, int p1) {
+Pieces split(const std::u32string& line, int length, int p1) {
   Pieces pc;
   // The first run closes at the first "]" after its "[". A "]" that stands
   // before the first "[" is ordinary text of the lead: pairing the "[" with it
@@ -54,9 +54,9 @@ Pieces split(const std::string& line, int length, int p1) {
 
 void printLine(Program& p) {
   Console& con = p.con;
-  const std::string line = p.lines[p.currentLine];
+  const std::u32string line = p.lines[p.currentLine];
   const int length = p.lineLength[p.currentLine];
-  const std::string italicOn = p.escChar + "4", italicOff = p.escChar + "5";
+  const std::u32string italicOn = p.escChar + U"4", italicOff = p.escChar + U"5";
   const bool allItalic = p.printMode == "ITAL";
 
   con.printerTab(p.leftMargin);

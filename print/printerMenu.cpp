@@ -53,8 +53,8 @@ bool askYesNo(Program& p, const std::string& question, const std::string& hint) 
   con.setColour(7);
   for (;;) {
     p.keyIn = con.pollKey();
-    if (p.keyIn == "y" || p.keyIn == "Y") return true;
-    if (p.keyIn == "n" || p.keyIn == "N") return false;
+    if (p.keyIn == U"y" || p.keyIn == U"Y") return true;
+    if (p.keyIn == U"n" || p.keyIn == U"N") return false;
   }
 }
 
@@ -88,7 +88,7 @@ void printChosenStyle(Program& p, int choice) {
     p.keyIn.clear();
     con.locate(12, 1, false);
     con.setColour(14);
-    con.write(cp437("                         Printing─want another copy?                          "));
+    con.write("                         Printing─want another copy?                          ");
     con.locate(13, 1, false);
     con.setColour(11);
     con.write("                 Y prints it again;  N goes to the MISC MENU.                 ");
@@ -96,9 +96,9 @@ void printChosenStyle(Program& p, int choice) {
     showPrinterNote(p, note);
     for (;;) {
       p.keyIn = con.pollKey();
-      if (p.keyIn == "y" || p.keyIn == "Y" || p.keyIn == "n" || p.keyIn == "N") break;
+      if (p.keyIn == U"y" || p.keyIn == U"Y" || p.keyIn == U"n" || p.keyIn == U"N") break;
     }
-    if (p.keyIn == "n" || p.keyIn == "N") {
+    if (p.keyIn == U"n" || p.keyIn == U"N") {
       miscMenu(p);
       return;
     }

@@ -50,18 +50,18 @@ inline int textPos(const Program& p, int col) { return col - p.leftMargin + 1; }
 inline int screenCol(const Program& p, int pos) { return p.leftMargin + pos - 1; }
 // Text slices with the console's range rule (a start below 1 or a negative
 // length is error 5). Positions count from 1.
-std::string mid(Program& p, const std::string& s, int start, int length = -1);
-std::string left(Program& p, const std::string& s, int length);
-int rtrimLength(const std::string& s);  // length without trailing blanks
+std::u32string mid(Program& p, const std::u32string& s, int start, int length = -1);
+std::u32string left(Program& p, const std::u32string& s, int length);
+int rtrimLength(std::u32string_view s);  // length without trailing blanks
 
 // ---- editor/editScreen.cpp
 void drawRuler(Program& p);
 void drawKeyLegend(Program& p);
 void redrawScreen(Program& p);
-void showNotice(Program& p, const std::string& text, int seconds);
+void showNotice(Program& p, std::u32string_view text, int seconds);
 void showInsertCursor(Program& p);
 // A line's text on its row from column L, cut at column 80 when too long.
-void drawTextRow(Program& p, int row, const std::string& text);
+void drawTextRow(Program& p, int row, const std::u32string& text);
 
 // ---- editor/keyLoop.cpp
 void editorEntry(Program& p);
@@ -90,11 +90,11 @@ void setBookmark(Program& p);
 void findBookmark(Program& p);
 
 // ---- editor/typing.cpp, editor/wrap.cpp
-void typeCharacter(Program& p, unsigned char k);
+void typeCharacter(Program& p, char32_t k);
 void toggleInsert(Program& p);
 void typeTab(Program& p);
 void wrapLine(Program& p);
-void insertIntoFullLine(Program& p, unsigned char k);
+void insertIntoFullLine(Program& p, char32_t k);
 void reflowLines(Program& p);
 void showLineLimit(Program& p);
 
@@ -119,7 +119,7 @@ void closeLine(Program& p, int c);
 // Blanks a text row from column 1 (80 blanks).
 void blankRow(Program& p, int row);
 // Writes text at (row, col), cut at column 80 so it never runs onto the next row.
-void writeClipped(Program& p, int row, int col, const std::string& text);
+void writeClipped(Program& p, int row, int col, const std::u32string& text);
 
 // ---- editor/margins.cpp
 void askMargins(Program& p);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/Console.h"
+#include "console/FileForm.h"
 
 namespace qp {
 
@@ -51,7 +52,7 @@ struct Program {
   Console& con;
 
   // ---- the document
-  Slots<std::string> lines;  // line i's text as typed, without the left margin (CP437 bytes)
+  Slots<std::u32string> lines;  // line i's text as typed, without the left margin
   Slots<int> lineLength;     // length without trailing blanks
   Slots<int> lineEnd;        // column just after the last non-blank: lineLength + leftMargin
   int lineCount = 1;         // lines in the document, 0..MaxLines
@@ -68,22 +69,24 @@ struct Program {
   int insertMode = 0;    // 0 overwrite, -1 insert
 
   // ---- buffers and marks
-  std::string copiedLine;    // Alt+K's copy, put back once by Alt+P
-  std::string erasedLine;    // F8's erased line, put back once by Alt+U
+  std::u32string copiedLine;  // Alt+K's copy, put back once by Alt+P
+  std::u32string erasedLine;  // F8's erased line, put back once by Alt+U
   int bookmarkLine = 0;      // 0: no bookmark
   int bookmarkCol = 0;
   int longestLine = 0;       // largest lineLength as of the last refreshAllLines
   int pendingRow = 0;        // row the next key cycle returns to (F4)
   int pendingMarginRow = 0;  // row the next key cycle returns to at column L (Alt+U)
-  std::string editKey;       // the key the editor read last
+  std::u32string editKey;    // the key the editor read last
   int shellRow = 0;          // cursor row kept over the shell
 
   // ---- fixed strings
-  std::string rulerLine, keyLine, blankLine, escChar, crChar, formFeed;
+  std::u32string rulerLine, keyLine, blankLine, escChar, crChar, formFeed;
 
   // ---- the rest of the program-wide state
-  std::string fileName;
-  std::string keyIn;   // menu choices and entries
+  std::u32string fileName;
+  FileForm fileForm;     // how the document's file is written: as loaded, or newFileForm
+  FileForm newFileForm;  // the form of a file the program creates (QUILPEN_FILE_FORMAT)
+  std::u32string keyIn;  // menu choices and entries
   int activity = ActNone;
   int fileJob = 0;          // the disk work under way (FileJob), so the error trap can name it
   int noRoomTries = 0;      // "no room" errors in a row that the error trap has retried

@@ -19,27 +19,27 @@ std::function<void()> trapHandler(Program& p, int n) {
   }
 }
 
-std::string boxRow(int row) {
-  auto rep = [](int n, unsigned char c) { return std::string(static_cast<size_t>(n), static_cast<char>(c)); };
-  std::string inner;
+std::u32string boxRow(int row) {
+  auto rep = [](int n, unsigned char c) { return std::u32string(static_cast<size_t>(n), cp437ToUnicode(c)); };
+  std::u32string inner;
   switch (row) {
     case 1: inner = rep(1, 218) + rep(70, 196) + rep(1, 191); break;
-    case 2: inner = rep(1, 179) + "  " + rep(1, 201) + rep(64, 205) + rep(1, 187) + "  " + rep(1, 179); break;
+    case 2: inner = rep(1, 179) + U"  " + rep(1, 201) + rep(64, 205) + rep(1, 187) + U"  " + rep(1, 179); break;
     case 3:
-      inner = rep(1, 179) + "  " + rep(1, 186) + "  " + rep(1, 218) + rep(58, 196) + rep(1, 191) + "  " +
-              rep(1, 186) + "  " + rep(1, 179);
+      inner = rep(1, 179) + U"  " + rep(1, 186) + U"  " + rep(1, 218) + rep(58, 196) + rep(1, 191) + U"  " +
+              rep(1, 186) + U"  " + rep(1, 179);
       break;
     case 8:
-      inner = rep(1, 179) + "  " + rep(1, 186) + "  " + rep(1, 192) + rep(58, 196) + rep(1, 217) + "  " +
-              rep(1, 186) + "  " + rep(1, 179);
+      inner = rep(1, 179) + U"  " + rep(1, 186) + U"  " + rep(1, 192) + rep(58, 196) + rep(1, 217) + U"  " +
+              rep(1, 186) + U"  " + rep(1, 179);
       break;
-    case 9: inner = rep(1, 179) + "  " + rep(1, 200) + rep(64, 205) + rep(1, 188) + "  " + rep(1, 179); break;
+    case 9: inner = rep(1, 179) + U"  " + rep(1, 200) + rep(64, 205) + rep(1, 188) + U"  " + rep(1, 179); break;
     case 10: inner = rep(1, 192) + rep(70, 196) + rep(1, 217); break;
     default:
-      inner = rep(1, 179) + "  " + rep(1, 186) + "  " + rep(1, 179) + rep(58, ' ') + rep(1, 179) + "  " +
-              rep(1, 186) + "  " + rep(1, 179);
+      inner = rep(1, 179) + U"  " + rep(1, 186) + U"  " + rep(1, 179) + rep(58, ' ') + rep(1, 179) + U"  " +
+              rep(1, 186) + U"  " + rep(1, 179);
   }
-  return "    " + inner + "    ";
+  return U"    " + inner + U"    ";
 }
 }  // namespace
 
@@ -94,7 +94,7 @@ void mainMenu(Program& p) {
       p.keyIn = con.pollKey();
       if (p.keyIn.empty()) break;  // back to the clock
       if (p.keyIn.size() != 1 || p.keyIn[0] < '1' || p.keyIn[0] > '5') continue;
-      if (p.keyIn == "5") con.clear();
+      if (p.keyIn == U"5") con.clear();
       switch (p.keyIn[0]) {
         case '1': writeFlow(p); break;
         case '2': loadFile(p); break;

@@ -34,9 +34,9 @@ void miscMenu(Program& p) {
     p.keyIn = con.pollKey();
     if (p.keyIn.size() == 1 && p.keyIn[0] >= '1' && p.keyIn[0] <= '7') break;
   }
-  if (p.keyIn == "1") p.activity = ActSaveQuit;
-  if (p.keyIn == "3" && p.fileName.empty()) restartAtMainMenu(p);
-  if (p.keyIn == "7") con.clear();
+  if (p.keyIn == U"1") p.activity = ActSaveQuit;
+  if (p.keyIn == U"3" && p.fileName.empty()) restartAtMainMenu(p);
+  if (p.keyIn == U"7") con.clear();
   switch (p.keyIn[0]) {
     case '1': saveFile(p); break;
     case '2': loadFile(p); break;

@@ -16,9 +16,9 @@ void quitConfirm(Program& p) {
     con.write("", Ending::LineEnd);
     con.wait(0);
     p.keyIn = con.pollKey();
-    if (p.keyIn == "1" || p.keyIn == "2") break;
+    if (p.keyIn == U"1" || p.keyIn == U"2") break;
   }
-  if (p.keyIn == "1") {
+  if (p.keyIn == U"1") {
     con.setColour(7);
     con.clear();
     con.end();

@@ -11,10 +11,10 @@ void initialise(Program& p) {
   con.textMode();
   con.setColour(7, 1);
   con.clear();
-  p.escChar = "\x1b";
-  p.crChar = "\r";
-  p.formFeed = "\f";
-  p.lines.fill(std::string());
+  p.escChar = U"\x1b";
+  p.crChar = U"\r";
+  p.formFeed = U"\f";
+  p.lines.fill(std::u32string());
   p.lineLength.fill(0);
   p.lineEnd.fill(0);
   p.leftMargin = 3;
@@ -26,9 +26,9 @@ void initialise(Program& p) {
   p.topLine = 1;
   con.clear();
   con.setErrorHandler([&p](int number) { return errorTrap(p, number); });
-  p.rulerLine = "----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+-----";
-  p.keyLine = cp437("═════F1 HELP═══F2 SAVE═══F4 MARGIN═══F5 PRINT═══F6 CENTER═══F7 MISC MENU════");
-  p.blankLine = std::string(80, ' ');
+  p.rulerLine = U"----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+-----";
+  p.keyLine = U"═════F1 HELP═══F2 SAVE═══F4 MARGIN═══F5 PRINT═══F6 CENTER═══F7 MISC MENU════";
+  p.blankLine = std::u32string(80, U' ');
 }
 
 void startUp(Program& p) {
@@ -65,7 +65,7 @@ void startUpWith(Program& p, const std::string& name) {
   }
   // WRITE with the name already given: the margins dialog, then the editor.
   p.activity = ActNamePrompt;
-  p.fileName = name;
+  p.fileName = fromUtf8(name);
   askMargins(p);
   p.con.locate(p.cursorRow, p.leftMargin, true);
   editorEntry(p);

@@ -67,17 +67,29 @@ char plainLetter(char32_t u) {
 }  // namespace
 
 void Glyphs::setUp(bool utf8) {
-  for (int b = 0; b < 256; ++b) {
-    Glyph& g = table_[static_cast<size_t>(b)];
-    char32_t u = cp437ToUnicode(static_cast<uint8_t>(b));
-    g = Glyph{};
-    if (u < 0x7F) {
-      g.bytes.assign(1, static_cast<char>(u));
-      continue;
-    }
+  utf8_ = utf8;
+  others_.clear();
+  for (char32_t c = 0; c < ascii_.size(); ++c) ascii_[c] = glyphFor(c);
+  // The PC's own characters, looked up once now rather than on the screen's
+  // first showing of each.
+  for (int b = 0; b < 256; ++b) (void)(*this)[cp437ToUnicode(static_cast<uint8_t>(b))];
+}
+
+Glyphs::Glyph Glyphs::glyphFor(char32_t u) const {
+  const bool utf8 = utf8_;
+  Glyph g;
+  // The console keeps control codes out of the cells; should one come, it
+  // never reaches the terminal as a control.
+  if (u < 0x20 || u == 0x7F) u = Placeholder;
+  if (u < 0x7F) {
+    g.bytes.assign(1, static_cast<char>(u));
+    return g;
+  }
+  {
+    // Sent as itself where the terminal's locale takes it for one column.
     if (utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
       appendUtf8(g.bytes, u);
-      continue;
+      return g;
     }
     if (const cchar_t* acs = lineDrawing(u)) {
       // curses has looked the terminal's line-drawing set up already; where
@@ -88,7 +100,7 @@ void Glyphs::setUp(bool utf8) {
       if (getcchar(acs, wch, &a, &pair, nullptr) != ERR && wch[0] > 0 && wch[0] < 256) {
         g.bytes.assign(1, static_cast<char>(wch[0]));
         g.lineDrawing = (a & A_ALTCHARSET) != 0;
-        if (g.lineDrawing || wch[0] < 0x80) continue;
+        if (g.lineDrawing || wch[0] < 0x80) return g;
       }
     }
     // A locale that can encode the character itself (Latin-1 and the like).
@@ -98,11 +110,12 @@ void Glyphs::setUp(bool utf8) {
     if (!utf8 && n != static_cast<size_t>(-1) && n > 0 && wcwidth(static_cast<wchar_t>(u)) == 1) {
       g.bytes.assign(mb, n);
       g.lineDrawing = false;
-      continue;
+      return g;
     }
     g.bytes.assign(1, plainLetter(u));
     g.lineDrawing = false;
   }
+  return g;
 }
 
 }  // namespace qp

@@ -1,10 +1,11 @@
 #pragma once
-// What the terminal is sent for each code page 437 byte. In a UTF-8 locale
-// every byte has its Unicode glyph; in any other locale the terminal could
+// What the terminal is sent for each character of a cell. In a UTF-8 locale
+// every character is sent as itself; in any other locale the terminal could
 // not show what the locale cannot encode, so box drawing falls back to the
 // terminal's line-drawing set and the rest to the nearest plain letter.
 #include <array>
 #include <string>
+#include <unordered_map>
 
 namespace qp {
 
@@ -16,10 +17,18 @@ class Glyphs {
   };
   // Call once curses knows the terminal (its line-drawing set is known then).
   void setUp(bool utf8);
-  const Glyph& operator[](unsigned char byte) const { return table_[byte]; }
+  const Glyph& operator[](char32_t c) const {
+    if (c < ascii_.size()) return ascii_[c];
+    auto it = others_.find(c);
+    return it != others_.end() ? it->second : others_.emplace(c, glyphFor(c)).first->second;
+  }
 
  private:
-  std::array<Glyph, 256> table_{};
+  Glyph glyphFor(char32_t u) const;
+  bool utf8_ = true;
+  std::array<Glyph, 128> ascii_{};
+  // Every other character, looked up the first time a cell shows it.
+  mutable std::unordered_map<char32_t, Glyph> others_;
 };
 
 }  // namespace qp

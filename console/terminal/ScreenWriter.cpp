@@ -184,8 +184,9 @@ void ScreenWriter::setPen(const Pen& p) {
 namespace {
 // What the shadow holds for a cell whose look is not known (blanks a scroll
 // brought in where the terminal fills them in a colour of its own): it equals
-// no cell of a screen, so it is always drawn over.
-constexpr Cell kUnknownCell{' ', 0xFF, 0xFF};
+// no cell of a screen (no character lies beyond U+10FFFF), so it is always
+// drawn over.
+constexpr Cell kUnknownCell{0x1FFFFF, 0, 0};
 
 void keepShorter(std::string& best, bool& have, std::string candidate) {
   if (!have || candidate.size() < best.size()) {
@@ -335,7 +336,8 @@ int differingFrom(const Cell* a, const Cell& b) {
 }
 size_t rowHash(const Cell* a) {
   size_t h = 14695981039346656037ull;
-  for (int c = 0; c < Screen::Cols; ++c) h = (h ^ (a[c].ch | a[c].fg << 8 | a[c].bg << 16)) * 1099511628211ull;
+  for (int c = 0; c < Screen::Cols; ++c)
+    h = (h ^ (size_t{a[c].ch} | size_t{a[c].fg} << 32 | size_t{a[c].bg} << 40)) * 1099511628211ull;
   return h;
 }
 // Setting the region, placing the cursor and setting it back cost some twenty
@@ -591,7 +593,7 @@ std::string ScreenWriter::plainText(const Screen& s, int lastRow) const {
     for (int c = 0; c < Screen::Cols; ++c) {
       const Glyphs::Glyph& g = glyphs_[s.cells[r][c].ch];
       line += g.lineDrawing ? std::string("+") : g.bytes;
-      if (s.cells[r][c].ch != ' ' && s.cells[r][c].ch != 0 && s.cells[r][c].ch != 255) keep = line.size();
+      if (s.cells[r][c].ch != U' ' && s.cells[r][c].ch != 0 && s.cells[r][c].ch != 0xA0) keep = line.size();
     }
     line.resize(keep);
     text += line + "\r\n";

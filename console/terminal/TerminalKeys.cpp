@@ -99,11 +99,12 @@ void TerminalKeys::decode(int rc, wint_t wc, std::deque<Key>& out) {
   } else if (wc == 0) {
     // Ctrl+Space: the PC has no character for it and 0 means "extended".
   } else if (wc < 32) {
-    out.push_back(Key::ch(static_cast<uint8_t>(wc)));
-  } else if (int b = unicodeToCp437(static_cast<char32_t>(wc)); b > 0) {
-    out.push_back(Key::ch(static_cast<uint8_t>(b)));
+    out.push_back(Key::ch(static_cast<char32_t>(wc)));
+  } else {
+    // Any other character is typed as itself; whether the document can
+    // keep it is the editor's to say.
+    out.push_back(Key::ch(static_cast<char32_t>(wc)));
   }
-  // Characters code page 437 does not have are not typed at all.
 }
 
 }  // namespace qp

@@ -1,7 +1,7 @@
 #pragma once
 // The PC keys out of what a terminal sends: function keys, the cursor block
 // with its Ctrl variants, Alt+letter (Esc then the letter) and typed text,
-// mapped to code page 437.
+// each character as itself.
 #include <curses.h>
 
 #include <deque>

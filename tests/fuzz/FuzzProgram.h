@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "console/Console.h"
+#include "console/Cp437.h"
 #include "console/HeadlessBackend.h"
 #include "shell/Procedures.h"
 
@@ -258,11 +259,11 @@ struct Options {
   long errorLimit = 20000;
 };
 
-inline std::string nonBlank(Program& p) {
-  std::string s;
+inline std::u32string nonBlank(Program& p) {
+  std::u32string s;
   int n = std::clamp(p.lineCount, 0, LineSlots);
   for (int i = 1; i <= n; ++i)
-    for (char c : p.lines[i])
+    for (char32_t c : p.lines[i])
       if (c != ' ') s += c;
   return s;
 }
@@ -312,10 +313,10 @@ class Driven {
   bool edit(const std::vector<std::string>& lines) {
     return run([this, lines] {
       for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(MaxLines); ++i)
-        p_.lines[static_cast<int>(i) + 1] = lines[i];
+        p_.lines[static_cast<int>(i) + 1] = fromUtf8(lines[i]);
       p_.lineCount = static_cast<int>(std::min(lines.size(), static_cast<size_t>(MaxLines)));
       refreshAllLines(p_);
-      p_.fileName = "DOC.TXT";
+      p_.fileName = U"DOC.TXT";
       expected_ = nonBlank(p_);
       editSetup(p_);
     });
@@ -371,7 +372,7 @@ class Driven {
   CountingPrinter printer_;
   Console con_;
   Program p_;
-  std::string expected_;
+  std::u32string expected_;
   std::vector<std::string> faults_;
   std::map<int, long> errors_;
   long polls_ = 0;

@@ -138,7 +138,7 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
     fail("lineCount " + std::to_string(p.lineCount) + " for a file of " + std::to_string(n) + " records");
   for (int i = 1; i <= std::min(p.lineCount, LineSlots); ++i) {
     const std::string expect = i <= n ? want[static_cast<size_t>(i - 1)] : std::string();
-    if (p.lines[i] != expect) {
+    if (encodeLine(p.fileForm, p.lines[i]) != expect) {
       fail("line " + std::to_string(i) + " differs from the file's record");
       break;
     }
@@ -150,7 +150,7 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
     saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::string expect;
-  for (int i = 1; i <= std::min(p.lineCount, LineSlots); ++i) expect += p.lines[i] + "\r\n";
+  for (int i = 1; i <= std::min(p.lineCount, LineSlots); ++i) expect += encodeLine(p.fileForm, p.lines[i]) + "\r\n";
   if (saved != expect) fail("the saved file does not hold the document's lines");
   return faults;
 }

@@ -80,7 +80,7 @@ struct Harness {
   void setDocument(const std::vector<std::string>& lines) {
     for (int i = 1; i <= LineSlots; ++i) p.lines[i].clear();
     int n = 0;
-    for (const auto& l : lines) p.lines[++n] = cp437(l);
+    for (const auto& l : lines) p.lines[++n] = fromUtf8(l);
     p.lineCount = n;
     refreshAllLines(p);
     for (int i = 1; i <= n; ++i) refreshLine(p, i);
@@ -91,7 +91,7 @@ struct Harness {
     type(keys);
     runFrom([this, lines, name] {
       setDocument(lines);
-      p.fileName = name;
+      p.fileName = fromUtf8(name);
       p.activity = ActEditSetup;
       editSetup(p);
     });
@@ -104,7 +104,7 @@ struct Harness {
     type(keys);
     runFrom([this, lines, name, prep] {
       setDocument(lines);
-      p.fileName = name;
+      p.fileName = fromUtf8(name);
       if (prep) prep();
       p.activity = ActEditSetup;
       editSetup(p);
@@ -118,9 +118,9 @@ struct Harness {
 
   // ---- the screen
   std::string row(int r) const {  // UTF-8, all 80 columns
-    std::string bytes;
-    for (int c = 1; c <= 80; ++c) bytes += static_cast<char>(con.screen().at(r, c).ch);
-    return toUtf8(bytes);
+    std::u32string cells;
+    for (int c = 1; c <= 80; ++c) cells += con.screen().at(r, c).ch;
+    return toUtf8(cells);
   }
   std::string rowText(int r) const {  // without trailing blanks
     std::string s = row(r);

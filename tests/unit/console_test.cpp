@@ -141,9 +141,9 @@ TEST(ConsoleNumbers, NumbersAndPictures) {
 
 TEST_F(ConsoleTest, PollReturnsCharactersAndScanCodes) {
   h.type("a<F9><Del>");
-  EXPECT_EQ(con.pollKey(), "a");
-  EXPECT_EQ(con.pollKey(), std::string("\0C", 2));
-  EXPECT_EQ(con.pollKey(), std::string("\0S", 2));
+  EXPECT_EQ(con.pollKey(), U"a");
+  EXPECT_EQ(con.pollKey(), std::u32string(U"\0C", 2));
+  EXPECT_EQ(con.pollKey(), std::u32string(U"\0S", 2));
 }
 
 TEST_F(ConsoleTest, WaitEndedByAKeyLeavesItForTheNextRead) {
@@ -151,7 +151,7 @@ TEST_F(ConsoleTest, WaitEndedByAKeyLeavesItForTheNextRead) {
   long long t0 = h.backend.nowMs();
   con.wait(3);
   EXPECT_EQ(h.backend.nowMs() - t0, 500);
-  EXPECT_EQ(con.pollKey(), "x");
+  EXPECT_EQ(con.pollKey(), U"x");
   // A wait with no key runs its whole time.
   t0 = h.backend.nowMs();
   con.wait(3);
@@ -190,15 +190,15 @@ TEST_F(ConsoleTest, WaitEndedByAKeyFeedsTheNextEntry) {
   h.type("y", 100);
   h.type("es<Enter>");
   con.wait(3);
-  EXPECT_EQ(con.readEntry("? "), "yes");
+  EXPECT_EQ(con.readEntry("? "), U"yes");
 }
 
 TEST_F(ConsoleTest, TrapHandlerRunsBeforeTheNextPollReturns) {
   std::vector<std::string> log;
   con.keyTrap(2, [&] { log.push_back("F2"); });
   h.type("<F2>a");
-  log.push_back("poll:" + con.pollKey());
-  log.push_back("poll:" + con.pollKey());
+  log.push_back("poll:" + toUtf8(con.pollKey()));
+  log.push_back("poll:" + toUtf8(con.pollKey()));
   EXPECT_EQ(log, (std::vector<std::string>{"F2", "poll:", "poll:a"}));
 }
 
@@ -248,20 +248,20 @@ TEST_F(ConsoleTest, ArmingAgainEndsTheHoldAndAHeldPressActsAtOnce) {
 
 TEST_F(ConsoleTest, UntrappedFunctionKeysAreOrdinaryExtendedKeys) {
   h.type("<F10>");
-  EXPECT_EQ(con.pollKey(), std::string("\0D", 2));
+  EXPECT_EQ(con.pollKey(), std::u32string(U"\0D", 2));
 }
 
 TEST_F(ConsoleTest, ReadEntryTrimsAndCorrects) {
   h.type("  ab<BS>c  <Enter>");
-  EXPECT_EQ(con.readEntry("Name: "), "ac");
+  EXPECT_EQ(con.readEntry("Name: "), U"ac");
   h.type("junk<Esc>fine<Enter>");
-  EXPECT_EQ(con.readEntry(""), "fine");
+  EXPECT_EQ(con.readEntry(""), U"fine");
 }
 
 TEST_F(ConsoleTest, ReadEntryAsksAgainAfterACommaOrANonNumber) {
   con.locate(10, 1);
   h.type("a,b<Enter>ok<Enter>");
-  EXPECT_EQ(con.readEntry("Q: "), "ok");
+  EXPECT_EQ(con.readEntry("Q: "), U"ok");
   EXPECT_EQ(h.rowText(10), "Q: a,b");
   EXPECT_EQ(h.rowText(11), "Redo from start");
   EXPECT_EQ(h.rowText(12), "Q: ok");
@@ -281,7 +281,7 @@ TEST_F(ConsoleTest, ReadEntryAsksAgainAfterACommaOrANonNumber) {
 
 TEST_F(ConsoleTest, ReadLineKeepsBlanksAndCommas) {
   h.type(" a, b <Enter>");
-  EXPECT_EQ(con.readLine(""), " a, b ");
+  EXPECT_EQ(con.readLine(""), U" a, b ");
 }
 
 TEST_F(ConsoleTest, ToneSoundsForItsTicks) {
@@ -345,25 +345,27 @@ TEST_F(ConsoleTest, PrinterFailureGoesToTheErrorHandler) {
 
 TEST_F(ConsoleTest, ChannelOneReadsCrLfLoneCrLoneLfAndStopsAtCtrlZ) {
   h.writeFile(h.drive('C') / "in.txt", std::string("one\r\ntwo\rthree\nfour\x1a" "five\r\n", 26));
-  con.openInput("in.txt");
-  std::vector<std::string> got;
+  con.openInput(U"in.txt");
+  std::vector<std::u32string> got;
   while (!con.endOfFile()) got.push_back(con.fileReadLine());
   con.close();
-  EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_EQ(got, (std::vector<std::u32string>{U"one", U"two", U"three", U"four"}));
 }
 
 TEST_F(ConsoleTest, ChannelOneKeepsNulAndControlBytes) {
   h.writeFile(h.drive('C') / "bytes.txt", std::string("a\0b\x01\r\n", 6));
-  con.openInput("bytes.txt");
-  EXPECT_EQ(con.fileReadLine(), std::string("a\0b\x01", 4));
+  con.openInput(U"bytes.txt");
+  // Each byte is its code page 437 character (1 is the smiling face), the
+  // byte 0 a character of its own: none is lost or merged with another.
+  EXPECT_EQ(con.fileReadLine(), std::u32string(U"a\0b\u263A", 4));
   EXPECT_TRUE(con.endOfFile());
   con.close();
 }
 
 TEST_F(ConsoleTest, ChannelOneWritesCrLfAndReplacesOnlyOnClose) {
   h.writeFile(h.drive('A') / "OUT.TXT", "old");
-  con.openOutput("A:OUT.TXT");
-  con.fileWriteLine("new");
+  con.openOutput(U"A:OUT.TXT");
+  con.fileWriteLine(U"new");
   EXPECT_EQ(h.readFile(h.drive('A') / "OUT.TXT"), "old");
   con.close();
   EXPECT_EQ(h.readFile(h.drive('A') / "OUT.TXT"), "new\r\n");

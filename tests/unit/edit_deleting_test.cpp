@@ -178,19 +178,19 @@ TEST(EditDel, OnRow24TheTextScrollsAndTheCursorStandsAtRPlusOne) {
 
 TEST(EditDel, OnAnEmptyMiddleLineRemovesIt) {
   EditCase e;
-  e.run({"a", "", "b"}, "<@3,3><Del><A-u>", [](Program& p) { p.erasedLine = "earlier"; });
+  e.run({"a", "", "b"}, "<@3,3><Del><A-u>", [](Program& p) { p.erasedLine = U"earlier"; });
   EXPECT_EQ(e.doc(), (Lines{"a", "b"}));
-  EXPECT_EQ(e.p().erasedLine, "");  // so the Alt+U after it did nothing
+  EXPECT_EQ(e.p().erasedLine, U"");  // so the Alt+U after it did nothing
   EXPECT_EQ(e.cursor(), std::make_pair(3, 3));
   EXPECT_EQ(e.h.rowText(3), "  b");
 }
 
 TEST(EditDel, OnAnEmptyLastLineTheDocumentEndsAbove) {
   EditCase e;
-  e.run({"a", "b", ""}, "<@4,3><Del>", [](Program& p) { p.erasedLine = "earlier"; });
+  e.run({"a", "b", ""}, "<@4,3><Del>", [](Program& p) { p.erasedLine = U"earlier"; });
   EXPECT_EQ(e.doc(), (Lines{"a", "b"}));
   EXPECT_EQ(e.cursor(), std::make_pair(3, 3));
-  EXPECT_EQ(e.p().erasedLine, "earlier");
+  EXPECT_EQ(e.p().erasedLine, U"earlier");
 }
 
 TEST(EditDel, AtLine392NothingIsPulledPastTheLimit) {
@@ -222,7 +222,7 @@ TEST(EditDel, APushThatReachesLine392StopsThereWithNothingLost) {
   EXPECT_EQ(e.h.backend.tones.size(), 4u);
   EXPECT_EQ(e.cursor(), std::make_pair(24, 80));
   EXPECT_TRUE(e.errors.empty());
-  for (int i = 393; i <= LineSlots; ++i) EXPECT_EQ(e.p().lines[i], "") << i;
+  for (int i = 393; i <= LineSlots; ++i) EXPECT_EQ(e.p().lines[i], U"") << i;
 }
 
 }  // namespace

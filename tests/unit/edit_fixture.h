@@ -62,7 +62,11 @@ struct EditCase {
   std::pair<int, int> cursor() const { return {h.cursorRow(), h.cursorCol()}; }
 };
 
-inline std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(rtrimLength(s))); }
+inline std::string trimmed(const std::string& s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
+}
 
 // Words of text lines, in order.
 inline std::vector<std::string> wordsOf(const std::vector<std::string>& lines) {

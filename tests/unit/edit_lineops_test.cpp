@@ -108,7 +108,7 @@ TEST(EditErase, F8ThenAltURestoresTheLine) {
   EXPECT_EQ(s.cursorRow, 6);
   EXPECT_EQ(s.cursorCol, 3);
   EXPECT_EQ(e.doc(), numberedLines(10));
-  EXPECT_EQ(e.p().erasedLine, "");
+  EXPECT_EQ(e.p().erasedLine, U"");
   EXPECT_EQ(e.cursor(), Pos(6, 3));
   EXPECT_EQ(e.h.rowText(6), "  Line 5");
   EXPECT_EQ(e.h.rowText(7), "  Line 6");
@@ -122,30 +122,30 @@ TEST(EditErase, F8AloneAndTheKeyAfterIt) {
   expected[4] = "xine 6";  // the letter goes to the line now on the cursor's row
   EXPECT_EQ(e.doc(), expected);
   EXPECT_EQ(e.p().lineCount, 9);
-  EXPECT_EQ(e.p().erasedLine, "Line 5");
+  EXPECT_EQ(e.p().erasedLine, U"Line 5");
   EXPECT_EQ(e.cursor(), Pos(6, 4));
 }
 
 TEST(EditErase, F8OnAnEmptyLastLine) {
   EditCase e;
-  e.run({"a", "b", ""}, at(4, 3) + "<F8>", [](Program& p) { p.erasedLine = "kept"; });
+  e.run({"a", "b", ""}, at(4, 3) + "<F8>", [](Program& p) { p.erasedLine = U"kept"; });
   EXPECT_EQ(e.doc(), (Lines{"a", "b"}));
   EXPECT_EQ(e.cursor(), Pos(3, 3));
-  EXPECT_EQ(e.p().erasedLine, "kept");
+  EXPECT_EQ(e.p().erasedLine, U"kept");
 }
 
 TEST(EditErase, F8OnTheLastLineLeavesItEmptyAndCounted) {
   EditCase e;
   e.run({"a", "b", "c"}, at(4, 3) + "<F8>");
   EXPECT_EQ(e.doc(), (Lines{"a", "b", ""}));
-  EXPECT_EQ(e.p().erasedLine, "c");
+  EXPECT_EQ(e.p().erasedLine, U"c");
 }
 
 TEST(EditCopy, AltKThenAltPTwice) {
   EditCase e;
   e.run({"one", "two", "three"}, at(2, 3) + "<A-k>" + at(4, 3) + "<A-p><A-p>");
   EXPECT_EQ(e.doc(), (Lines{"one", "two", "one", "three"}));
-  EXPECT_EQ(e.p().copiedLine, "");
+  EXPECT_EQ(e.p().copiedLine, U"");
   EXPECT_EQ(e.cursor(), Pos(4, 6));
   EXPECT_EQ(e.h.rowText(4), "  one");
   EXPECT_EQ(e.h.rowText(5), "  three");
@@ -153,7 +153,7 @@ TEST(EditCopy, AltKThenAltPTwice) {
 
 TEST(EditCopy, AltPOnAnEmptyLastLineDoesNotCountTheEmptyLine) {
   EditCase e;
-  e.run({"one", ""}, at(3, 3) + "<A-p>", [](Program& p) { p.copiedLine = "copy"; });
+  e.run({"one", ""}, at(3, 3) + "<A-p>", [](Program& p) { p.copiedLine = U"copy"; });
   EXPECT_EQ(e.line(2), "copy");
   EXPECT_EQ(e.p().lineCount, 2);
 }
@@ -174,11 +174,11 @@ TEST(EditCopy, RefusedAt392Lines) {
     SCOPED_TRACE(key);
     const auto lines = numberedLines(392);
     EditCase e;
-    e.run(lines, at(6, 3) + key, [](Program& p) { p.copiedLine = p.erasedLine = "stored"; });
+    e.run(lines, at(6, 3) + key, [](Program& p) { p.copiedLine = p.erasedLine = U"stored"; });
     EXPECT_EQ(e.doc(), lines);
     EXPECT_EQ(e.h.backend.tones.size(), 2u);
-    EXPECT_EQ(e.p().copiedLine, "stored");
-    EXPECT_EQ(e.p().erasedLine, "stored");
+    EXPECT_EQ(e.p().copiedLine, U"stored");
+    EXPECT_EQ(e.p().erasedLine, U"stored");
   }
 }
 
@@ -204,7 +204,7 @@ TEST(EditCopy, CursorRightOfTheMarginKeepsTheTextLeftOfIt) {
     SCOPED_TRACE(t.name);
     Lines before{"hello world", t.after.back() == "  x" ? "  x" : "x"};
     EditCase e;
-    e.run(before, at(t.from.first, t.from.second) + t.key, [](Program& p) { p.copiedLine = p.erasedLine = "STORED"; });
+    e.run(before, at(t.from.first, t.from.second) + t.key, [](Program& p) { p.copiedLine = p.erasedLine = U"STORED"; });
     EXPECT_EQ(e.doc(), t.after);
     EXPECT_EQ(e.cursor(), t.cursor);
     for (int r = 2; r <= 1 + static_cast<int>(t.after.size()); ++r)
@@ -215,9 +215,9 @@ TEST(EditCopy, CursorRightOfTheMarginKeepsTheTextLeftOfIt) {
 TEST(EditCopy, SplitNeedsTwoLinesAndIsRefusedAt391) {
   const auto lines = numberedLines(391);
   EditCase e;
-  e.run(lines, at(6, 5) + "<A-u>", [](Program& p) { p.erasedLine = "STORED"; });
+  e.run(lines, at(6, 5) + "<A-u>", [](Program& p) { p.erasedLine = U"STORED"; });
   EXPECT_EQ(e.doc(), lines);
-  EXPECT_EQ(e.p().erasedLine, "STORED");
+  EXPECT_EQ(e.p().erasedLine, U"STORED");
   EXPECT_EQ(e.h.backend.tones.size(), 2u);
 }
 
@@ -226,7 +226,7 @@ TEST(EditCopy, OnRow24TheViewMovesUp) {
     SCOPED_TRACE(atMargin);
     auto lines = numberedLines(30);
     EditCase e;
-    e.run(lines, at(24, atMargin ? 3 : 20) + "<A-u>", [](Program& p) { p.erasedLine = "STORED"; });
+    e.run(lines, at(24, atMargin ? 3 : 20) + "<A-u>", [](Program& p) { p.erasedLine = U"STORED"; });
     EXPECT_EQ(e.p().topLine, 2);
     EXPECT_EQ(e.line(atMargin ? 23 : 24), "STORED");
     EXPECT_EQ(e.p().lineCount, 31);

@@ -63,7 +63,7 @@ TEST(EditMarginsDialog, ScreenAsDrawn) {
   EXPECT_EQ(d.h.con.viewTop(), 2);
   EXPECT_EQ(d.h.con.viewBottom(), 24);
   EXPECT_TRUE(d.h.cursorVisible());
-  EXPECT_EQ(d.h.p.keyIn, "");
+  EXPECT_EQ(d.h.p.keyIn, U"");
 }
 
 TEST(EditMarginsDialog, Entries) {

@@ -95,7 +95,7 @@ struct Driver {
     const int row = rnd(EditTop, lastRow);
     const int c = row + pr.topLine - 2;
     const std::string text = c <= LineSlots ? toUtf8(pr.lines[c]) : std::string();
-    const int len = rtrimLength(text);
+    const int len = rtrimLength(fromUtf8(text));
     const int end = L + len;
     const auto words = lineWords(c);
     const int roll = rnd(0, 99);

@@ -332,7 +332,7 @@ TEST(EditLineLimit, F8DuringTheMessageRemovesALineAndEditingGoesOn) {
   e.run(lines, "<@6,10>X<F8>y", [](Program& p) { p.insertMode = -1; });
   EXPECT_EQ(e.p().lineCount, 391);
   EXPECT_EQ(e.line(5), "yLine 6");
-  EXPECT_EQ(e.p().erasedLine, cp437(lines[4]));
+  EXPECT_EQ(toUtf8(e.p().erasedLine), lines[4]);
   EXPECT_TRUE(e.errors.empty());
   EXPECT_EQ(e.h.rowText(25), "  " + toUtf8(e.p().keyLine));
 }

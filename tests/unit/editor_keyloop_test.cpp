@@ -71,7 +71,7 @@ Position enterWith(Harness& h, int lines, int count, int topLine, int cursorRow)
     h.p.topLine = topLine;
     h.p.cursorRow = cursorRow;
     h.p.bottomLine = topLine + 22;  // as the last key cycle recorded it
-    h.p.fileName = "DOC.TXT";
+    h.p.fileName = U"DOC.TXT";
     redrawScreen(h.p);
     editorEntry(h.p);
   });
@@ -208,7 +208,7 @@ namespace {
 TEST(EditorKeyCycle, Code127And254AreTypedLikeAnyCharacter) {
   Harness h;
   h.edit({"abc"}, "<#127><#254>");
-  EXPECT_EQ(h.p.lines[1], "\x7f\xfe" "c");
+  EXPECT_EQ(h.p.lines[1], U"\u2302\u25A0" "c");
   EXPECT_EQ(h.cursorCol(), 5);
 }
 

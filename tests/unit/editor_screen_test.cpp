@@ -43,14 +43,14 @@ TEST(EditorScreen, RulerShowsTheMarginsOverTheRulerText) {
 TEST(EditorScreen, RulerLandmarks) {
   Harness h;
   h.edit(numberedLines(1), "");
-  auto at = [&](int col) { return static_cast<char>(h.con.screen().at(1, col).ch); };
+  auto at = [&](int col) { return h.con.screen().at(1, col).ch; };
   EXPECT_EQ(at(3), 'L');
   EXPECT_EQ(at(5), '+');
   EXPECT_EQ(at(75), '+');
   EXPECT_EQ(at(10), '1');
   EXPECT_EQ(at(70), '7');
   EXPECT_EQ(at(77), 'R');
-  EXPECT_EQ(at(78), '\xC4');
+  EXPECT_EQ(at(78), U'─');
 
   // With L 22 and R 56 the digits 1 and 2 are under the line characters and
   // "L", and "R" covers a "-" of the ruler.
@@ -64,7 +64,7 @@ TEST(EditorScreen, RulerLandmarks) {
   EXPECT_EQ(kRuler[55], '-');
   EXPECT_EQ(k.con.screen().at(1, 56).ch, 'R');
   EXPECT_EQ(k.con.screen().at(1, 22).ch, 'L');
-  EXPECT_EQ(k.con.screen().at(1, 21).ch, 0xC4);
+  EXPECT_EQ(k.con.screen().at(1, 21).ch, U'─');
 }
 
 TEST(EditorScreen, LayoutAndColours) {
@@ -125,7 +125,7 @@ TEST_F(Redraw, FiveLinesOnRowsTwoToSixAndBlankBelow) {
 }
 
 TEST_F(Redraw, StartsAtTopLineAndCutsALineTooLongForItsRow) {
-  p.lines[3] = std::string(90, 'x');
+  p.lines[3] = std::u32string(90, U'x');
   p.topLine = 3;
   redrawScreen(p);
   EXPECT_EQ(h.row(2), "  " + std::string(78, 'x'));  // cut at column 80, no spill

@@ -60,7 +60,7 @@ struct BeyondTheLimit {
   void show(const std::string& fileName, int line = 393) {
     initialise(h.p);
     h.setDocument(numberedLines(392));
-    h.p.fileName = fileName;
+    h.p.fileName = fromUtf8(fileName);
     h.p.topLine = 380;
     h.p.cursorRow = line - 380 + 2;
     h.p.cursorCol = 7;

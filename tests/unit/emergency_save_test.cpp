@@ -14,7 +14,7 @@ struct EmergencySave : ::testing::Test {
   Harness h;
   void document(const std::vector<std::string>& lines, const std::string& name) {
     h.setDocument(lines);
-    h.p.fileName = name;
+    h.p.fileName = fromUtf8(name);
   }
 };
 

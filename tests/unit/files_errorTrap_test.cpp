@@ -38,7 +38,7 @@ void saveInEditor(Harness& h, const std::string& name, const std::string& keys =
   h.runFrom([&h, name] {
     h.snapOnF10();
     h.setDocument(kDoc);
-    h.p.fileName = name;
+    h.p.fileName = fromUtf8(name);
     h.p.activity = ActEditSetup;
     editSetup(h.p);
   });
@@ -65,7 +65,7 @@ TEST(FilesErrorTrap, ASaveToADriveWithNoDiskKeepsTheDocument) {
   EXPECT_FALSE(h.shots[0].cursorVisible);
   // Instead of the main menu, which would empty it, the document comes back.
   expectDocumentKept(h);
-  EXPECT_EQ(h.p.fileName, "D:LETTER.TXT");
+  EXPECT_EQ(h.p.fileName, U"D:LETTER.TXT");
 }
 
 TEST(FilesErrorTrap, SaveAndQuitToADriveWithNoDiskGoesBackToTheMiscMenuNotToQuitting) {
@@ -73,7 +73,7 @@ TEST(FilesErrorTrap, SaveAndQuitToADriveWithNoDiskGoesBackToTheMiscMenuNotToQuit
   h.type("<F7>1");
   h.runFrom([&h] {
     h.setDocument(kDoc);
-    h.p.fileName = "D:LETTER.TXT";
+    h.p.fileName = U"D:LETTER.TXT";
     h.p.activity = ActEditSetup;
     editSetup(h.p);
   });
@@ -132,7 +132,7 @@ TEST(FilesErrorTrap, ADeviceNameEndsInTheMiscMenuWithNoName) {
     saveInEditor(h, name);
     ASSERT_EQ(h.shots.size(), 1u) << name;
     EXPECT_EQ(h.shots[0].rows[25], pad(kDevice)) << name;
-    EXPECT_EQ(h.p.fileName, "") << name;
+    EXPECT_EQ(h.p.fileName, U"") << name;
     EXPECT_EQ(h.p.activity, ActMiscMenu) << name;
     EXPECT_EQ(h.rowText(3), "                                    MISC MENU") << name;
     EXPECT_EQ(h.document(), kDoc) << name;
@@ -173,7 +173,7 @@ TEST(FilesErrorTrap, ADiskFullWaitsForAKey) {
   h.type("<Esc>", 60000);  // a minute later
   h.runFrom([&h] {
     h.setDocument(kDoc);
-    h.p.fileName = "DOC.TXT";
+    h.p.fileName = U"DOC.TXT";
     h.p.activity = ActEditSetup;
     editSetup(h.p);
   });
@@ -209,7 +209,7 @@ TEST(FilesErrorTrap, AReallyFullDiskLeavesTheOldFile) {
   h.runFrom([&h] {
     h.snapOnF10();
     h.setDocument(std::vector<std::string>(300, std::string(70, 'z')));
-    h.p.fileName = "A:DOC.TXT";
+    h.p.fileName = U"A:DOC.TXT";
     h.p.activity = ActEditSetup;
     editSetup(h.p);
   });
@@ -387,7 +387,7 @@ TEST(FilesErrorTrap, AnUnreadableFileLeavesNoDocumentAndNoName) {
     h.runFrom([&h] {
       h.snapOnF10();
       h.setDocument({"old 1", "old 2", "old 3", "old 4", "old 5"});
-      h.p.fileName = "OLD.TXT";
+      h.p.fileName = U"OLD.TXT";
       h.p.activity = ActEditSetup;
       editSetup(h.p);
     });
@@ -395,9 +395,9 @@ TEST(FilesErrorTrap, AnUnreadableFileLeavesNoDocumentAndNoName) {
     EXPECT_EQ(h.shots[0].rows[25], pad(c.message)) << c.what;
     EXPECT_EQ(h.p.activity, ActMiscMenu) << c.what;
     EXPECT_EQ(h.rowText(3), "                                    MISC MENU") << c.what;
-    EXPECT_EQ(h.p.fileName, "") << c.what;
+    EXPECT_EQ(h.p.fileName, U"") << c.what;
     EXPECT_EQ(h.p.lineCount, 1) << c.what;
-    for (int i = 1; i <= LineSlots; ++i) ASSERT_EQ(h.p.lines[i], "") << c.what << " slot " << i;
+    for (int i = 1; i <= LineSlots; ++i) ASSERT_EQ(h.p.lines[i], U"") << c.what << " slot " << i;
     EXPECT_FALSE(h.con.channelOpen()) << c.what;
     EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), file) << c.what;
   }
@@ -452,8 +452,8 @@ TEST(FilesErrorTrap, NoRoomWhileLoadingGivesUpWithAnEmptyDocument) {
   EXPECT_EQ(h.p.activity, ActMainMenu);
   EXPECT_EQ(h.backend.nowMs() >= 3 * 4000, true);
   EXPECT_EQ(h.p.lineCount, 1);
-  EXPECT_EQ(h.p.lines[1], "");
-  EXPECT_EQ(h.p.lines[2], "");
+  EXPECT_EQ(h.p.lines[1], U"");
+  EXPECT_EQ(h.p.lines[2], U"");
 }
 
 // ---- repair
@@ -467,7 +467,7 @@ TEST(FilesErrorTrap, AFileWithAn80CharacterLineIsEditedWithMargins3And77) {
   EXPECT_EQ(h.p.leftMargin, 3);
   EXPECT_EQ(h.p.rightMargin, 77);
   EXPECT_EQ(h.p.activity, ActEditor);
-  EXPECT_EQ(h.p.lines[2], wide);
+  EXPECT_EQ(h.line(2), wide);
   EXPECT_EQ(h.rowText(2), "  short");
   EXPECT_EQ(h.rowText(3), "  " + std::string(78, 'w'));
   EXPECT_EQ(h.rowText(25), "  " + toUtf8(h.p.keyLine)) << "no message";
@@ -491,7 +491,7 @@ TEST(FilesErrorTrap, RepairBringsThePositionBackInRange) {
   Harness h;
   h.runFrom([&h] {
     h.setDocument({"a", "b"});
-    h.p.fileName = "DOC.TXT";
+    h.p.fileName = U"DOC.TXT";
     h.p.activity = ActEditor;
     h.p.cursorRow = 30;
     h.p.topLine = -4;
@@ -501,7 +501,7 @@ TEST(FilesErrorTrap, RepairBringsThePositionBackInRange) {
     h.p.cursorCol = 95;
     h.p.lineEnd[5] = 200;
     try {
-      h.p.lines[LineSlots + 1] = "x";  // an index beyond the table
+      h.p.lines[LineSlots + 1] = U"x";  // an index beyond the table
     } catch (Transfer& t) {
       EXPECT_EQ(t.kind, Transfer::Reenter);
       throw ScriptEnd{};

@@ -112,7 +112,7 @@ TEST(FilesListing, TheKeyThatEndsTheListingStartsTheFileName) {
   h.writeFile(h.drive('C') / "X.TXT", "from the listing\r\n");
   h.type("3c<Enter>X.TXT<Enter>");
   h.run();
-  EXPECT_EQ(h.p.fileName, "X.TXT");
+  EXPECT_EQ(h.p.fileName, U"X.TXT");
   EXPECT_EQ(h.document(), std::vector<std::string>{"from the listing"});
 }
 

@@ -56,7 +56,7 @@ TEST(FilesLoad, ReadsTheLinesAndHandsOverToTheEditor) {
   });
   EXPECT_EQ(h.document(), (std::vector<std::string>{"Dear Sir,", "", "Thanks."}));
   for (int i = 4; i <= 6; ++i) EXPECT_EQ(h.line(i), "") << "no line of the old document is left";
-  EXPECT_EQ(h.p.fileName, "a:letter.txt");
+  EXPECT_EQ(h.p.fileName, U"a:letter.txt");
   EXPECT_EQ(h.p.bookmarkLine, 0);
   EXPECT_EQ(h.p.topLine, 1);
   EXPECT_EQ(h.p.activity, ActEditor);
@@ -132,14 +132,16 @@ TEST(FilesLoad, LineEndsAndTheEndOfFileMark) {
 TEST(FilesLoad, NulAndControlBytesAreKeptAsBytes) {
   Harness h;
   load(h, std::string("a\0b\x01\x1b" "c\r\n", 8));
-  EXPECT_EQ(h.p.lines[1], std::string("a\0b\x01\x1b" "c", 6));
+  // Each byte is its own code page 437 character: NUL, the smiling face
+  // (1) and the left arrow (27).
+  EXPECT_EQ(h.p.lines[1], std::u32string(U"a\0b\u263A\u2190" "c", 6));
 }
 
 TEST(FilesLoad, TrailingBlanksStayButDoNotCountTowardsTheMargins) {
   Harness h;
   load(h, "short" + std::string(60, ' ') + "\r\n" + std::string(40, 'x') + "   \r\n");
-  EXPECT_EQ(h.p.lines[1], "short" + std::string(60, ' '));
-  EXPECT_EQ(h.p.lines[2], std::string(40, 'x') + "   ");
+  EXPECT_EQ(h.line(1), "short" + std::string(60, ' '));
+  EXPECT_EQ(h.line(2), std::string(40, 'x') + "   ");
   EXPECT_EQ(h.p.lineLength[1], 5);
   EXPECT_EQ(h.p.leftMargin, 20);
   EXPECT_EQ(h.p.rightMargin, 59);
@@ -149,7 +151,7 @@ TEST(FilesLoad, ALongLineKeepsItsWholeText) {
   Harness h;
   const std::string longLine(200, 'w');
   load(h, "x\r\n" + longLine + "\r\n");
-  EXPECT_EQ(h.p.lines[2], longLine);
+  EXPECT_EQ(h.line(2), longLine);
 }
 
 TEST(FilesLoad, AnEmptyEntryOrABareDriveGoesBackToTheMainMenu) {
@@ -162,7 +164,7 @@ TEST(FilesLoad, AnEmptyEntryOrABareDriveGoesBackToTheMainMenu) {
     });
     EXPECT_EQ(h.p.activity, ActMainMenu) << entry;
     EXPECT_NE(h.row(2).find("MAIN MENU"), std::string::npos) << entry;
-    EXPECT_EQ(h.p.fileName, "") << entry;
+    EXPECT_EQ(h.p.fileName, U"") << entry;
     EXPECT_EQ(h.line(1), "") << entry;
   }
 }
@@ -192,7 +194,7 @@ TEST(FilesLoad, AFileThatIsNotThereShowsNotFoundAndTheMainMenu) {
     loadFile(h.p);
   });
   EXPECT_EQ(h.p.activity, ActMainMenu);
-  EXPECT_EQ(h.p.fileName, "");
+  EXPECT_EQ(h.p.fileName, U"");
   EXPECT_EQ(h.rowText(25), "  " + toUtf8(h.p.keyLine));
 }
 
@@ -201,7 +203,7 @@ TEST(FilesLoad, FromTheMiscMenu) {
   h.writeFile(h.drive('C') / "NEXT.TXT", "next\r\n");
   h.edit({"current"}, "<F7>2NEXT.TXT<Enter>");
   EXPECT_EQ(h.document(), std::vector<std::string>{"next"});
-  EXPECT_EQ(h.p.fileName, "NEXT.TXT");
+  EXPECT_EQ(h.p.fileName, U"NEXT.TXT");
   EXPECT_EQ(h.p.activity, ActEditor);
 }
 

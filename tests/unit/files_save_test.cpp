@@ -24,7 +24,7 @@ std::vector<std::string> filesIn(const std::filesystem::path& dir) {
 void saveFrom(Harness& h, const std::vector<std::string>& lines, const std::string& name = "OUT.TXT") {
   h.runFrom([&h, lines, name] {
     h.setDocument(lines);
-    h.p.fileName = name;
+    h.p.fileName = fromUtf8(name);
     h.p.activity = ActEditor;
     saveFile(h.p);
   });
@@ -52,8 +52,8 @@ TEST(FilesSave, ControlBytesAndNulGoOutUnchanged) {
   Harness h;
   h.runFrom([&h] {
     h.setDocument({"x"});
-    h.p.lines[1] = std::string("a\0b\x1b\x1a", 5);
-    h.p.fileName = "RAW.TXT";
+    h.p.lines[1] = std::u32string(U"a\0b\x1b\x1a", 5);
+    h.p.fileName = U"RAW.TXT";
     h.p.activity = ActEditor;
     saveFile(h.p);
   });
@@ -215,14 +215,14 @@ TEST(FilesSave, ASavedFileLoadsBackToTheSameDocumentAndBytes) {
   g.type("B:ROUND.TXT<Enter>");
   g.runFrom([&g] { loadFile(g.p); });
   EXPECT_EQ(g.document(), doc);
-  EXPECT_EQ(g.p.fileName, "B:ROUND.TXT");
+  EXPECT_EQ(g.p.fileName, U"B:ROUND.TXT");
 
   // And saved again, byte for byte the same file.
   Harness k;
   k.runFrom([&k, &g] {
     for (int i = 1; i <= g.p.lineCount; ++i) k.p.lines[i] = g.p.lines[i];
     k.p.lineCount = g.p.lineCount;
-    k.p.fileName = "AGAIN.TXT";
+    k.p.fileName = U"AGAIN.TXT";
     k.p.activity = ActEditor;
     saveFile(k.p);
   });
@@ -235,7 +235,7 @@ TEST(FilesSave, F2RightAfterWriteSavesOneEmptyLine) {
   Harness h;
   h.type("1NEW.TXT<Enter><Enter><Enter><F2>");
   h.run();
-  EXPECT_EQ(h.p.fileName, "NEW.TXT");
+  EXPECT_EQ(h.p.fileName, U"NEW.TXT");
   EXPECT_EQ(h.readFile(h.drive('C') / "NEW.TXT"), "\r\n");
 }
 
@@ -266,7 +266,7 @@ TEST(FilesRename, EnterAloneKeepsTheNameAndEditingGoesOn) {
   Harness h;
   h.snapOnF10();
   h.edit({"text", "more"}, "<F10><F3><Enter>");
-  EXPECT_EQ(h.p.fileName, "DOC.TXT");
+  EXPECT_EQ(h.p.fileName, U"DOC.TXT");
   EXPECT_EQ(h.p.activity, ActEditor);
   EXPECT_EQ(h.row(1).rfind(toUtf8("\xC4\xC4L-"), 0), 0u) << "the ruler is back";
   EXPECT_EQ(h.rowText(2), "  text");
@@ -280,7 +280,7 @@ TEST(FilesRename, SavingAfterARenameLeavesTheOldFileAsItWas) {
   Harness h;
   h.writeFile(h.drive('C') / "DOC.TXT", "saved before\r\n");
   h.edit({"changed"}, "<F3>A:NEW.TXT<Enter><F2>");
-  EXPECT_EQ(h.p.fileName, "A:NEW.TXT");
+  EXPECT_EQ(h.p.fileName, U"A:NEW.TXT");
   EXPECT_EQ(h.readFile(h.drive('A') / "NEW.TXT"), "changed\r\n");
   EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "saved before\r\n");
 }
@@ -289,7 +289,7 @@ TEST(FilesRename, AtTheMainMenuStartsTheEditorOnTheEmptyDocumentUnderTheName) {
   Harness h;
   h.type("<F3>X.TXT<Enter>");
   h.run();
-  EXPECT_EQ(h.p.fileName, "X.TXT");
+  EXPECT_EQ(h.p.fileName, U"X.TXT");
   EXPECT_EQ(h.p.activity, ActEditor);
   EXPECT_EQ(h.p.lineCount, 1);
   EXPECT_EQ(h.line(1), "");
@@ -325,7 +325,7 @@ TEST(FilesNamePrompt, AnEmptyAnswerGoesBackToTheMainMenu) {
   h.type("1   <Enter>");
   h.run();
   EXPECT_EQ(h.p.activity, ActMainMenu);
-  EXPECT_EQ(h.p.fileName, "");
+  EXPECT_EQ(h.p.fileName, U"");
   EXPECT_NE(h.row(2).find("MAIN MENU"), std::string::npos);
 }
 
@@ -340,7 +340,7 @@ TEST(FilesNamePrompt, ANameEmptiesTheDocumentAndGoesOnInTheWriteFlow) {
     throw ScriptEnd{};
   });
   EXPECT_TRUE(returned);
-  EXPECT_EQ(h.p.fileName, "C:MY.TXT");
+  EXPECT_EQ(h.p.fileName, U"C:MY.TXT");
   EXPECT_EQ(h.line(1), "");
   EXPECT_EQ(h.line(2), "");
 }

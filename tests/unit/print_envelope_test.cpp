@@ -27,7 +27,7 @@ void runEnvelope(Harness& h, std::string_view keys, const std::string& fileName 
   h.runFrom([&h, fileName, cam, currentLine] {
     if (cam) cam->arm(h);
     h.setDocument({"Ann Smith", "1 Long Road"});
-    h.p.fileName = fileName;
+    h.p.fileName = fromUtf8(fileName);
     h.p.currentLine = currentLine;
     envelopeFlow(h.p);
   });

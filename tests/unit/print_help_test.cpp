@@ -83,7 +83,7 @@ TEST(HelpScreen, BackToAFreshPrinterMenu) {
   h.type("<F1>x");
   h.runFrom([&h] {
     h.setDocument({"text"});
-    h.p.fileName = "DOC.TXT";
+    h.p.fileName = U"DOC.TXT";
     printerMenu(h.p);
   });
   EXPECT_EQ(h.p.activity, ActPrinterMenu);

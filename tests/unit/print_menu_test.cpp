@@ -21,7 +21,7 @@ void openMenu(Harness& h, const std::vector<std::string>& lines, std::string_vie
   h.runFrom([&h, lines, cam] {
     if (cam) cam->arm(h);
     h.setDocument(lines);
-    h.p.fileName = "DOC.TXT";
+    h.p.fileName = U"DOC.TXT";
     printerMenu(h.p);
   });
 }
@@ -344,9 +344,9 @@ struct NoteHarness {
           for (int c = 1; c <= 80; ++c) r += static_cast<char>(con.screen().at(25, c).ch);
           shots.push_back(r);
         });
-        p.lines[1] = "text";
+        p.lines[1] = U"text";
         p.lineCount = 1;
-        p.fileName = "DOC.TXT";
+        p.fileName = U"DOC.TXT";
         printerMenu(p);
       });
     } catch (ScriptEnd&) {
@@ -403,7 +403,7 @@ TEST(PrintJobFailure, PrinterOffBringsTheMenuBack) {
   h.runFrom([&h, &row25] {
     h.probeOnF9([&h, &row25] { row25.push_back(h.row(25)); });
     h.setDocument({"one", "two"});
-    h.p.fileName = "DOC.TXT";
+    h.p.fileName = U"DOC.TXT";
     h.printer.failWith = 27;
     printerMenu(h.p);
   });

@@ -348,9 +348,9 @@ TEST(CommandPrinterInTheProgram, FailureRaisesThePrinterErrorAndTellsWhereTheJob
         for (int c = 1; c <= 80; ++c) r += static_cast<char>(con.screen().at(25, c).ch);
         row25.push_back(r);
       });
-      p.lines[1] = "text";
+      p.lines[1] = U"text";
       p.lineCount = 1;
-      p.fileName = "DOC.TXT";
+      p.fileName = U"DOC.TXT";
       printerMenu(p);
     });
   } catch (ScriptEnd&) {

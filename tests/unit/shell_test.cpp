@@ -121,7 +121,7 @@ TEST(MainMenu, LeavingForTheMainMenuEmptiesTheDocumentButKeepsThePosition) {
   Harness h;
   h.runFrom([&] {
     h.setDocument({"one", "two", "three"});
-    h.p.fileName = "KEEP.TXT";
+    h.p.fileName = U"KEEP.TXT";
     h.p.leftMargin = 11;
     h.p.rightMargin = 70;
     h.p.topLine = 2;
@@ -134,7 +134,7 @@ TEST(MainMenu, LeavingForTheMainMenuEmptiesTheDocumentButKeepsThePosition) {
   EXPECT_EQ(h.p.currentLine, 1);
   EXPECT_EQ(h.line(1), "");
   EXPECT_EQ(h.line(2), "");
-  EXPECT_EQ(h.p.fileName, "");
+  EXPECT_EQ(h.p.fileName, U"");
   EXPECT_EQ(h.p.leftMargin, 11);
   EXPECT_EQ(h.p.rightMargin, 70);
   EXPECT_EQ(h.p.topLine, 2);
@@ -209,7 +209,7 @@ TEST(MiscMenu, RestartResetsMarginsAndBookmarkAndShowsTheMainMenu) {
   h.type("4");
   h.runFrom([&] {
     h.setDocument({"a", "b"});
-    h.p.fileName = "X.TXT";
+    h.p.fileName = U"X.TXT";
     h.p.leftMargin = 15;
     h.p.rightMargin = 60;
     h.p.topLine = 9;
@@ -223,7 +223,7 @@ TEST(MiscMenu, RestartResetsMarginsAndBookmarkAndShowsTheMainMenu) {
   EXPECT_EQ(h.p.topLine, 1);
   EXPECT_EQ(h.p.bookmarkLine, 0);
   EXPECT_EQ(h.p.bookmarkCol, 3);
-  EXPECT_EQ(h.p.fileName, "");
+  EXPECT_EQ(h.p.fileName, U"");
   EXPECT_EQ(h.p.lineCount, 1);
   EXPECT_EQ(h.line(1), "");
 }
@@ -249,7 +249,7 @@ TEST(Traps, F1IsArmedOnlyFromTheFirstMainMenuEntry) {
   h.type("<F1>");
   h.runFrom([&] {
     // Before the main menu no trap is armed: F1 is an ordinary key.
-    EXPECT_EQ(h.con.pollKey(), std::string("\0;", 2));
+    EXPECT_EQ(h.con.pollKey(), std::u32string(U"\0;", 2));
     mainMenu(h.p);
   });
   EXPECT_EQ(h.p.activity, ActMainMenu);
