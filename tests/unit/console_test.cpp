@@ -180,9 +180,9 @@ TEST(ConsoleMessageWait, OnlyAKeyPressedWhileItShowsEndsIt) {
     long long t0 = h.backend.nowMs();
     h.con.waitOnMessage(c.seconds);
     EXPECT_EQ(h.backend.nowMs() - t0, c.lasts) << c.seconds << " " << c.nextKeyMs;
-    EXPECT_EQ(h.con.pollKey(), "a");
-    EXPECT_EQ(h.con.pollKey(), "b");
-    EXPECT_EQ(h.con.pollKey(), "c");
+    EXPECT_EQ(h.con.pollKey(), U"a");
+    EXPECT_EQ(h.con.pollKey(), U"b");
+    EXPECT_EQ(h.con.pollKey(), U"c");
   }
 }
 

@@ -231,9 +231,9 @@ struct Shown {
 std::vector<Shown>& recordShown(Harness& h, std::vector<Shown>& out) {
   h.backend.onPresent = [&h, &out](const Screen& s) {
     auto text = [&s](int r) {
-      std::string bytes;
-      for (int c = 1; c <= 80; ++c) bytes += static_cast<char>(s.at(r, c).ch);
-      return toUtf8(bytes);
+      std::u32string cells;
+      for (int c = 1; c <= 80; ++c) cells += s.at(r, c).ch;
+      return toUtf8(cells);
     };
     out.push_back({h.backend.nowMs(), text(25), text(12)});
   };
@@ -273,7 +273,7 @@ TEST(FilesErrorTrap, AKeyPressedWhileSavingDoesNotHideTheFailure) {
   h.type("y", 60000);   // a minute into the message
   h.runFrom([&h] {
     h.setDocument(std::vector<std::string>(300, std::string(70, 'z')));
-    h.p.fileName = "A:DOC.TXT";
+    h.p.fileName = U"A:DOC.TXT";
     h.p.activity = ActEditSetup;
     editSetup(h.p);
   });
@@ -312,7 +312,7 @@ TEST(FilesErrorTrap, EveryFailureAfterAKeyTypedWhileSavingIsShown) {
     h.type("y", 20000);
     h.runFrom([&h] {
       h.setDocument(kDoc);
-      h.p.fileName = "DOC.TXT";
+      h.p.fileName = U"DOC.TXT";
       h.p.activity = ActEditSetup;
       editSetup(h.p);
     });

@@ -385,7 +385,7 @@ TEST(PrintJobPrompts, AKeyTypedBeforeANoteDoesNotHideIt) {
   EXPECT_EQ(shown[1], std::make_pair(0LL, std::string("Printer command failed: lp exit status 1")));
   EXPECT_EQ(shown[2], std::make_pair(4000LL, std::string("Job kept in /tmp/spool/job-1.prn")));
   EXPECT_EQ(h.backend.nowMs(), 8000);
-  EXPECT_EQ(h.con.pollKey(), "n");
+  EXPECT_EQ(h.con.pollKey(), U"n");
 }
 
 }  // namespace
