@@ -34,7 +34,7 @@ std::vector<std::string> saveFrom(Harness& h, const std::vector<std::string>& li
   };
   h.runFrom([&h, lines, name] {
     h.setDocument(lines);
-    h.p.fileName = name;
+    h.p.fileName = fromUtf8(name);
     h.p.activity = ActEditor;
     saveFile(h.p);
   });
