@@ -10,7 +10,9 @@
 #include "console/Console.h"
 #include "console/PrinterSinks.h"
 #include "console/terminal/TerminalBackend.h"
-#include "shell/Procedures.h"
+#include "files/Files.h"
+#include "program/Flow.h"
+#include "shell/Shell.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 
 #include "console/Cp437.h"
 #include "console/HeadlessBackend.h"
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
+#include "shell/Shell.h"
 
 using namespace qp;
 

@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "console/HeadlessBackend.h"
-#include "shell/Procedures.h"
+#include "files/Files.h"
+#include "shell/Shell.h"
 
 using namespace qp;
 namespace fs = std::filesystem;

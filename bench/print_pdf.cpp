@@ -20,7 +20,9 @@
 #include "console/Cp437.h"
 #include "console/HeadlessBackend.h"
 #include "console/PrinterSinks.h"
+#include "editor/Editor.h"
 #include "print/Printing.h"
+#include "shell/Shell.h"
 
 using namespace qp;
 namespace fs = std::filesystem;

@@ -305,6 +305,14 @@ void Console::keyTrap(int n, std::function<void()> handler) {
   armTrap(n);
 }
 
+void Console::setTrapHandler(int n, std::function<void()> handler) {
+  if (n < 1 || n > 10) {
+    raise(err::IllegalFunction);
+    return;
+  }
+  traps_[n].handler = std::move(handler);
+}
+
 void Console::armTrap(int n) {
   if (n < 1 || n > 10) return;
   Trap& t = traps_[n];

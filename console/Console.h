@@ -58,7 +58,8 @@ class Console {
   // while it shows ends it. Keys typed before it stay waiting, in their
   // order and ahead of that key, for whatever reads next.
   void waitOnMessage(int seconds);
-  void keyTrap(int n, std::function<void()> handler);
+  void keyTrap(int n, std::function<void()> handler);    // registers and arms
+  void setTrapHandler(int n, std::function<void()> handler);  // registers only
   void armTrap(int n);
 
   // ---- speaker and clock -------------------------------------------------

@@ -1,7 +1,7 @@
 // The six cursor keys: Left, Right, Home, End, Up and Down. Each works on the
 // position the key cycle has just read back from the screen cursor and ends by
 // leaving the cursor where editing goes on; the next cycle reads it again.
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

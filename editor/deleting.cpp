@@ -2,7 +2,7 @@
 // lines, and joining lines to re-break a paragraph.
 #include <algorithm>
 
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

@@ -1,6 +1,6 @@
 // The document's own operations: keeping lineLength, lineEnd and lineCount
 // true to the text, and the text slices every editing operation uses.
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

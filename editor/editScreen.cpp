@@ -1,6 +1,6 @@
 // The edit screen: the ruler with its margin markers on row 1, the text rows
 // 2 to 24, the key legend on row 25, and the notices that borrow row 25.
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

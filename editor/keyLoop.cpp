@@ -1,12 +1,19 @@
 // The editor: its entry, the key cycle, the decoding of keys and the table
 // that sends each key to its operation.
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
+#include "print/Print.h"
 
 namespace qp {
 
 namespace {
 
 enum class Next { Full, Short, Leave };
+
+// F1..F8 act while the editor runs and while its polls wait (their handlers
+// are the shell's, registered at start-up).
+void armEditorTraps(Console& con) {
+  for (int n = 1; n <= 8; ++n) con.armTrap(n);
+}
 
 // The cycle after keys that may take the short one: short while the document
 // is within the line limit, otherwise a full cycle with the line re-derived.
@@ -149,7 +156,7 @@ void editorEntry(Program& p) {
   p.cursorCol = con.cursorColumn();
   p.editKey.clear();
 
-  armEditorTraps(p);
+  armEditorTraps(p.con);
   Next next = Next::Full;
   for (;;) {
     const int L = p.leftMargin;
@@ -199,7 +206,7 @@ void editorEntry(Program& p) {
     do {
       p.editKey = con.pollKey();
       thinAtLineEnd();
-      armEditorTraps(p);
+      armEditorTraps(p.con);
     } while (p.editKey.empty());
     next = dispatch(p);
     if (next == Next::Leave) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

@@ -3,7 +3,7 @@
 // and Alt+M / Alt+N that move the right margin one column.
 #include <algorithm>
 
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

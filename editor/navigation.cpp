@@ -1,6 +1,6 @@
 // Moving through the document by screens, to its first and last screen, by
 // words, to the top row and the last line, and to the one bookmark.
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

@@ -1,6 +1,6 @@
 // The status keys that borrow row 25 (line and page counts, the clock) and
 // the trip out to the command interpreter.
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

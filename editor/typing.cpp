@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/Cp437.h"
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

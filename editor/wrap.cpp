@@ -4,7 +4,7 @@
 // and breaks it again (the reflow both share).
 #include <algorithm>
 
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
 
 namespace qp {
 

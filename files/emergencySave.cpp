@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/Cp437.h"
-#include "shell/Procedures.h"
+#include "files/Files.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,8 @@
 #include <cctype>
 
 #include "console/Cp437.h"
-#include "shell/Procedures.h"
+#include "files/Files.h"
+#include "program/Flow.h"
 
 namespace qp {
 
@@ -102,7 +103,7 @@ ErrorAction errorTrap(Program& p, int number) {
   Console& con = p.con;
   // The job belongs to the step that failed. Handlers that run during the
   // waits below are other work and must not be taken for it.
-  const int job = p.fileJob;
+  const FileJob job = p.fileJob;
   p.fileJob = NoFileJob;
   const std::u32string entry =
       job == ListingFiles ? std::u32string(1, static_cast<char32_t>(std::toupper(static_cast<unsigned char>(

@@ -1,6 +1,7 @@
 // LIST FILES (DIR): the root folder of drive A to D with its free space, then
 // on to GET A FILE with the key that ended the listing still waiting.
-#include "shell/Procedures.h"
+#include "files/Files.h"
+#include "program/Flow.h"
 
 namespace qp {
 

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "console/Cp437.h"
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
+#include "files/Files.h"
+#include "program/Flow.h"
 
 namespace qp {
 

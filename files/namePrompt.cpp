@@ -1,5 +1,6 @@
 // The name prompt of WRITE: names the new document before the margins dialog.
-#include "shell/Procedures.h"
+#include "files/Files.h"
+#include "program/Flow.h"
 
 namespace qp {
 

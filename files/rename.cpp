@@ -1,6 +1,8 @@
 // Renaming: F3. Only fileName changes; the next save writes under the new
 // name, and a file saved under the old one stays on disk as it was.
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
+#include "files/Files.h"
+#include "program/Flow.h"
 
 namespace qp {
 
@@ -30,7 +32,7 @@ void renameFile(Program& p) {
   p.cursorCol = keptCol;
   handOverToEditor(p);
   // The editor gave control back (only from beyond the last line).
-  miscMenu(p);
+  toMiscMenu(p);
 }
 
 }  // namespace qp

@@ -2,7 +2,9 @@
 // whole under fileName, one record per line ending in CR LF, nothing after
 // the last record. The file on disk is replaced only once every record is
 // written (the disk layer writes beside it and renames over it).
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
+#include "files/Files.h"
+#include "program/Flow.h"
 
 namespace qp {
 
@@ -37,7 +39,7 @@ void noFileToSave(Program& p) {
   con.locate(2, p.leftMargin, true);
   // With no handler to go back to (a MISC MENU reached without F7), show
   // that menu again rather than leave the message standing.
-  returnToPending(p, [&p] { miscMenu(p); });
+  returnToPending(p, [&p] { toMiscMenu(p); });
 }
 
 }  // namespace
@@ -85,7 +87,7 @@ void saveFile(Program& p) {
   con.setColour(7);
   con.setViewport(2, 24);
 
-  if (p.activity == ActSaveQuit) quitConfirm(p);
+  if (p.activity == ActSaveQuit) toQuitConfirm(p);
   if (p.activity == ActEditor) {
     refreshLine(p, p.currentLine);
     p.cursorRow = savedRow;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/Procedures.h"
+#include "program/Program.h"
 
 namespace qp {
 

@@ -3,7 +3,10 @@
 // upper rows are left alone so that an address on the edit screen stays in
 // view to be copied.
 #include "console/Cp437.h"
+#include "editor/Editor.h"
+#include "print/Print.h"
 #include "print/Printing.h"
+#include "program/Flow.h"
 
 namespace qp {
 
@@ -109,7 +112,7 @@ void printEnvelope(Program& p) {
     redrawScreen(p);
     editorEntry(p);
     // The editor gives control back only from beyond the last line.
-    miscMenu(p);
+    toMiscMenu(p);
     return;
   }
   con.setViewport(EditTop, EditBottom);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "console/Cp437.h"
+#include "print/Print.h"
 #include "print/Printing.h"
+#include "program/Flow.h"
 
 namespace qp {
 

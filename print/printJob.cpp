@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/Cp437.h"
+#include "print/Print.h"
 #include "print/Printing.h"
 
 namespace qp {

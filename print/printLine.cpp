@@ -3,7 +3,7 @@
 // the left margin, and the double-spacing style adds an empty printer line.
 #include <algorithm>
 
-#include "shell/Procedures.h"
+#include "print/Print.h"
 
 namespace qp {
 

@@ -1,7 +1,10 @@
 // The PRINTER MENU: five print styles, the page counts of the document in
 // each spacing, and the way back to the MISC MENU or the editor.
 #include "console/Cp437.h"
+#include "editor/Editor.h"
+#include "print/Print.h"
 #include "print/Printing.h"
+#include "program/Flow.h"
 
 namespace qp {
 
@@ -70,7 +73,7 @@ void leaveForEditor(Program& p) {
   redrawScreen(p);
   editorEntry(p);
   // The editor gives control back only from beyond the last line.
-  miscMenu(p);
+  toMiscMenu(p);
 }
 
 // Choices 1 to 5: print, then offer another copy until the user says no.
@@ -99,7 +102,7 @@ void printChosenStyle(Program& p, int choice) {
       if (p.keyIn == U"y" || p.keyIn == U"Y" || p.keyIn == U"n" || p.keyIn == U"N") break;
     }
     if (p.keyIn == U"n" || p.keyIn == U"N") {
-      miscMenu(p);
+      toMiscMenu(p);
       return;
     }
   }
@@ -139,7 +142,7 @@ void printerMenu(Program& p) {
     if (p.keyIn.size() == 1 && p.keyIn[0] >= '1' && p.keyIn[0] <= '7') break;
   }
   int choice = p.keyIn[0] - '0';
-  if (choice == 6) miscMenu(p);
+  if (choice == 6) toMiscMenu(p);
   else if (choice == 7) leaveForEditor(p);
   else printChosenStyle(p, choice);
 }

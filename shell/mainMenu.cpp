@@ -1,24 +1,11 @@
-// The main menu: date, running clock, five choices; and the function-key
-// traps it arms.
+// The main menu: date, running clock, five choices.
 #include "console/Cp437.h"
-#include "shell/Procedures.h"
+#include "files/Files.h"
+#include "shell/Shell.h"
 
 namespace qp {
 
 namespace {
-std::function<void()> trapHandler(Program& p, int n) {
-  switch (n) {
-    case 1: return [&p] { programHelp(p); };
-    case 2: return [&p] { saveFile(p); };
-    case 3: return [&p] { renameFile(p); };
-    case 4: return [&p] { resetMargins(p); };
-    case 5: return [&p] { printerMenu(p); };
-    case 6: return [&p] { centreLine(p); };
-    case 7: return [&p] { miscMenu(p); };
-    default: return [&p] { eraseLine(p); };
-  }
-}
-
 std::u32string boxRow(int row) {
   auto rep = [](int n, unsigned char c) { return std::u32string(static_cast<size_t>(n), cp437ToUnicode(c)); };
   std::u32string inner;
@@ -43,12 +30,6 @@ std::u32string boxRow(int row) {
 }
 }  // namespace
 
-void armTrap(Program& p, int n) { p.con.keyTrap(n, trapHandler(p, n)); }
-
-void armEditorTraps(Program& p) {
-  for (int n = 1; n <= 8; ++n) armTrap(p, n);
-}
-
 void mainMenu(Program& p) {
   Console& con = p.con;
   con.setColour(7);
@@ -59,7 +40,7 @@ void mainMenu(Program& p) {
   p.fileName.clear();
   p.currentLine = 1;
   p.lineCount = 1;
-  armTrap(p, 1);
+  con.armTrap(1);
   p.keyIn.clear();
 
   con.setColour(14);
@@ -89,7 +70,7 @@ void mainMenu(Program& p) {
     con.setColour(11);
     con.locate(8, 32, false);
     con.write("The Time is " + con.time());
-    for (int n = 2; n <= 8; ++n) armTrap(p, n);
+    for (int n = 2; n <= 8; ++n) con.armTrap(n);
     for (;;) {
       p.keyIn = con.pollKey();
       if (p.keyIn.empty()) break;  // back to the clock

@@ -1,5 +1,9 @@
 // The MISC MENU: the hub for everything that is not typing.
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
+#include "files/Files.h"
+#include "print/Print.h"
+#include "program/Flow.h"
+#include "shell/Shell.h"
 
 namespace qp {
 

@@ -1,5 +1,6 @@
 // The quit confirmation and the MISC MENU's restart.
-#include "shell/Procedures.h"
+#include "program/Flow.h"
+#include "shell/Shell.h"
 
 namespace qp {
 

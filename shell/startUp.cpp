@@ -2,7 +2,10 @@
 #include <filesystem>
 
 #include "console/Cp437.h"
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
+#include "files/Files.h"
+#include "program/Flow.h"
+#include "shell/Shell.h"
 
 namespace qp {
 
@@ -26,6 +29,7 @@ void initialise(Program& p) {
   p.topLine = 1;
   con.clear();
   con.setErrorHandler([&p](int number) { return errorTrap(p, number); });
+  connectShell(p);
   p.rulerLine = U"----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+-----";
   p.keyLine = U"═════F1 HELP═══F2 SAVE═══F4 MARGIN═══F5 PRINT═══F6 CENTER═══F7 MISC MENU════";
   p.blankLine = std::u32string(80, U' ');
@@ -56,7 +60,7 @@ void startUpWith(Program& p, const std::string& name) {
   initialise(p);
   // As if chosen at the main menu: every key trap acts, and a failure ends
   // at the main menu as it does for a name typed there.
-  for (int n = 1; n <= 8; ++n) armTrap(p, n);
+  for (int n = 1; n <= 8; ++n) p.con.armTrap(n);
   p.activity = ActMainMenu;
   p.keyIn.clear();
   if (!namesNewFile(p, name)) {

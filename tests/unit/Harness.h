@@ -13,7 +13,11 @@
 #include "console/Console.h"
 #include "console/Cp437.h"
 #include "console/HeadlessBackend.h"
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
+#include "files/Files.h"
+#include "print/Print.h"
+#include "program/Flow.h"
+#include "shell/Shell.h"
 
 namespace qp::test {
 

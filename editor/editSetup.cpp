@@ -1,5 +1,6 @@
 // The edit set-up: draws the document on the text rows and starts the editor.
-#include "shell/Procedures.h"
+#include "editor/Editor.h"
+#include "program/Flow.h"
 
 namespace qp {
 
@@ -35,7 +36,7 @@ void drawAndEdit(Program& p) {
   p.currentLine = p.cursorRow + p.topLine - 2;
   recompute(p, p.currentLine);
   editorEntry(p);
-  miscMenu(p);
+  toMiscMenu(p);
 }
 }  // namespace
 

@@ -1,18 +1,22 @@
-// Leaving the normal path: restarts, re-entry, the end and handler returns,
-// and the top-level loop that carries them out.
-#include "shell/Procedures.h"
+// The top-level loop that carries out every transfer, and re-entry into the
+// screen the activity code names.
+#include "editor/Editor.h"
+#include "print/Print.h"
+#include "shell/Shell.h"
 
 namespace qp {
 
-void restartAtMainMenu(Program&) { throw Transfer{Transfer::MainMenu}; }
-
-void reenter(Program&) { throw Transfer{Transfer::Reenter}; }
-
-void endProgram(Program&) { throw Transfer{Transfer::End}; }
-
-void returnToPending(Program& p, std::function<void()> orphan) {
-  if (p.con.pendingReturns() > 0) throw Transfer{Transfer::Return};
-  throw Transfer{Transfer::Goto, std::move(orphan)};
+void reenterScreen(Program& p) {
+  switch (p.activity) {
+    case ActMainMenu: mainMenu(p); break;
+    case ActPrinterMenu: printerMenu(p); break;
+    case ActEditSetup:
+    case ActEditor: editSetup(p); break;
+    case ActNamePrompt: writeFlow(p); break;
+    case ActEnvelope: envelopeFlow(p); break;
+    case ActSaveQuit: quitConfirm(p); break;
+    default: miscMenu(p); break;  // 0, -231, and a code no screen writes
+  }
 }
 
 int runProgram(Program& p, std::function<void()> first) {

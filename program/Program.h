@@ -22,6 +22,17 @@ constexpr int ActNone = 0, ActMainMenu = -230, ActMiscMenu = -231, ActPrinterMen
 // Disk work the error trap must not pass over as success.
 enum FileJob { NoFileJob = 0, SavingFile, LoadingFile, ListingFiles };
 
+struct Program;
+
+// The two screens of the shell that the editor, the files and the printing
+// screens go back to when their work is done. The shell fills these in
+// before anything runs (`connectShell`), so that the subsystems can hand
+// back to it without depending on it.
+struct HandBacks {
+  void (*miscMenu)(Program&) = nullptr;
+  void (*quitConfirm)(Program&) = nullptr;
+};
+
 // A fixed table of slots 0..420. An index outside it is "Subscript out of
 // range" (error 9) through the error trap, never a stray memory access.
 template <typename T>
@@ -88,7 +99,7 @@ struct Program {
   FileForm newFileForm;  // the form of a file the program creates (QUILPEN_FILE_FORMAT)
   std::u32string keyIn;  // menu choices and entries
   int activity = ActNone;
-  int fileJob = 0;          // the disk work under way (FileJob), so the error trap can name it
+  FileJob fileJob = NoFileJob;  // the disk work under way, so the error trap can name it
   int noRoomTries = 0;      // "no room" errors in a row that the error trap has retried
   long long noRoomAt = -1;  // when the error trap last handed back a no-room retry (ms)
   std::string printMode;  // "ITAL", "DblSpace" or anything else (plain)
@@ -98,6 +109,8 @@ struct Program {
   // beyond (only tests look at it).
   int editorReturns = 0;
   int editorDepth = 0;  // editors running one inside another (hand-overs)
+
+  HandBacks handBacks;  // the shell's screens, filled in by connectShell
 };
 
 }  // namespace qp

@@ -1,45 +1,13 @@
 #pragma once
-// Every procedure of the program, by the screen or part it belongs to. Each
-// group lives in the file named in its heading.
-#include <functional>
+// The editor: the document's line table, the edit screen, the key loop and
+// every editing operation, by the file each lives in. The printing and file
+// screens hand over to the editor through these.
 #include <string>
+#include <string_view>
 
-#include "shell/Program.h"
+#include "program/Program.h"
 
 namespace qp {
-
-// ---- shell/startUp.cpp, shell/mainMenu.cpp, shell/flows.cpp, shell/reenter.cpp
-void startUp(Program& p);
-void initialise(Program& p);  // start-up's steps before the main menu
-// Start-up with a file named on the command line: GET A FILE of it, or a new
-// document of that name when there is no such file (WRITE with the name given).
-void startUpWith(Program& p, const std::string& name);
-void mainMenu(Program& p);
-void writeFlow(Program& p);
-void envelopeFlow(Program& p);
-void reenterScreen(Program& p);
-void armTrap(Program& p, int n);    // registers and arms the trap of Fn (1..8)
-void armEditorTraps(Program& p);  // F1..F8, as the editor and its polls arm them
-// The top-level loop: runs start-up (or `first`) and every transfer until the
-// program ends. Returns the exit status.
-int runProgram(Program& p, std::function<void()> first = {});
-
-// ---- shell/flow.cpp: leaving the normal path
-[[noreturn]] void restartAtMainMenu(Program& p);
-[[noreturn]] void reenter(Program& p);
-[[noreturn]] void endProgram(Program& p);
-// A handler's return: back to the latest pending point. With none pending,
-// `orphan` runs instead, from the top level.
-[[noreturn]] void returnToPending(Program& p, std::function<void()> orphan);
-
-// ---- shell/miscMenu.cpp, shell/quit.cpp, shell/editSetup.cpp
-void miscMenu(Program& p);
-void quitConfirm(Program& p);
-void restartReset(Program& p);
-void editSetup(Program& p);
-
-// ---- shell/notBuilt.cpp: the placeholder screen of an unbuilt part
-[[noreturn]] void notBuilt(Program& p, const char* what);
 
 // ---- editor/document.cpp
 void refreshLine(Program& p, int i);
@@ -62,6 +30,9 @@ void showNotice(Program& p, std::u32string_view text, int seconds);
 void showInsertCursor(Program& p);
 // A line's text on its row from column L, cut at column 80 when too long.
 void drawTextRow(Program& p, int row, const std::u32string& text);
+
+// ---- editor/editSetup.cpp: draws the document and starts the editor
+void editSetup(Program& p);
 
 // ---- editor/keyLoop.cpp
 void editorEntry(Program& p);
@@ -131,31 +102,5 @@ void narrowRightMargin(Program& p);
 void showLineInfo(Program& p);
 void showClock(Program& p);
 void shellOut(Program& p);
-
-// ---- files/save.cpp, files/rename.cpp, files/namePrompt.cpp
-void saveFile(Program& p);
-void renameFile(Program& p);
-void namePrompt(Program& p);
-
-// ---- files/load.cpp, files/listing.cpp, files/errorTrap.cpp
-void loadFile(Program& p);
-// GET A FILE with `name` as the entry: reads it and goes on to the edit set-up.
-void loadNamedFile(Program& p, const std::string& name);
-void readNamedFile(Program& p);  // GET A FILE's steps after the entry
-void listFiles(Program& p);
-ErrorAction errorTrap(Program& p, int number);
-
-// ---- files/emergencySave.cpp
-// Writes the document to NAME.save beside its file (or a numbered one, or
-// quilpen.PID.save when it has no name) when the program must stop at once.
-// Returns the path written, "" when there is no text to keep.
-std::string emergencySave(Program& p);
-
-// ---- print/printLine.cpp, print/printerMenu.cpp, print/envelope.cpp, print/help.cpp
-void printLine(Program& p);
-void printerMenu(Program& p);
-void printEnvelope(Program& p);
-void programHelp(Program& p);
-void printGuide(Program& p);
 
 }  // namespace qp

@@ -1,0 +1,43 @@
+#pragma once
+// The shell: start-up, the main menu and its flows, the function-key traps,
+// the MISC MENU, quitting, and the top-level loop that carries out every
+// transfer. It hands over to the editor, the files and the printing screens.
+#include <functional>
+#include <string>
+
+#include "program/Program.h"
+
+namespace qp {
+
+// ---- shell/startUp.cpp
+void initialise(Program& p);  // start-up's steps before the main menu
+void startUp(Program& p);     // initialise, then the main menu
+// Start-up with a file named on the command line: GET A FILE of it, or a new
+// document of that name when there is no such file (WRITE with the name given).
+void startUpWith(Program& p, const std::string& name);
+
+// ---- shell/traps.cpp
+// Registers the handlers of F1..F8 and the hand-backs to the MISC MENU and
+// the quit confirmation, and arms every trap.
+void connectShell(Program& p);
+
+// ---- shell/mainMenu.cpp
+void mainMenu(Program& p);
+
+// ---- shell/writeAndEnvelope.cpp: main-menu choices 1 and 4
+void writeFlow(Program& p);
+void envelopeFlow(Program& p);
+
+// ---- shell/miscMenu.cpp, shell/quit.cpp
+void miscMenu(Program& p);
+void quitConfirm(Program& p);
+void restartReset(Program& p);
+
+// ---- shell/topLevel.cpp
+// The top-level loop: runs start-up (or `first`) and every transfer until the
+// program ends. Returns the exit status.
+int runProgram(Program& p, std::function<void()> first = {});
+// The screen the activity code names, entered afresh.
+void reenterScreen(Program& p);
+
+}  // namespace qp
