@@ -244,16 +244,19 @@ void Console::sleepUntilInput() {
 }
 
 std::u32string Console::pollKey() {
+  // Asking for a key: a trapped key that waited behind the last one read is
+  // pressed now, before this poll returns.
+  pressable_ = true;
+  stepBoundary();
   std::u32string result;
+  // Only the first key waiting can be read: a trapped key ahead of ordinary
+  // ones acts first (at the step boundary below) and they wait for it.
   auto take = [&] {
-    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-      if (!isTrapped(*it)) {
-        result = it->pollString();
-        queue_.erase(it);
-        return true;
-      }
-    }
-    return false;
+    if (queue_.empty() || isTrapped(queue_.front())) return false;
+    result = queue_.front().pollString();
+    queue_.pop_front();
+    pressable_ = false;
+    return true;
   };
   fetch(0);
   if (!take() && queue_.empty()) {
@@ -266,6 +269,7 @@ std::u32string Console::pollKey() {
 
 void Console::wait(int seconds) {
   long long deadline = seconds > 0 ? backend_.nowMs() + seconds * 1000LL : -1;
+  pressable_ = true;
   absorbHeldPresses();
   while (queue_.empty()) {
     if (deadline >= 0 && backend_.nowMs() >= deadline) break;
@@ -356,12 +360,11 @@ void Console::runTrap(int n) {
 }
 
 void Console::stepBoundary() {
-  while (!queue_.empty()) {
-    auto it = queue_.begin();
-    while (it != queue_.end() && !isTrapped(*it)) ++it;
-    if (it == queue_.end()) return;
-    int n = it->functionKey();
-    queue_.erase(it);
+  // Trapped keys act in their turn: only from the front of the queue, and not
+  // while the key read before them is still being acted on.
+  while (pressable_ && !queue_.empty() && isTrapped(queue_.front())) {
+    int n = queue_.front().functionKey();
+    queue_.pop_front();
     if (traps_[n].held) {
       traps_[n].pressedWhileHeld = true;
       continue;
@@ -457,6 +460,10 @@ std::u32string Console::entryLine(std::string_view prompt, bool entry, bool inte
       text += k.code;
     }
     lineEnd();
+    // Trapped keys typed during the entry act as soon as it ends; one typed
+    // after its Enter waits, like any key behind one that was read, until
+    // the program has taken the answer and asks for more.
+    pressable_ = !deferred.empty();
     if (!entry) {
       for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) queue_.push_front(*it);
       return text;

@@ -159,6 +159,10 @@ class Console {
   bool pendingWrap_ = false;
   int viewTop_ = 1, viewBottom_ = 25;
   std::deque<Key> queue_;
+  // False from the moment a key is read until the program asks for the next
+  // one: a trapped key queued behind that key is not pressed before the
+  // program has acted on it (keys act in the order they were typed).
+  bool pressable_ = true;
   std::array<Trap, 11> traps_{};  // 1..10
   std::deque<int> running_;
   bool clockRead_ = false;

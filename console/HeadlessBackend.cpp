@@ -21,6 +21,10 @@ void HeadlessBackend::typeKeys(const std::vector<Key>& keys, int delayMs) {
   for (size_t i = 0; i < keys.size(); ++i) script_.push_back({keys[i], i == 0 ? delayMs : 0});
 }
 
+void HeadlessBackend::typeBurstKeys(const std::vector<Key>& keys, int delayMs) {
+  for (size_t i = 0; i < keys.size(); ++i) script_.push_back({keys[i], i == 0 ? delayMs : 0, i > 0});
+}
+
 std::tm HeadlessBackend::localTime() {
   std::time_t t = epoch_ + static_cast<std::time_t>(now_ / 1000);
   std::tm out{};
@@ -48,8 +52,10 @@ void HeadlessBackend::deliver(std::deque<Key>& queue, long long deadlineMs, bool
   long long due = eligibleSince_ + script_.front().delayMs;
   if (due <= now_ || deadlineMs < 0 || due <= deadlineMs) {
     if (due > now_) now_ = due;
-    queue.push_back(script_.front().key);
-    script_.pop_front();
+    do {
+      queue.push_back(script_.front().key);
+      script_.pop_front();
+    } while (!script_.empty() && script_.front().withPrevious);
     eligibleSince_ = -1;
     lastTaken_ = now_;
     return;

@@ -22,6 +22,10 @@ class HeadlessBackend : public Backend {
   // back for that long after it could have been pressed.
   void type(std::string_view script, int delayMs = 0);
   void typeKeys(const std::vector<Key>& keys, int delayMs = 0);
+  // Keys that arrive together, in one read (a paste, a slow link): the
+  // program finds them all waiting at once.
+  void typeBurst(std::string_view script, int delayMs = 0) { typeBurstKeys(parseKeys(script), delayMs); }
+  void typeBurstKeys(const std::vector<Key>& keys, int delayMs = 0);
   bool scriptDone() const { return script_.empty(); }
   size_t keysLeft() const { return script_.size(); }
 
@@ -60,6 +64,7 @@ class HeadlessBackend : public Backend {
   struct Scripted {
     Key key;
     int delayMs;
+    bool withPrevious = false;  // arrives in the same read as the key before it
   };
   void deliver(std::deque<Key>& queue, long long deadlineMs, bool idling);
   std::deque<Scripted> script_;

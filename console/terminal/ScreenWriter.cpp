@@ -1,5 +1,7 @@
 #include "console/terminal/ScreenWriter.h"
 
+#include "console/terminal/Signals.h"
+
 #include <curses.h>
 #include <term.h>
 #include <termios.h>
@@ -607,8 +609,10 @@ size_t ScreenWriter::flush() {
   size_t left = n;
   while (left > 0) {
     ssize_t w = ::write(STDOUT_FILENO, p, left);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;  // the terminal is gone; the reader notices
+    // A terminal that does not read must not keep us from a stop that was
+    // asked for: the program ends, the screen no longer matters.
+    if (w < 0 && errno == EINTR && !signals::stopRequested()) continue;
+    if (w <= 0) break;  // the terminal is gone (the reader notices) or we stop
     p += w;
     left -= static_cast<size_t>(w);
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,12 @@ namespace {
 volatile sig_atomic_t gStop = 0;
 volatile sig_atomic_t gResize = 0;
 int gWakeRead = -1, gWakeWrite = -1;
+// A second, non-blocking opening of the terminal: once a stop is asked for,
+// it takes the place of the standard output (and of the standard error when
+// that is the same terminal), so that no write can wait any longer on a
+// terminal that does not read. The shell's own opening is left as it was.
+int gQuietFd = -1;
+bool gQuietErr = false;
 
 // What the crash handler needs, kept where a handler may read it.
 volatile sig_atomic_t gCrashArmed = 0;
@@ -33,8 +40,22 @@ void wake() {
 void onStop(int) {
   int saved = errno;
   gStop = 1;
+  if (gQuietFd >= 0) {
+    dup2(gQuietFd, STDOUT_FILENO);
+    if (gQuietErr) dup2(gQuietFd, STDERR_FILENO);
+  }
   wake();
   errno = saved;
+}
+
+void openQuietOutput() {
+  if (gQuietFd >= 0) return;
+  const char* name = ttyname(STDOUT_FILENO);
+  if (!name) return;
+  gQuietFd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat out, err;
+  gQuietErr = gQuietFd >= 0 && fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+              S_ISCHR(err.st_mode) && err.st_rdev == out.st_rdev;
 }
 
 void onResize(int) {
@@ -85,6 +106,7 @@ int install() {
       gWakeWrite = fds[1];
     }
   }
+  openQuietOutput();
   handle(SIGHUP, onStop, 0);
   handle(SIGTERM, onStop, 0);
   // In raw mode Ctrl+C is an ordinary key; a SIGINT comes from outside and

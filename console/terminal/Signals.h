@@ -13,7 +13,8 @@ namespace qp::signals {
 // leaves them alone). Returns the read end of the wake-up pipe, or -1.
 int install();
 
-// SIGHUP, SIGTERM or SIGINT has arrived.
+// SIGHUP, SIGTERM or SIGINT has arrived. From then on the terminal is
+// written without waiting: what it does not take at once is dropped.
 bool stopRequested();
 // SIGWINCH has arrived since the last call (clears the flag).
 bool takeResize();

@@ -42,7 +42,7 @@ void writeAll(int fd, const std::string& s) {
   size_t n = s.size();
   while (n > 0) {
     ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EINTR && !signals::stopRequested()) continue;
     if (w <= 0) return;
     p += w;
     n -= static_cast<size_t>(w);
@@ -393,9 +393,19 @@ bool CursesTerminal::runShell(const std::string& program) {
 void CursesTerminal::restore() {
   if (!active_) return;
   active_ = false;
-  if (!isendwin()) leaveScreen();
+  if (signals::stopRequested()) {
+    // We stop, perhaps because the terminal does not read: curses would wait
+    // for it to take its last bytes. What it takes at once is what it gets.
+    std::string bytes = writer_.restoreBytes();
+    if (xterm_) bytes += "\033[?1036l";
+    writeAll(STDOUT_FILENO, bytes);
+  } else if (!isendwin()) {
+    leaveScreen();
+  }
   signals::disarmCrashRestore();
-  if (haveUserModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &userModes_);
+  // Waiting for the output to drain would wait for ever on a terminal that
+  // does not read; when we stop, the modes go back at once.
+  if (haveUserModes_) tcsetattr(STDIN_FILENO, signals::stopRequested() ? TCSANOW : TCSADRAIN, &userModes_);
 }
 
 }  // namespace

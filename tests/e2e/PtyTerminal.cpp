@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #ifndef QUILPEN_BINARY
 #define QUILPEN_BINARY "build/quilpen"
@@ -201,6 +203,36 @@ bool PtyTerminal::waitExit(int& status, int ms) {
   for (int i = 0; i < 5; ++i) pump(1);
   status = status_;
   return done;
+}
+
+bool PtyTerminal::waitUnread(const std::function<bool()>& condition, int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    reap(false);
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    poll(nullptr, 0, 2);  // the kernel's state is not a thing we can wait on
+  }
+}
+
+namespace {
+// The system call a process is stopped in, or -1 (running, or gone).
+long systemCall(int pid) {
+  if (pid <= 0) return -1;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+}  // namespace
+
+bool PtyTerminal::blockedInWrite() const { return systemCall(pid_) == SYS_write; }
+
+bool PtyTerminal::waitingInPoll() const {
+  long n = systemCall(pid_);
+#ifdef SYS_poll
+  if (n == SYS_poll) return true;
+#endif
+  return n == SYS_ppoll;
 }
 
 VTermScreenCell PtyTerminal::cell(int r, int c) const {

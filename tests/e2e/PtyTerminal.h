@@ -39,6 +39,15 @@ class PtyTerminal {
   bool waitForText(int row, std::string_view text, int ms = 5000);
   // Reads output until the program ends; true when it did, with its status.
   bool waitExit(int& status, int ms = 5000);
+  // Waits for `condition` (or the program's end) without reading a byte of
+  // the program's output, as a terminal that has stopped reading.
+  bool waitUnread(const std::function<bool()>& condition, int ms);
+  // The program is stopped in a write(2), as it is when the terminal does
+  // not read what it writes.
+  bool blockedInWrite() const;
+  // The program sleeps in poll(2): it has done all it had to and waits.
+  bool waitingInPoll() const;
+  bool exited() const { return exited_; }
   bool running() const { return pid_ > 0; }
 
   // ---- the screen, rows and columns from 1

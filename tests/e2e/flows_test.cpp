@@ -74,6 +74,37 @@ TEST(Flows, WriteTypeWrapAndSaveAFile) {
   EXPECT_TRUE(quit(t));
 }
 
+// Keys written to the terminal in one write (a paste, a slow link) act in
+// the order typed: the letters before a function key are typed before it acts.
+TEST(Flows, LettersWrittenWithAFunctionKeyInOneWriteComeFirst) {
+  {
+    Folder dir;
+    PtyTerminal t;
+    ASSERT_TRUE(start(t, dir));
+    ASSERT_TRUE(write(t, "BURST.TXT"));
+    t.send(std::string("GH") + kF2);
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as BURST.TXT"); }));
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("F2 SAVE"); }, 6000));
+    EXPECT_EQ(dir.read("BURST.TXT"), "GH\r\n");
+    EXPECT_NE(t.row(2).find("GH"), std::string::npos) << t.row(2);
+    EXPECT_TRUE(quit(t));
+  }
+  {
+    Folder dir;
+    PtyTerminal t;
+    ASSERT_TRUE(start(t, dir));
+    ASSERT_TRUE(write(t, "BURST.TXT"));
+    t.send(std::string("GH") + kF7);
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); }));
+    t.send("1");  // SAVE File & QUIT
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("1) QUIT Quilpen."); }, 6000));
+    EXPECT_EQ(dir.read("BURST.TXT"), "GH\r\n");
+    t.send("1");
+    int status = -1;
+    EXPECT_TRUE(t.waitExit(status));
+  }
+}
+
 TEST(Flows, GetAFileShowsItInTheEditor) {
   Folder dir;
   std::ofstream(dir.path / "NOTES.TXT", std::ios::binary) << "first line\r\nsecond line\nthird\r\n";

@@ -262,6 +262,52 @@ INSTANTIATE_TEST_SUITE_P(Signals, Stop, ::testing::Values(SIGHUP, SIGTERM), [](c
   return std::string(info.param == SIGHUP ? "Hangup" : "Terminate");
 });
 
+// A terminal that has stopped reading (a frozen window, a stalled link)
+// leaves the program stuck in a write. A stop must still land within a
+// second: the document is kept beside its file and the program ends.
+class StopUnread : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopUnread, EndsWithinASecondAndKeepsTheText) {
+  Folder dir;
+  std::string doc;
+  for (int i = 1; i <= 392; ++i) doc += "line " + std::to_string(i) + " of a document long enough to page through\r\n";
+  std::ofstream(dir.path / "DOC.TXT", std::ios::binary) << doc;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start("xterm-256color", dir.path));
+  ASSERT_TRUE(t.waitFor([&] { return mainMenuShown(t); }));
+  t.send("2");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("To get a File:"); }));
+  t.send("DOC.TXT\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("line 1 of") != std::string::npos && t.cursorVisible(); }));
+  t.send("X");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Xine 1 of") != std::string::npos; })) << t.row(2);
+
+  // Pages back and forth, one key at a time once the last one is done, far
+  // more than the terminal's buffers hold, and nothing read: the program
+  // ends up waiting in a write.
+  bool blocked = false;
+  for (int i = 0; i < 2000 && !blocked; ++i) {
+    t.send(i % 2 ? "\033[5~" : "\033[6~");
+    ASSERT_TRUE(t.waitUnread([&] { return t.blockedInWrite() || t.waitingInPoll(); }, 5000));
+    blocked = t.blockedInWrite();
+  }
+  ASSERT_TRUE(blocked) << "the program never had to wait in a write";
+
+  t.signal(GetParam());
+  EXPECT_TRUE(t.waitUnread([&] { return t.exited(); }, 1000)) << "still running a second after the signal";
+  int status = -1;
+  ASSERT_TRUE(t.waitExit(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  std::ifstream in(dir.path / "DOC.TXT.save", std::ios::binary);
+  std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(copy, "X" + doc.substr(1)) << "the emergency copy is not the document";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopUnread, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+  return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
+});
+
 TEST(Crash, RestoresTheTerminalAndDiesOfTheSignal) {
   Folder dir;
   PtyTerminal t;

@@ -17,13 +17,22 @@
 //  - optionally (keepText): the document's characters other than blanks, in
 //    order, never change. Only sound while the keys come from the table of
 //    keys that do not erase or type by design (kKeepKeys).
+//  - optionally (checkBursts): letters that arrive in one read with an F2
+//    behind them, while the editor polls, are in the file that F2 saves
+//    whenever the editor took them into the document: F2 acts only after
+//    the keys typed before it. (Checked at the editor's first poll after a
+//    save, when the letters are in the saved part of the document and no
+//    failure was raised meanwhile, once every key that came has been read:
+//    a save made too early shows then as letters typed after it.)
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <string>
@@ -232,17 +241,23 @@ class DrivenBackend : public HeadlessBackend {
   std::function<void()> atPoll;  // the program polls for a key (after the last one's work)
   std::function<void()> atAsk;   // the program asks for a key in any way
   std::function<bool()> refill;  // the keys are used up: queue more, false when none are left
+  std::function<void(bool poll)> atBurst;  // several keys arrived in one read
 
   void readKeys(std::deque<Key>& queue, long long deadlineMs) override {
     // Only the poll service asks with a deadline of "now" (a wait asks with a
     // later one, an entry with none).
-    if (deadlineMs == nowMs() && atPoll) atPoll();
+    bool poll = deadlineMs == nowMs();
+    if (poll && atPoll) atPoll();
     ask();
+    size_t before = queue.size();
     HeadlessBackend::readKeys(queue, deadlineMs);
+    if (queue.size() > before + 1 && atBurst) atBurst(poll);
   }
   void idle(std::deque<Key>& queue, long long deadlineMs) override {
     ask();
+    size_t before = queue.size();
     HeadlessBackend::idle(queue, deadlineMs);
+    if (queue.size() > before + 1 && atBurst) atBurst(true);
   }
 
  private:
@@ -258,14 +273,15 @@ struct Options {
   bool abortOnFault = true;  // fuzzers: stop at once so the stack shows the fault
   int printerFails = 0;      // 0, or the printer error every print job meets
   int diskFullAfter = -1;    // >= 0: writes fail with "disk full" after this many bytes
+  bool checkBursts = false;  // letters typed in one read before F2 are in the saved file
   // More failures than this in one run means the program goes round a
   // failure without end (each costs at least one step): the run stops.
   long errorLimit = 20000;
 };
 
-inline std::u32string nonBlank(Program& p) {
+inline std::u32string nonBlank(Program& p, int most = LineSlots) {
   std::u32string s;
-  int n = std::clamp(p.lineCount, 0, LineSlots);
+  int n = std::clamp(p.lineCount, 0, most);
   for (int i = 1; i <= n; ++i)
     for (char32_t c : p.lines[i])
       if (c != ' ') s += c;
@@ -277,12 +293,16 @@ class Driven {
   Driven(Drives& drives, Options opt)
       : opt_(opt), disk_(drives.drives()), con_(backend_, disk_, printer_), p_(con_) {
     printer_.failWith = opt.printerFails;
-    if (opt.diskFullAfter >= 0) {
-      size_t limit = static_cast<size_t>(opt.diskFullAfter);
-      disk_.writeFault = [limit](size_t written) { return written >= limit ? err::DiskFull : 0; };
-    }
+    // Every line written is counted (a burst's F2 shows by its save); with
+    // diskFullAfter the disk fills up.
+    const long limit = opt.diskFullAfter;
+    disk_.writeFault = [this, limit](size_t written) {
+      ++linesWritten_;
+      return limit >= 0 && written >= static_cast<size_t>(limit) ? err::DiskFull : 0;
+    };
     backend_.atAsk = [this] { always(); };
     backend_.atPoll = [this] { atRest(); };
+    if (opt.checkBursts) backend_.atBurst = [this](bool poll) { burstArrived(poll); };
   }
 
   DrivenBackend& backend() { return backend_; }
@@ -293,6 +313,15 @@ class Driven {
   // Keys to come, all at once.
   void type(const std::vector<Key>& keys, int delayMs = 0) { backend_.typeKeys(keys, delayMs); }
   void type(std::string_view script) { backend_.type(script); }
+  // Keys to come in one read, after those before them were taken. With
+  // checkBursts, the keys are letters and then F2.
+  void typeBurst(const std::vector<Key>& keys) {
+    backend_.typeBurstKeys(keys);
+    std::string word;
+    for (const Key& k : keys)
+      if (!k.extended()) word += static_cast<char>(k.code);
+    bursts_.push_back(word);
+  }
 
   // Runs the program from start-up (or from `first`, after the start-up
   // steps that come before the main menu) until the keys are used up or it
@@ -359,8 +388,38 @@ class Driven {
     if (p_.topLine < 1) fault("topLine " + std::to_string(p_.topLine) + " below 1");
   }
 
+  void burstArrived(bool poll) {
+    if (bursts_.empty()) return;
+    burst_ = bursts_.front();
+    bursts_.pop_front();
+    // Only a burst the editor reads as typing says what the file must hold.
+    if (!poll || p_.activity != ActEditor || con_.pendingReturns() != 0) burst_.clear();
+    linesAtBurst_ = linesWritten_;
+    errorsAtBurst_ = errorCount_;
+  }
+
+  void checkBurstSaved() {
+    const std::string word = burst_;
+    burst_.clear();
+    if (errorCount_ != errorsAtBurst_ || p_.fileName.empty()) return;  // the save met a failure
+    const std::u32string letters(word.begin(), word.end());
+    if (nonBlank(p_, MaxLines).find(letters) == std::u32string::npos) return;  // not typed (a limit, a prompt)
+    std::filesystem::path file;
+    if (disk_.resolve(p_.fileName, file)) return;
+    std::ifstream in(file, std::ios::binary);
+    std::string saved, s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char c : s)
+      if (c != ' ' && c != '\r' && c != '\n') saved += c;
+    if (saved.find(word) == std::string::npos)
+      fault("\"" + word + "\" arrived in one read before F2 and is in the document, but not in the file F2 saved");
+  }
+
   void atRest() {
     ++polls_;
+    if (!burst_.empty() && linesWritten_ != linesAtBurst_ && con_.pendingReturns() == 0 && con_.keysWaiting() == 0) {
+      if (p_.activity == ActEditor) checkBurstSaved();
+      else burst_.clear();
+    }
     if (p_.activity != ActEditor || con_.pendingReturns() != 0) return;
     const int lastShown = p_.topLine + (EditBottom - EditTop);
     if (p_.lineCount > MaxLines && p_.lineCount > lastShown)
@@ -377,6 +436,10 @@ class Driven {
   Console con_;
   Program p_;
   std::u32string expected_;
+  std::deque<std::string> bursts_;  // the letters of the bursts still to come
+  std::string burst_;               // those of the burst whose F2 is awaited
+  long linesWritten_ = 0, linesAtBurst_ = 0;  // a save has written since it arrived
+  long errorsAtBurst_ = 0;
   std::vector<std::string> faults_;
   std::map<int, long> errors_;
   long polls_ = 0;

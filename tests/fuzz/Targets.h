@@ -19,6 +19,10 @@ namespace qp::fuzz {
 //   bits 4-5  the document (keep-text runs, and bit 6 runs): 30 lines of
 //             prose, 392 numbered lines, 3 lines up to 200 long, 23 lines
 //   bit 6     start in the editor on that document instead of at start-up
+//   bit 7     burst run (not with keep-text): in the editor on that document,
+//             and a byte with bit 7 set is no token but a burst: three
+//             capital letters and F2, arriving in one read; the letters must
+//             be in the file that F2 saves (Options::burstWords)
 // Every later byte is one token of the table: bits 0-6 pick it (modulo the
 // table's size), bit 7 holds it back 5 seconds (so waits run out).
 struct KeysRun {
@@ -27,7 +31,12 @@ struct KeysRun {
   std::vector<std::string> document;
   std::vector<std::vector<Key>> keys;  // one token each
   std::vector<int> delays;
+  std::vector<bool> together;  // the token's keys arrive in one read
 };
+
+// The letters of a burst: rare in the document and the table, so that they
+// are there only because the burst typed them.
+inline std::string burstWord(uint8_t b) { return std::string("QZ") + static_cast<char>('A' + (b & 127) % 26); }
 
 inline std::vector<std::string> presetDocument(int which) {
   switch (which & 3) {
@@ -47,14 +56,23 @@ inline KeysRun decodeKeys(const uint8_t* data, size_t size, bool abortOnFault) {
   static const int printer[] = {0, err::OutOfPaper, err::DeviceTimeout, err::DeviceFault};
   r.opt.printerFails = printer[(mode >> 1) & 3];
   if (mode & 8) r.opt.diskFullAfter = 300;
-  r.inEditor = r.opt.keepText || (mode & 64);
+  const bool bursts = (mode & 128) && !r.opt.keepText;
+  r.opt.checkBursts = bursts;
+  r.inEditor = r.opt.keepText || (mode & 64) || bursts;
   if (r.inEditor) r.document = presetDocument(mode >> 4);
   static const auto all = parsed(allTokens());
   static const auto keep = parsed(keepTokens());
   const auto& table = r.opt.keepText ? keep : all;
   for (size_t i = 1; i < size; ++i) {
+    if (bursts && (data[i] & 128)) {
+      r.keys.push_back(parseKeys(burstWord(data[i]) + "<F2>"));
+      r.delays.push_back(0);
+      r.together.push_back(true);
+      continue;
+    }
     r.keys.push_back(table[(data[i] & 127) % table.size()]);
     r.delays.push_back(data[i] & 128 ? 5000 : 0);
+    r.together.push_back(false);
   }
   return r;
 }
@@ -64,7 +82,9 @@ inline std::string describeKeys(const KeysRun& r) {
   std::string s;
   for (size_t i = 0; i < r.keys.size(); ++i) {
     if (r.delays[i]) s += "{5s}";
+    if (r.together[i]) s += "{";
     for (const Key& k : r.keys[i]) s += keyName(k);
+    if (r.together[i]) s += "}";
   }
   return s;
 }
@@ -73,7 +93,10 @@ inline std::vector<std::string> runKeys(const KeysRun& r) {
   Drives& drives = sharedDrives();
   drives.reset();
   Driven d(drives, r.opt);
-  for (size_t i = 0; i < r.keys.size(); ++i) d.type(r.keys[i], r.delays[i]);
+  for (size_t i = 0; i < r.keys.size(); ++i) {
+    if (r.together[i]) d.typeBurst(r.keys[i]);
+    else d.type(r.keys[i], r.delays[i]);
+  }
   if (r.inEditor) d.edit(r.document);
   else d.run();
   return d.faults();

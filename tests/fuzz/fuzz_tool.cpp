@@ -60,6 +60,9 @@ void keySeeds(const fs::path& dir) {
   save(dir / "disk-full", encode(8 | 16 | 64, V{"<F2>", "<F7>", "1", "2"}));
   save(dir / "keep-big", encode(1 | 16, V{"<C-End>", "<A-b>", "<C-Home>", "<A-f>", "<Down>", "<Right>", "<End>",
                                           "<Enter>", "<Tab>", "<F6>", "<A-n>", "<F4>", "<Enter>", "<F9>"}));
+  // Burst runs: each "~" token is instead letters and F2 in one read.
+  save(dir / "bursts", encode(128, V{"~a", "<End>", "~b", "<Down>", "<Ins>", "~c", "<C-Home>", "<Enter>", "~d",
+                                     "<F7>", "~e", "1"}));
   save(dir / "keep-long", encode(1 | 32, V{"<End>", "<A-n>", "<Right>", "<Ins>", "<Tab>", "<Tab>", "<F6>", "<F2>"}));
 }
 

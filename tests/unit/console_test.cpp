@@ -202,6 +202,46 @@ TEST_F(ConsoleTest, TrapHandlerRunsBeforeTheNextPollReturns) {
   EXPECT_EQ(log, (std::vector<std::string>{"F2", "poll:", "poll:a"}));
 }
 
+// Keys that arrive in one read (a paste, a slow link) act in the order typed:
+// a trapped key is pressed once the keys before it have been read and acted
+// on, whether the program polls or waits.
+TEST_F(ConsoleTest, ATrappedKeyInABurstActsAfterTheKeysTypedBeforeIt) {
+  struct Case {
+    const char* burst;
+    const char* steps;  // p: poll and act on the key (a write); w: wait 3 s
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"GH<F2>x", "ppp", {"G", "H", "F2", "x"}},
+      {"<F2>GH", "ppp", {"F2", "", "G", "H"}},
+      {"a<F2>b", "wpwp", {"wait", "a", "F2", "wait", "b"}},
+      {"<F2>a", "wp", {"F2", "wait", "a"}},
+  };
+  for (const Case& c : cases) {
+    Harness fresh;
+    Console& con = fresh.con;
+    std::vector<std::string> log;
+    con.keyTrap(2, [&] { log.push_back("F2"); });
+    fresh.backend.typeBurst(c.burst);
+    for (const char* s = c.steps; *s; ++s) {
+      if (*s == 'w') {
+        con.wait(3);
+        log.push_back("wait");
+        continue;
+      }
+      std::string k = con.pollKey();
+      // Acting on a key takes console services: none of them may let the
+      // trapped key in ahead of the key being acted on.
+      con.write(k);
+      con.locate(1, 1);
+      log.push_back(k);
+    }
+    // Every wait ended at once: a key was waiting each time.
+    EXPECT_EQ(fresh.backend.nowMs(), 0) << c.burst;
+    EXPECT_EQ(log, c.log) << c.burst;
+  }
+}
+
 TEST_F(ConsoleTest, TrappedKeyEndsAWaitAndItsHandlerRunsNext) {
   int runs = 0;
   con.keyTrap(6, [&] { ++runs; });

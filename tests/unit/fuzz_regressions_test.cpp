@@ -1,5 +1,7 @@
 // Faults the fuzzers found (tests/fuzz), each kept as the shortest case that
 // showed it, in key notation where the input was a key stream.
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "Harness.h"
@@ -42,6 +44,27 @@ TEST(FuzzRegressions, EnvelopeFromTheEditorWithThePrinterOffEnds) {
   d.edit(fuzz::proseLines(30));
   EXPECT_TRUE(d.backend().scriptDone());
   EXPECT_EQ(d.faults(), std::vector<std::string>{});
+}
+
+// fuzz_keys' burst runs: letters and F2 arriving in one read while the editor
+// polls. F2 must act only once the letters before it are typed, so the file
+// it saves holds them; the run checks that at every such burst.
+TEST(FuzzInvariants, LettersThatArriveWithF2AreInTheFileItSaves) {
+  auto token = [](const char* name) {
+    const auto& t = fuzz::allTokens();
+    size_t i = 0;
+    while (i < t.size() && std::string(name) != t[i]) ++i;
+    return static_cast<char>(i);
+  };
+  // 128: a burst run on 30 lines of prose; a byte with bit 7 set is a burst.
+  std::string input = {static_cast<char>(128), static_cast<char>(128 | 0), token("<End>"),
+                       static_cast<char>(128 | 1), token("<Down>"), token("<Ins>"), static_cast<char>(128 | 2)};
+  fuzz::KeysRun run = fuzz::decodeKeys(reinterpret_cast<const uint8_t*>(input.data()), input.size(), false);
+  EXPECT_EQ(fuzz::describeKeys(run), "{QZA<F2>}<End>{QZB<F2>}<Down><Ins>{QZC<F2>}");
+  EXPECT_EQ(fuzz::runKeys(run), std::vector<std::string>{});
+  std::ifstream in(fuzz::sharedDrives().root() / "C" / "DOC.TXT", std::ios::binary);
+  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* word : {"QZA", "QZB", "QZC"}) EXPECT_NE(saved.find(word), std::string::npos) << word;
 }
 
 // bench_soak: F6 on a line wider than the margins (a loaded file's long
