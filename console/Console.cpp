@@ -279,6 +279,7 @@ void Console::wait(int seconds) {
 }
 
 void Console::waitOnMessage(int seconds) {
+  pressable_ = true;
   absorbHeldPresses();
   // The keys typed so far are set aside, so that the wait sees only the
   // ones that come while the message shows; they go back in front however
