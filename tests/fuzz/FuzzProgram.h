@@ -405,7 +405,7 @@ class Driven {
     const std::u32string letters(word.begin(), word.end());
     if (nonBlank(p_, MaxLines).find(letters) == std::u32string::npos) return;  // not typed (a limit, a prompt)
     std::filesystem::path file;
-    if (disk_.resolve(p_.fileName, file)) return;
+    if (disk_.resolve(toUtf8(p_.fileName), file)) return;
     std::ifstream in(file, std::ios::binary);
     std::string saved, s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (char c : s)

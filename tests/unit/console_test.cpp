@@ -229,12 +229,12 @@ TEST_F(ConsoleTest, ATrappedKeyInABurstActsAfterTheKeysTypedBeforeIt) {
         log.push_back("wait");
         continue;
       }
-      std::string k = con.pollKey();
+      std::u32string k = con.pollKey();
       // Acting on a key takes console services: none of them may let the
       // trapped key in ahead of the key being acted on.
       con.write(k);
       con.locate(1, 1);
-      log.push_back(k);
+      log.push_back(toUtf8(k));
     }
     // Every wait ended at once: a key was waiting each time.
     EXPECT_EQ(fresh.backend.nowMs(), 0) << c.burst;
