@@ -1,7 +1,7 @@
 // The editor: its entry, the key cycle, the decoding of keys and the table
 // that sends each key to its operation.
 #include "editor/Editor.h"
-#include "print/Print.h"
+#include "program/Flow.h"
 
 namespace qp {
 
@@ -76,7 +76,7 @@ const Binding kExtended[] = {
        return Next::Full;
      }},
     {scan::AltLetter['e' - 'a'], "address and print an envelope", [](Program& p) {
-       printEnvelope(p);
+       toEnvelope(p);
        redrawScreen(p);
        return Next::Full;
      }},

@@ -1,7 +1,7 @@
 #pragma once
 // Leaving the normal path: a restart at the main menu, re-entry into the
 // screen the activity code names, the end of the program, a trap handler's
-// return; and the hand-backs to the shell's MISC MENU and quit confirmation.
+// return; and the hand-overs to the screens that stand above the subsystems.
 // Each throws a Transfer that the shell's top-level loop carries out.
 #include <functional>
 #include <utility>
@@ -24,17 +24,22 @@ namespace qp {
   throw Transfer{Transfer::Goto, std::move(orphan)};
 }
 
-// The MISC MENU and the quit confirmation, shown by the shell. Before the
-// shell is connected there is nothing to hand back to: the activity's own
-// screen is entered afresh from the top level instead.
+// The MISC MENU, the quit confirmation and the envelope screen. Before the
+// shell has connected them there is nothing to hand over to: the activity's
+// own screen is entered afresh from the top level instead.
 inline void toMiscMenu(Program& p) {
-  if (!p.handBacks.miscMenu) reenter(p);
-  p.handBacks.miscMenu(p);
+  if (!p.handOvers.miscMenu) reenter(p);
+  p.handOvers.miscMenu(p);
 }
 
 inline void toQuitConfirm(Program& p) {
-  if (!p.handBacks.quitConfirm) reenter(p);
-  p.handBacks.quitConfirm(p);
+  if (!p.handOvers.quitConfirm) reenter(p);
+  p.handOvers.quitConfirm(p);
+}
+
+inline void toEnvelope(Program& p) {
+  if (!p.handOvers.envelope) reenter(p);
+  p.handOvers.envelope(p);
 }
 
 }  // namespace qp

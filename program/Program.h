@@ -24,13 +24,16 @@ enum FileJob { NoFileJob = 0, SavingFile, LoadingFile, ListingFiles };
 
 struct Program;
 
-// The two screens of the shell that the editor, the files and the printing
-// screens go back to when their work is done. The shell fills these in
-// before anything runs (`connectShell`), so that the subsystems can hand
-// back to it without depending on it.
-struct HandBacks {
+// The screens above it that a subsystem hands over to: the shell's MISC
+// MENU and quit confirmation, which the editor, the files and the printing
+// screens go back to when their work is done, and the envelope screen that
+// the editor's Alt+E opens. The shell fills these in before anything runs
+// (`connectShell`), as it registers what F1 to F8 do, so that no subsystem
+// depends on one that stands above it.
+struct HandOvers {
   void (*miscMenu)(Program&) = nullptr;
   void (*quitConfirm)(Program&) = nullptr;
+  void (*envelope)(Program&) = nullptr;
 };
 
 // A fixed table of slots 0..420. An index outside it is "Subscript out of
@@ -110,7 +113,7 @@ struct Program {
   int editorReturns = 0;
   int editorDepth = 0;  // editors running one inside another (hand-overs)
 
-  HandBacks handBacks;  // the shell's screens, filled in by connectShell
+  HandOvers handOvers;  // the screens above the subsystems, filled in by connectShell
 };
 
 }  // namespace qp

@@ -17,8 +17,8 @@ void startUp(Program& p);     // initialise, then the main menu
 void startUpWith(Program& p, const std::string& name);
 
 // ---- shell/traps.cpp
-// Registers the handlers of F1..F8 and the hand-backs to the MISC MENU and
-// the quit confirmation, and arms every trap.
+// Registers what F1..F8 do (without arming them) and the hand-overs to the
+// MISC MENU, the quit confirmation and the envelope screen.
 void connectShell(Program& p);
 
 // ---- shell/mainMenu.cpp

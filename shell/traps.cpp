@@ -1,6 +1,6 @@
 // The function keys F1 to F8: what each does wherever its trap is armed (the
 // main menu, the editor and the screens they hand over to), and the
-// hand-backs through which the subsystems return to the shell's screens.
+// hand-overs through which the subsystems reach the screens above them.
 #include <functional>
 
 #include "editor/Editor.h"
@@ -32,8 +32,9 @@ constexpr FunctionKey kFunctionKeys[] = {
 }  // namespace
 
 void connectShell(Program& p) {
-  p.handBacks.miscMenu = miscMenu;
-  p.handBacks.quitConfirm = quitConfirm;
+  p.handOvers.miscMenu = miscMenu;
+  p.handOvers.quitConfirm = quitConfirm;
+  p.handOvers.envelope = printEnvelope;
   for (const FunctionKey& key : kFunctionKeys) {
     auto* handler = key.handler;
     p.con.setTrapHandler(key.n, [&p, handler] { handler(p); });
