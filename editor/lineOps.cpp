@@ -12,7 +12,7 @@ namespace qp {
 
 void openLinesBelow(Program& p, int c, int n) {
   for (int i = p.lineCount + 1; i >= c + 1; --i) {
-    p.lines[i + n] = std::move(p.lines[i]);
+    p.lines[i + n] = std::move(p.lines[i]);  // moved, not copied: a line may be long
     p.lineLength[i + n] = p.lineLength[i];
     p.lineEnd[i + n] = p.lineEnd[i];
   }
@@ -25,11 +25,13 @@ void openLinesBelow(Program& p, int c, int n) {
 void closeLine(Program& p, int c) {
   // Line c always takes the line below, even when it lies beyond the
   // document, so a removed line never stays behind as a copy.
-  for (int i = c; i <= std::max(c, p.lineCount); ++i) {
-    p.lines[i] = p.lines[i + 1];
+  const int last = std::max(c, p.lineCount);
+  for (int i = c; i <= last; ++i) {
+    p.lines[i] = std::move(p.lines[i + 1]);
     p.lineLength[i] = p.lineLength[i + 1];
     p.lineEnd[i] = p.lineEnd[i + 1];
   }
+  refreshLine(p, last + 1);  // the slot the last line left
 }
 
 void blankRow(Program& p, int row) {
