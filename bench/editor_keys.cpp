@@ -28,7 +28,7 @@ std::vector<Key> mixedKeys(int n) {
       Key::ext(scan::Right),     Key::ext(scan::Right),    Key::ext(scan::Right), Key::ext(scan::Home),
       Key::ext(scan::End),       Key::ext(scan::PgDn),     Key::ext(scan::PgUp),  Key::ext(scan::CtrlHome),
       Key::ext(scan::CtrlEnd),   Key::ext(scan::CtrlLeft), Key::ext(scan::CtrlRight),
-      Key::ext(scan::AltLetter['a' - 'a']), Key::ext(scan::AltLetter['z' - 'a']),
+      Key::ext(alt('a')), Key::ext(alt('z')),
   };
   const unsigned count = sizeof pool / sizeof pool[0];
   std::vector<Key> keys;

@@ -138,6 +138,11 @@ std::string Console::formatNumber(double v) const {
   return std::string(v < 0 ? "-" : " ") + buf + " ";
 }
 
+void Console::setCursorShape(CursorShape shape) {
+  if (shape == CursorShape::Insert) locate(std::nullopt, std::nullopt, true, 4, 7);
+  else locate(std::nullopt, std::nullopt, true, 5, 6);
+}
+
 void Console::writeNumber(double value, Ending ending) {
   writeRaw(fromUtf8(formatNumber(value)), ending);
   stepBoundary();

@@ -16,6 +16,7 @@
 
 #include "console/Backend.h"
 #include "console/Disk.h"
+#include "console/Errors.h"
 #include "console/Key.h"
 #include "console/Printer.h"
 #include "console/Transfer.h"
@@ -23,6 +24,9 @@
 namespace qp {
 
 enum class Ending { None, LineEnd, Zone };
+// The two cursors the program shows: the tall one of insert mode (scan lines
+// 4 to 7) and the thin one of overwrite mode and of the end of the text (5 to 6).
+enum class CursorShape { Insert, Thin };
 enum class ErrorAction { Retry, Continue };
 
 class Console {
@@ -40,6 +44,8 @@ class Console {
   void write(std::u32string_view text, Ending ending = Ending::None);
   // The program's own texts, written in source as UTF-8.
   void write(std::string_view text, Ending ending = Ending::None);
+  // Shows the cursor in this shape where it stands.
+  void setCursorShape(CursorShape shape);
   void writeNumber(double value, Ending ending = Ending::None);
   void writeFormatted(double value);  // the picture "##"
   void clear();

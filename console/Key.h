@@ -21,6 +21,14 @@ constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 3
                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 }  // namespace scan
 
+// The scan code of Alt + a letter: alt('e') for Alt+E.
+constexpr uint8_t alt(char letter) { return scan::AltLetter[letter - 'a']; }
+
+// The control codes an ordinary key may carry.
+namespace ctrl {
+constexpr char32_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27;
+}  // namespace ctrl
+
 struct Key {
   char32_t code = 0;  // the character of an ordinary key; 0 for an extended key
   uint8_t scan = 0;   // scan code of an extended key; 0 for an ordinary key

@@ -78,6 +78,6 @@ void showNotice(Program& p, std::u32string_view text, int seconds) {
   con.locate(p.cursorRow, p.cursorCol, true);
 }
 
-void showInsertCursor(Program& p) { p.con.locate(std::nullopt, std::nullopt, true, 4, 7); }
+void showInsertCursor(Program& p) { p.con.setCursorShape(CursorShape::Insert); }
 
 }  // namespace qp

@@ -61,40 +61,40 @@ const Binding kExtended[] = {
     {scan::CtrlEnd, "last screen", full<lastScreen>},
     {scan::CtrlLeft, "one word left", full<wordLeft>},
     {scan::CtrlRight, "one word right", full<wordRight>},
-    {scan::AltLetter['a' - 'a'], "cursor to the top text row", full<topTextRow>},
-    {scan::AltLetter['z' - 'a'], "cursor to the last line's row", [](Program& p) {
+    {alt('a'), "cursor to the top text row", full<topTextRow>},
+    {alt('z'), "cursor to the last line's row", [](Program& p) {
        lastLineRow(p);
        return shortOrFull(p);
      }},
-    {scan::AltLetter['b' - 'a'], "set the bookmark", full<setBookmark>},
-    {scan::AltLetter['f' - 'a'], "go to the bookmark", full<findBookmark>},
-    {scan::AltLetter['c' - 'a'], "line number, line count and pages", full<showLineInfo>},
-    {scan::AltLetter['t' - 'a'], "time and date", full<showClock>},
-    {scan::AltLetter['s' - 'a'], "shell to the command interpreter", [](Program& p) {
+    {alt('b'), "set the bookmark", full<setBookmark>},
+    {alt('f'), "go to the bookmark", full<findBookmark>},
+    {alt('c'), "line number, line count and pages", full<showLineInfo>},
+    {alt('t'), "time and date", full<showClock>},
+    {alt('s'), "shell to the command interpreter", [](Program& p) {
        p.shellRow = p.cursorRow;
        shellOut(p);
        return Next::Full;
      }},
-    {scan::AltLetter['e' - 'a'], "address and print an envelope", [](Program& p) {
+    {alt('e'), "address and print an envelope", [](Program& p) {
        toEnvelope(p);
        redrawScreen(p);
        return Next::Full;
      }},
-    {scan::AltLetter['k' - 'a'], "copy the line", full<copyLine>},
-    {scan::AltLetter['p' - 'a'], "put the copied line back", full<putCopiedLine>},
-    {scan::AltLetter['u' - 'a'], "put the erased line back", full<restoreErasedLine>},
-    {scan::AltLetter['l' - 'a'], "swap the letter case", full<changeCase>},
-    {scan::AltLetter['m' - 'a'], "right margin one column wider", full<widenRightMargin>},
-    {scan::AltLetter['n' - 'a'], "right margin one column narrower", full<narrowRightMargin>},
+    {alt('k'), "copy the line", full<copyLine>},
+    {alt('p'), "put the copied line back", full<putCopiedLine>},
+    {alt('u'), "put the erased line back", full<restoreErasedLine>},
+    {alt('l'), "swap the letter case", full<changeCase>},
+    {alt('m'), "right margin one column wider", full<widenRightMargin>},
+    {alt('n'), "right margin one column narrower", full<narrowRightMargin>},
 };
 
 Next dispatch(Program& p) {
   if (p.editKey.size() == 1) {
     const char32_t c = p.editKey[0];
     switch (c) {
-      case 8: deleteLeft(p); return Next::Full;
-      case 9: typeTab(p); return Next::Full;
-      case 13: splitLine(p); return Next::Full;
+      case ctrl::Backspace: deleteLeft(p); return Next::Full;
+      case ctrl::Tab: typeTab(p); return Next::Full;
+      case ctrl::Enter: splitLine(p); return Next::Full;
       default: break;
     }
     // Any character but the control codes (C0, DEL, C1) and the no-break
@@ -166,8 +166,7 @@ void editorEntry(Program& p) {
     }
     p.textCol = std::max(1, con.cursorColumn() - L + 1);
     p.bottomLine = p.topLine + 22;
-    if (p.insertMode) con.locate(std::nullopt, std::nullopt, true, 4, 7);
-    else con.locate(std::nullopt, std::nullopt, true, 5, 6);
+    con.setCursorShape(p.insertMode ? CursorShape::Insert : CursorShape::Thin);
     p.cursorRow = std::min(con.cursorRow(), EditBottom);
     refreshLine(p, p.currentLine);
     if (p.pendingRow >= EditTop && p.pendingRow <= EditBottom) {

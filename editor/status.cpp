@@ -6,7 +6,6 @@ namespace qp {
 
 namespace {
 
-constexpr int LinesPerPage = 56;  // a single-spaced printed page
 
 // Row 25 back to the key legend after a status text.
 void restoreLegend(Program& p) {

@@ -9,8 +9,7 @@ namespace qp {
 
 namespace {
 void showMode(Program& p) {
-  if (p.insertMode) p.con.locate(std::nullopt, std::nullopt, true, 4, 7);
-  else p.con.locate(std::nullopt, std::nullopt, true, 5, 6);
+  p.con.setCursorShape(p.insertMode ? CursorShape::Insert : CursorShape::Thin);
 }
 }  // namespace
 
@@ -89,7 +88,7 @@ void typeTab(Program& p) {
   const int c = p.currentLine, col = p.cursorCol;
 
   if (p.insertMode == 0) {
-    con.locate(std::nullopt, std::nullopt, true, 5, 6);
+    con.setCursorShape(CursorShape::Thin);
     for (int s = L; s <= R - 4; s += 4) {
       if (col >= s && col <= s + 3) {
         con.locate(p.cursorRow, s + 4);

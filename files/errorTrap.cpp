@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "console/Cp437.h"
+#include "console/Errors.h"
 #include "files/Files.h"
 #include "program/Flow.h"
 
@@ -44,7 +45,7 @@ void restoreLegend(Program& p, bool blankFirst) {
   con.locate(25, 3, false);
   con.write(p.keyLine);
   con.setColour(7);
-  con.setViewport(2, 24);
+  con.setViewport(EditTop, EditBottom);
 }
 
 // A load that did not finish leaves an empty document, never a mixture of
@@ -178,7 +179,7 @@ ErrorAction errorTrap(Program& p, int number) {
       if (p.cursorCol > p.rightMargin + 1) p.cursorCol = p.rightMargin + 1;
       if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] < p.leftMargin)
         p.lineEnd[p.currentLine] = p.leftMargin;
-      con.setViewport(2, 24);
+      con.setViewport(EditTop, EditBottom);
       con.setColour(7);
       leave(p, job, false);
 
@@ -192,7 +193,7 @@ ErrorAction errorTrap(Program& p, int number) {
       con.write("                     There is insufficient space for the file...              ");
       con.waitOnMessage(4);
       con.setColour(7);
-      con.setViewport(2, 24);
+      con.setViewport(EditTop, EditBottom);
       if (p.noRoomTries >= 3) {
         if (job == LoadingFile) p.fileName.clear();
         leave(p, job, false);
@@ -211,7 +212,7 @@ ErrorAction errorTrap(Program& p, int number) {
       con.setColour(7);
       p.fileName.clear();
       p.activity = ActMiscMenu;
-      con.setViewport(2, 24);
+      con.setViewport(EditTop, EditBottom);
       leave(p, job, false);
 
     case Case::Other:

@@ -82,7 +82,7 @@ void readNamedFile(Program& p) {
     LoadJob job(p);
     con.openInput(p.fileName);
     p.cursorRow = 2;
-    con.setViewport(2, 24);
+    con.setViewport(EditTop, EditBottom);
     p.longestLine = 0;
     for (p.currentLine = 1; p.currentLine <= MaxLines; ++p.currentLine) {
       job.again();

@@ -35,7 +35,7 @@ void noFileToSave(Program& p) {
   con.locate(25, std::nullopt, false);
   con.write(p.keyLine);
   con.setColour(7);
-  con.setViewport(2, 24);
+  con.setViewport(EditTop, EditBottom);
   con.locate(2, p.leftMargin, true);
   // With no handler to go back to (a MISC MENU reached without F7), show
   // that menu again rather than leave the message standing.
@@ -85,7 +85,7 @@ void saveFile(Program& p) {
   con.locate(25, 3, false);
   con.write(p.keyLine);
   con.setColour(7);
-  con.setViewport(2, 24);
+  con.setViewport(EditTop, EditBottom);
 
   if (p.activity == ActSaveQuit) toQuitConfirm(p);
   if (p.activity == ActEditor) {

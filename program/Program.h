@@ -10,7 +10,8 @@
 
 namespace qp {
 
-constexpr int MaxLines = 392;   // seven printed pages of 56 lines
+constexpr int LinesPerPage = 56;              // document lines on a printed page, single-spaced
+constexpr int MaxLines = 7 * LinesPerPage;  // 392: seven printed pages
 constexpr int LineSlots = 420;  // slots 0..420; 393..420 are head-room for shifts
 constexpr int EditTop = 2, EditBottom = 24;
 

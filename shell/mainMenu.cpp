@@ -6,6 +6,13 @@
 namespace qp {
 
 namespace {
+
+// "5.4" of the build's version "5.4.0": what the menu calls the version.
+std::string_view majorMinor(std::string_view version) {
+  size_t first = version.find('.');
+  size_t second = first == std::string_view::npos ? first : version.find('.', first + 1);
+  return version.substr(0, second);
+}
 std::u32string boxRow(int row) {
   auto rep = [](int n, unsigned char c) { return std::u32string(static_cast<size_t>(n), cp437ToUnicode(c)); };
   std::u32string inner;
@@ -57,7 +64,7 @@ void mainMenu(Program& p) {
   con.write("MAIN MENU", Ending::LineEnd);
   con.setColour(11);
   con.locate(4, 30, false);
-  con.write(" Quilpen  Ver 5.4", Ending::LineEnd);
+  con.write(U" Quilpen  Ver " + fromUtf8(majorMinor(QUILPEN_VERSION)), Ending::LineEnd);
   con.setColour(14);
   con.locate(6, 13, false);
   con.write("SELECT: 1) WRITE     2) GET A FILE   3) LIST FILES (DIR)", Ending::LineEnd);
