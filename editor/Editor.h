@@ -25,6 +25,9 @@ int rtrimLength(std::u32string_view s);  // length without trailing blanks
 // ---- editor/editScreen.cpp
 void drawRuler(Program& p);
 void drawKeyLegend(Program& p);
+// The legend back on row 25 from column 3 after a message there, the cursor
+// shown or not, and the text viewport set again.
+void putBackKeyLegend(Program& p, bool cursorVisible = false);
 void redrawScreen(Program& p);
 void showNotice(Program& p, std::u32string_view text, int seconds);
 void showInsertCursor(Program& p);
@@ -68,6 +71,7 @@ void wrapLine(Program& p);
 void insertIntoFullLine(Program& p, char32_t k);
 void reflowLines(Program& p);
 void showLineLimit(Program& p);
+void lineLimitTones(Program& p);  // the two tones of the line limit
 
 // ---- editor/deleting.cpp
 void deleteLeft(Program& p);

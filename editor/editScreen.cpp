@@ -40,6 +40,15 @@ void drawTextRow(Program& p, int row, const std::u32string& text) {
   con.write(text.size() > room ? std::u32string_view(text).substr(0, room) : std::u32string_view(text));
 }
 
+void putBackKeyLegend(Program& p, bool cursorVisible) {
+  Console& con = p.con;
+  con.setColour(3);
+  con.locate(25, 3, cursorVisible);
+  con.write(p.keyLine);
+  con.setColour(7);
+  con.setViewport(EditTop, EditBottom);
+}
+
 void redrawScreen(Program& p) {
   Console& con = p.con;
   con.setViewport(EditTop, EditBottom);
@@ -70,11 +79,7 @@ void showNotice(Program& p, std::u32string_view text, int seconds) {
   con.wait(seconds);
   con.locate(25, 1, false);
   con.write(p.blankLine);
-  con.locate(25, 3, false);
-  con.setColour(3);
-  con.write(p.keyLine);
-  con.setColour(7);
-  con.setViewport(EditTop, EditBottom);
+  putBackKeyLegend(p);
   con.locate(p.cursorRow, p.cursorCol, true);
 }
 

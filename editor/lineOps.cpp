@@ -2,6 +2,7 @@
 // copy and Alt+P put, F6 centre, Alt+L letter case; and the moves of the line
 // table the other editing operations share.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "editor/Editor.h"
@@ -164,6 +165,21 @@ void splitLine(Program& p) {
   }
 }
 
+// Alt+U and Alt+P put a line back at the cursor: the plan of where its text
+// goes, then, when the document stays within the line limit, the insertion
+// itself. Beyond the limit the line-limit message shows and nothing changes.
+namespace {
+std::optional<Insertion> insertWithinLimit(Program& p, int c, const std::u32string& text) {
+  Insertion ins = planInsertion(p, c, cursorPos(p), text);
+  if (p.lineCount + static_cast<int>(ins.block.size()) - 1 > MaxLines) {
+    showLineLimit(p);
+    return std::nullopt;
+  }
+  applyInsertion(p, c, ins);
+  return ins;
+}
+}  // namespace
+
 // ---- F8 and Alt+U
 
 void eraseLine(Program& p) {
@@ -199,14 +215,9 @@ void eraseLine(Program& p) {
 void restoreErasedLine(Program& p) {
   if (p.erasedLine.empty()) return;
   const int c = p.currentLine, r = p.cursorRow;
-  Insertion ins = planInsertion(p, c, cursorPos(p), p.erasedLine);
-  const int extra = static_cast<int>(ins.block.size()) - 1;
-  if (p.lineCount + extra > MaxLines) {
-    showLineLimit(p);
-    return;
-  }
-  applyInsertion(p, c, ins);
-  p.lineCount += extra;
+  std::optional<Insertion> ins = insertWithinLimit(p, c, p.erasedLine);
+  if (!ins) return;
+  p.lineCount += static_cast<int>(ins->block.size()) - 1;
   p.erasedLine.clear();
 
   if (r == EditBottom) ++p.topLine;
@@ -214,7 +225,7 @@ void restoreErasedLine(Program& p) {
   refreshAllLines(p);
   // The next key cycle puts the cursor at column L of the restored line (on
   // row 24 the view has moved up one row, and the row shows the line below).
-  p.pendingMarginRow = std::min(r + ins.insertedAt, EditBottom);
+  p.pendingMarginRow = std::min(r + ins->insertedAt, EditBottom);
 }
 
 // ---- Alt+K and Alt+P
@@ -229,23 +240,18 @@ void putCopiedLine(Program& p) {
     return;
   }
   if (p.copiedLine.empty()) return;
-  Insertion ins = planInsertion(p, c, cursorPos(p), p.copiedLine);
-  const int extra = static_cast<int>(ins.block.size()) - 1;
-  if (p.lineCount + extra > MaxLines) {
-    showLineLimit(p);
-    return;
-  }
-  applyInsertion(p, c, ins);
+  std::optional<Insertion> ins = insertWithinLimit(p, c, p.copiedLine);
+  if (!ins) return;
 
   if (r == EditBottom) ++p.topLine;
-  p.lineCount += extra;
+  p.lineCount += static_cast<int>(ins->block.size()) - 1;
   // A new last line that is empty (the empty line the copy went in front of)
   // is not counted.
-  if (p.lines[p.lineCount].empty() && p.lineCount > c + ins.insertedAt) --p.lineCount;
+  if (p.lines[p.lineCount].empty() && p.lineCount > c + ins->insertedAt) --p.lineCount;
   redrawScreen(p);
   for (int i = std::max(1, p.topLine); i <= p.lineCount && i <= p.topLine + 22; ++i) refreshLine(p, i);
 
-  const int at = c + ins.insertedAt;
+  const int at = c + ins->insertedAt;
   const int row = at - p.topLine + 2;
   drawTextRow(p, row, p.lines[at]);
   con.locate(row, columnAfter(p, p.lines[at]), true);

@@ -60,8 +60,7 @@ void showLineInfo(Program& p) {
     con.write("complete pages.   ");
   } else {
     writeBeyondLimit(p);
-    con.tone(900, 5);
-    con.tone(675, 10);
+    lineLimitTones(p);
   }
   con.wait(3);
   restoreLegend(p);
@@ -86,11 +85,7 @@ void showClock(Program& p) {
   con.write(con.date());
   con.wait(3);
   // The legend covers columns 3 to 78 and so the whole time and date.
-  con.locate(25, 3, false);
-  con.setColour(3);
-  con.write(p.keyLine);
-  con.setColour(7);
-  con.setViewport(EditTop, EditBottom);
+  putBackKeyLegend(p);
   con.locate(p.cursorRow, p.cursorCol, true);
 }
 

@@ -113,6 +113,11 @@ void typeTab(Program& p) {
   refreshLine(p, c);
 }
 
+void lineLimitTones(Program& p) {
+  p.con.tone(900, 5);
+  p.con.tone(675, 10);
+}
+
 void showLineLimit(Program& p) {
   Console& con = p.con;
   // Where the user was: the message borrows row 25 and gives the cursor back.
@@ -126,16 +131,12 @@ void showLineLimit(Program& p) {
   con.setColour(11);
   con.locate(25, 1);
   con.write("    392 lines are max.  You may change/delete lines or Press F7 for options.  ");
-  con.tone(900, 5);
-  con.tone(675, 10);
+  lineLimitTones(p);
   con.wait(4);
   con.setColour(3);
   con.locate(25, 1, false);
   con.write(p.blankLine);
-  con.locate(25, 3, true);
-  con.write(p.keyLine);
-  con.setColour(7);
-  con.setViewport(EditTop, EditBottom);
+  putBackKeyLegend(p, true);
 
   if (p.lineCount >= MaxLines || p.currentLine == MaxLines) p.lineCount = MaxLines;
   // F8 pressed during the message (it asks for lines to be removed) has

@@ -41,11 +41,7 @@ void restoreLegend(Program& p, bool blankFirst) {
     con.locate(25, 1, false);
     con.write(p.blankLine);
   }
-  con.setColour(3);
-  con.locate(25, 3, false);
-  con.write(p.keyLine);
-  con.setColour(7);
-  con.setViewport(EditTop, EditBottom);
+  putBackKeyLegend(p);
 }
 
 // A load that did not finish leaves an empty document, never a mixture of

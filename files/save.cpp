@@ -81,11 +81,7 @@ void saveFile(Program& p) {
   p.keyIn.clear();
   con.locate(25, 1, false);
   con.write(p.blankLine);
-  con.setColour(3);
-  con.locate(25, 3, false);
-  con.write(p.keyLine);
-  con.setColour(7);
-  con.setViewport(EditTop, EditBottom);
+  putBackKeyLegend(p);
 
   if (p.activity == ActSaveQuit) toQuitConfirm(p);
   if (p.activity == ActEditor) {

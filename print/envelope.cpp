@@ -104,11 +104,7 @@ void printEnvelope(Program& p) {
   if (!p.fileName.empty()) {
     con.locate(23, 1);
     con.write(p.blankLine);
-    con.setColour(3);
-    con.locate(25, 3, true);
-    con.write(p.keyLine);
-    con.setColour(7);
-    con.setViewport(EditTop, EditBottom);
+    putBackKeyLegend(p, true);
     redrawScreen(p);
     editorEntry(p);
     // The editor gives control back only from beyond the last line.

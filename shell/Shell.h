@@ -10,6 +10,8 @@
 namespace qp {
 
 // ---- shell/startUp.cpp
+// Margins 3 and 77, the cursor at row 2, column L of line 1 of a one-line document.
+void resetPosition(Program& p);
 void initialise(Program& p);  // start-up's steps before the main menu
 void startUp(Program& p);     // initialise, then the main menu
 // Start-up with a file named on the command line: GET A FILE of it, or a new

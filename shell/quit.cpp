@@ -33,13 +33,7 @@ void restartReset(Program& p) {
   p.fileName.clear();
   con.resetViewport();
   con.clear();
-  p.topLine = 1;
-  p.leftMargin = 3;
-  p.rightMargin = 77;
-  p.currentLine = 1;
-  p.lineCount = 1;
-  p.cursorRow = 2;
-  p.cursorCol = p.leftMargin;
+  resetPosition(p);
   p.bookmarkCol = p.leftMargin;
   p.bookmarkLine = 0;
   con.locate(p.cursorRow, p.leftMargin, false);

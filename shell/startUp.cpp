@@ -9,6 +9,16 @@
 
 namespace qp {
 
+void resetPosition(Program& p) {
+  p.leftMargin = 3;
+  p.rightMargin = 77;
+  p.topLine = 1;
+  p.currentLine = 1;
+  p.lineCount = 1;
+  p.cursorRow = 2;
+  p.cursorCol = p.leftMargin;
+}
+
 void initialise(Program& p) {
   Console& con = p.con;
   con.textMode();
@@ -20,13 +30,7 @@ void initialise(Program& p) {
   p.lines.fill(std::u32string());
   p.lineLength.fill(0);
   p.lineEnd.fill(0);
-  p.leftMargin = 3;
-  p.rightMargin = 77;
-  p.currentLine = 1;
-  p.lineCount = 1;
-  p.cursorRow = 2;
-  p.cursorCol = p.leftMargin;
-  p.topLine = 1;
+  resetPosition(p);
   con.clear();
   con.setErrorHandler([&p](int number) { return errorTrap(p, number); });
   connectShell(p);

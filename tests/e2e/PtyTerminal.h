@@ -87,4 +87,11 @@ class PtyTerminal {
   std::string output_;
 };
 
+// A terminal type as a test name: "xterm-256color" -> "xterm_256color".
+inline std::string testName(std::string term) {
+  for (char& ch : term)
+    if (ch == '-') ch = '_';
+  return term;
+}
+
 }  // namespace qp::e2e

@@ -147,12 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BlockMoves,
                                            TermKeys{"linux", "\033[B", "\033[4~", "\033[H\033[J"},
                                            // No colours, no line insertion: the region scrolls.
                                            TermKeys{"vt100", "\033OB", "\033[4~", "\033[H\033[J"}),
-                         [](const auto& info) {
-                           std::string n = info.param.term;
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+                         [](const auto& info) { return testName(info.param.term); });
 
 }  // namespace
 }  // namespace qp::e2e

@@ -84,12 +84,7 @@ TEST_P(MainMenu, ShowsItsColoursAndBoxCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, MainMenu,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"),
-                         [](const auto& info) {
-                           std::string n = info.param;
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+                         [](const auto& info) { return testName(info.param); });
 
 TEST(MainMenuClock, ChangesEverySecond) {
   Folder dir;
@@ -175,12 +170,7 @@ TEST_P(Keys, FunctionKeyAndMenuChoicesReachTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, Keys, ::testing::Values("xterm-256color", "screen"), [](const auto& info) {
-  std::string n = info.param;
-  for (char& ch : n)
-    if (ch == '-') ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Terminals, Keys, ::testing::Values("xterm-256color", "screen"), [](const auto& info) { return testName(info.param); });
 
 TEST(Quit, FromTheMainMenuEndsCleanlyAndRestoresTheTerminal) {
   Folder dir;
@@ -393,12 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Editor,
                          ::testing::Values(KeysOf{"xterm-256color", "\033OH", "\033[1;5D", "\033[2~"},
                                            KeysOf{"screen", "\033[1~", "\033[1;5D", "\033[2~"},
                                            KeysOf{"linux", "\033[1~", "\033[1;5D", "\033[2~"}),
-                         [](const auto& info) {
-                           std::string n = info.param.term;
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+                         [](const auto& info) { return testName(info.param.term); });
 
 const KeysOf kXterm{"xterm-256color", "\033OH", "\033[1;5D", "\033[2~"};
 

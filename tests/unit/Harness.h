@@ -48,6 +48,20 @@ inline Disk::Drives drivesIn(const std::filesystem::path& root) {
   return d;  // D: stays unmapped: a drive with no disk in it
 }
 
+// A screen row's text: `s` (UTF-8) with blanks to 80 columns.
+inline std::string pad(const std::string& s) {
+  size_t columns = 0;
+  for (unsigned char c : s) columns += (c & 0xC0) != 0x80;
+  return s + std::string(columns < 80 ? 80 - columns : 0, ' ');
+}
+
+// `s` n times over: a key pressed n times, a run of n characters.
+inline std::string times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 // "Line 1" .. "Line n": a document whose every line says where it stands.
 inline std::vector<std::string> numberedLines(int n) {
   std::vector<std::string> out;

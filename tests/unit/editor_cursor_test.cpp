@@ -4,12 +4,6 @@
 namespace qp::test {
 namespace {
 
-std::string times(const std::string& key, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += key;
-  return out;
-}
-
 std::vector<std::string> withLine(std::vector<std::string> doc, int line, const std::string& text) {
   doc[static_cast<size_t>(line - 1)] = text;
   return doc;

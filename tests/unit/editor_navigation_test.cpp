@@ -5,12 +5,6 @@
 namespace qp::test {
 namespace {
 
-std::string times(const std::string& key, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += key;
-  return out;
-}
-
 struct Seen {
   int topLine, row, col;
   std::string top, bottom;  // the text rows 2 and 24

@@ -5,12 +5,6 @@
 namespace qp::test {
 namespace {
 
-std::string times(const std::string& key, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += key;
-  return out;
-}
-
 std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
 
 bool legendBack(Harness& h) { return h.row(25).find("F1 HELP") != std::string::npos && h.fg(25, 3) == 3; }

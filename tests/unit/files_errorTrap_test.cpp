@@ -8,12 +8,6 @@ namespace qp::test {
 namespace {
 
 // A UTF-8 row text blank-filled to the 80 columns of a screen row.
-std::string pad(const std::string& s) {
-  size_t columns = 0;
-  for (unsigned char c : s) columns += (c & 0xC0) != 0x80;
-  return s + std::string(columns < 80 ? 80 - columns : 0, ' ');
-}
-
 const std::string kNotFound =
     "          File not found or disk not ready" + toUtf8("\xC4\xC4") + "check your entry or disk.";
 const std::string kDiskFull = "          Disk Not Ready, or Disk Full.  Press any key, and try again!";

@@ -5,12 +5,6 @@ namespace qp::test {
 namespace {
 
 // A UTF-8 row text blank-filled to the 80 columns of a screen row.
-std::string pad(const std::string& s) {
-  size_t columns = 0;
-  for (unsigned char c : s) columns += (c & 0xC0) != 0x80;
-  return s + std::string(columns < 80 ? 80 - columns : 0, ' ');
-}
-
 const std::string kPrompt = "         Type and <ENTER>  A   B   C  or  D  for Directory desired > ";
 const std::string kPressAnyKey = "                     Press any key when ready to continue.                     ";
 

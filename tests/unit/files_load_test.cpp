@@ -6,12 +6,6 @@ namespace qp::test {
 namespace {
 
 // A UTF-8 row text blank-filled to the 80 columns of a screen row.
-std::string pad(const std::string& s) {
-  size_t columns = 0;
-  for (unsigned char c : s) columns += (c & 0xC0) != 0x80;
-  return s + std::string(columns < 80 ? 80 - columns : 0, ' ');
-}
-
 // Loads `bytes` as C:\IN.TXT through the prompt and runs until the editor waits.
 void load(Harness& h, const std::string& bytes, const std::string& extraKeys = "") {
   h.writeFile(h.drive('C') / "IN.TXT", bytes);

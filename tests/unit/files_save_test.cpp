@@ -7,12 +7,6 @@ namespace qp::test {
 namespace {
 
 // A UTF-8 row text blank-filled to the 80 columns of a screen row.
-std::string pad(const std::string& s) {
-  size_t columns = 0;
-  for (unsigned char c : s) columns += (c & 0xC0) != 0x80;
-  return s + std::string(columns < 80 ? 80 - columns : 0, ' ');
-}
-
 std::vector<std::string> filesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());

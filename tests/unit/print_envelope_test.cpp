@@ -8,12 +8,6 @@ namespace {
 
 const std::string E = "\x1b", CRLF = "\r\n";
 
-std::string times(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 std::string envelopeStream(const std::vector<std::string>& lines) {
   std::string s = E + "@" + times(CRLF, 13);
   for (size_t i = 0; i < 5; ++i) s += std::string(i == 0 ? 42 : 43, ' ') + lines[i] + CRLF;
