@@ -308,5 +308,27 @@ TEST(FilesSaveSafety, AWritableFileInAFolderTheUserMayNotWriteToIsWrittenInPlace
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"DOC.TXT"});
 }
 
+// A file the user may not write stays as it is, though its folder would let
+// the user replace it.
+TEST(FilesSaveSafety, AFileTheUserMayNotWriteIsLeftAsItIs) {
+  Harness h;
+  const fs::path dir = h.drive('C');
+  h.writeFile(dir / "RO.TXT", "keep\r\n");
+  chmod(h.tmp.path.c_str(), 0755);
+  chmod(dir.c_str(), 0777);
+  chmod((dir / "RO.TXT").c_str(), 0444);
+  const fs::path file = dir / "RO.TXT";
+  int status = asUnprivileged([&h, file] {
+    if (access(file.c_str(), W_OK) == 0) return 98;  // this user may write it after all
+    auto row25 = saveFrom(h, {"new"}, "RO.TXT");
+    return showed(row25, "     Not saved.  Permission denied: RO.TXT") ? 0 : 1;
+  });
+  chmod(dir.c_str(), 0755);
+  if (status == 98 || status == 99) GTEST_SKIP() << "no user without the right to write that file";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(h.readFile(file), "keep\r\n");
+  EXPECT_EQ(filesIn(dir), std::vector<std::string>{"RO.TXT"});
+}
+
 }  // namespace
 }  // namespace qp::test
