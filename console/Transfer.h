@@ -9,7 +9,7 @@ namespace qp {
 
 struct Transfer {
   enum Kind {
-    MainMenu,  // continue at step 1 of the main menu
+    MainMenu,  // show the main menu afresh
     Reenter,   // restart the screen the activity code names
     End,       // end the program
     Return,    // a trap handler's return: back to the interrupted step

@@ -21,14 +21,13 @@ void deleteLeft(Program& p) {
   const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
   std::u32string& line = p.lines[c];
 
-  // 1. At the left margin below the top row: to the end of the line above.
+  // At the left margin below the top row: to the end of the line above.
   if (col == L && row > EditTop) {
     con.locate(row - 1, std::clamp(p.lineEnd[c - 1], 1, 80));
     return;
   }
-  // 2.
   refreshLine(p, c);
-  // 3. Inside the text: the character left of the cursor goes.
+  // Inside the text: the character left of the cursor goes.
   if (col > L && col < p.lineEnd[c]) {
     const int q = col - L;
     line = left(p, line, q - 1) + mid(p, line, q + 1) + U" ";
@@ -37,7 +36,7 @@ void deleteLeft(Program& p) {
     refreshLine(p, c);
     return;
   }
-  // 4. At the left margin of the top row: leading blanks go, an indent of
+  // At the left margin of the top row: leading blanks go, an indent of
   // four or more stays.
   if (col == L) {
     if (line.compare(0, 4, U"    ") != 0) {
@@ -48,7 +47,7 @@ void deleteLeft(Program& p) {
     }
     refreshLine(p, c);
   }
-  // 5. At or past the end of the text: the line is cut back.
+  // At or past the end of the text: the line is cut back.
   if (p.lineLength[c] >= 1 && col >= p.lineEnd[c]) {
     if (p.insertMode) toggleInsert(p);
     line = left(p, line, col - L - 1);
@@ -58,7 +57,7 @@ void deleteLeft(Program& p) {
     if (p.lineCount < c) p.lineCount = c;
     return;
   }
-  // 6. An empty line below the top row is removed.
+  // An empty line below the top row is removed.
   if (p.lineLength[c] == 0 && row > EditTop) {
     for (int r = row; r <= EditBottom; ++r) blankRow(p, r);
     closeLine(p, c);
@@ -70,14 +69,14 @@ void deleteLeft(Program& p) {
     con.locate(row - 1, std::clamp(p.lineEnd[c - 1], 1, 80));
     return;
   }
-  // 7. On the top row: the view moves back one line.
+  // On the top row: the view moves back one line.
   if (row == EditTop && c > 1) {
     --p.topLine;
     if (p.lines[p.lineCount].empty()) --p.lineCount;
     redrawScreen(p);
     con.locate(EditTop, L, true);
   }
-  // 8. Row 2 of line 1: nothing more.
+  // Row 2 of line 1: nothing more.
 }
 
 void deleteRight(Program& p) {

@@ -10,7 +10,7 @@ void recompute(Program& p, int i) {
   p.lineEnd[i] = p.lineLength[i] + p.leftMargin;
 }
 
-// Steps 3 to 7: draw the rows from topLine and hand over to the editor.
+// Draws the rows from topLine down and hands over to the editor.
 void drawAndEdit(Program& p) {
   Console& con = p.con;
   p.activity = ActEditSetup;

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "edit_fixture.h"
+#include "editor_fixture.h"
 
 namespace qp::test {
 namespace {

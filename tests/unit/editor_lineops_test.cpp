@@ -1,5 +1,5 @@
 // Enter, F8 and Alt+U, Alt+K and Alt+P, F6 and Alt+L.
-#include "edit_fixture.h"
+#include "editor_fixture.h"
 
 namespace qp::test {
 namespace {

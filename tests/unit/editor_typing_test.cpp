@@ -1,6 +1,6 @@
 // Typing in both modes, Tab, the word wrap, the push through full lines and
 // the 392-line limit.
-#include "edit_fixture.h"
+#include "editor_fixture.h"
 
 namespace qp::test {
 namespace {

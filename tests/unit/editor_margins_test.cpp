@@ -1,5 +1,5 @@
 // The margins dialog of WRITE, the F4 reset, Alt+M and Alt+N.
-#include "edit_fixture.h"
+#include "editor_fixture.h"
 
 namespace qp::test {
 namespace {

@@ -1,5 +1,5 @@
 // Backspace and Del: each case in the order the keys try them.
-#include "edit_fixture.h"
+#include "editor_fixture.h"
 
 namespace qp::test {
 namespace {
