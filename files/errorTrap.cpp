@@ -6,6 +6,7 @@
 
 #include "console/Cp437.h"
 #include "console/Errors.h"
+#include "editor/Editor.h"
 #include "files/Files.h"
 #include "program/Flow.h"
 
