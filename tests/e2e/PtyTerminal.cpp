@@ -227,6 +227,16 @@ long systemCall(int pid) {
 
 bool PtyTerminal::blockedInWrite() const { return systemCall(pid_) == SYS_write; }
 
+bool PtyTerminal::settle(int ms) {
+  return waitFor(
+      [this] {
+        if (!waitingInPoll()) return false;
+        pollfd fd{master_, POLLIN, 0};
+        return master_ < 0 || poll(&fd, 1, 0) == 0;
+      },
+      ms);
+}
+
 bool PtyTerminal::waitingInPoll() const {
   long n = systemCall(pid_);
 #ifdef SYS_poll

@@ -47,6 +47,10 @@ class PtyTerminal {
   bool blockedInWrite() const;
   // The program sleeps in poll(2): it has done all it had to and waits.
   bool waitingInPoll() const;
+  // Reads output until the program has done all a key asked of it: it waits
+  // in poll(2) again and nothing it wrote is left unread. True when it
+  // settled within `ms`.
+  bool settle(int ms = 5000);
   bool exited() const { return exited_; }
   bool running() const { return pid_ > 0; }
 

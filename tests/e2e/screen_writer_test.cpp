@@ -45,18 +45,16 @@ std::vector<Shown> snapshot(const PtyTerminal& t) {
   return cells;
 }
 
-void settle(PtyTerminal& t, int ms = 250) { t.waitFor([] { return false; }, ms); }
-
 // Where the screen shown after the updates differs from a full redraw of it.
 std::string differences(PtyTerminal& t, const TermKeys& k) {
-  settle(t);
+  t.settle();
   std::vector<Shown> updated = snapshot(t);
   size_t mark = t.output().size();
   // A window-size signal makes the program forget what the terminal shows
   // and paint every cell again.
   t.signal(SIGWINCH);
   if (!t.waitFor([&] { return t.output().find(k.clear, mark) != std::string::npos; })) return "no redraw came";
-  settle(t);
+  t.settle();
   std::vector<Shown> redrawn = snapshot(t);
   std::string report;
   for (size_t i = 0; i < updated.size(); ++i) {
@@ -82,12 +80,15 @@ bool openDocument(PtyTerminal& t, const TermKeys& k, const Folder& dir) {
   return t.waitFor([&] { return t.shows("F7 MISC MENU") && t.row(2).find("Line 1 ") != std::string::npos; });
 }
 
-// Sends a key and returns how many bytes its answer took.
+// Sends a key and returns how many bytes its answer took: every key here
+// changes the screen or the cursor, so the answer has come once some bytes
+// have and the program waits for the next key again.
 size_t press(PtyTerminal& t, const std::string& key) {
-  settle(t, 50);
+  t.settle();
   size_t before = t.output().size();
   t.send(key);
-  settle(t, 150);
+  t.waitFor([&] { return t.output().size() > before; }, 2000);
+  t.settle();
   return t.output().size() - before;
 }
 
