@@ -52,7 +52,7 @@ void deleteLeft(Program& p) {
     if (p.insertMode) toggleInsert(p);
     line = left(p, line, col - L - 1);
     rewriteRow(p, row, line);
-    con.locate(row, std::min(L + static_cast<int>(line.size()), 80));
+    con.locate(row, std::min(screenCol(p, static_cast<int>(line.size()) + 1), 80));
     refreshLine(p, c);
     if (p.lineCount < c) p.lineCount = c;
     return;
@@ -94,7 +94,7 @@ void deleteRight(Program& p) {
     reflowLines(p);
     return;
   }
-  const int pos = std::max(1, col - L + 1);
+  const int pos = std::max(1, textPos(p, col));
   const int length = p.lineLength[c];
   line = left(p, line, pos - 1) + mid(p, line, pos + 1) + U" ";
   writeClipped(p, row, col, mid(p, line, pos));

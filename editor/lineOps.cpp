@@ -50,18 +50,18 @@ namespace {
 
 // The column just after a text written from column L, kept on the screen.
 int columnAfter(const Program& p, const std::u32string& text) {
-  return std::min(p.leftMargin + static_cast<int>(text.size()), 80);
+  return std::min(screenCol(p, static_cast<int>(text.size()) + 1), 80);
 }
 
 // The text position under the cursor.
-int cursorPos(const Program& p) { return std::max(1, p.cursorCol - p.leftMargin + 1); }
+int cursorPos(const Program& p) { return std::max(1, textPos(p, p.cursorCol)); }
 
 // Leaves the editor position describing the screen cursor, as a handler that
 // returns into the editor's polling must.
 void settlePosition(Program& p, int row, int col) {
   p.cursorRow = row;
   p.cursorCol = col;
-  p.textCol = std::max(1, col - p.leftMargin + 1);
+  p.textCol = std::max(1, textPos(p, col));
   p.currentLine = std::max(1, row + p.topLine - 2);
   refreshLine(p, p.currentLine);
 }
@@ -138,7 +138,7 @@ void splitLine(Program& p) {
     return;
   }
 
-  const int pos = std::max(1, col - L + 1);
+  const int pos = std::max(1, textPos(p, col));
   openLinesBelow(p, c, 1);
   std::u32string line = p.lines[c];
   // Empty by where the cursor stood, not by what the parts hold: a part of
@@ -305,7 +305,7 @@ void centreLine(Program& p) {
 void changeCase(Program& p) {
   Console& con = p.con;
   std::u32string& line = p.lines[p.currentLine];
-  const int pos = p.cursorCol - p.leftMargin + 1;
+  const int pos = textPos(p, p.cursorCol);
   if (pos < 1 || pos > static_cast<int>(line.size())) return;
   char ch = line[static_cast<size_t>(pos - 1)];
   if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);

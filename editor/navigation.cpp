@@ -117,7 +117,7 @@ void wordRight(Program& p) {
       con.locate(std::nullopt, L + 4);  // onto the text after a four-blank indent
       return;
     }
-    if (p.cursorCol > L && isBlankAt(p, p.cursorCol - L + 1)) {
+    if (p.cursorCol > L && isBlankAt(p, textPos(p, p.cursorCol))) {
       con.locate(std::nullopt, p.cursorCol + 1);  // just after the next blank
       return;
     }

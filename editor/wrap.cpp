@@ -28,7 +28,7 @@ int lastBlank(const std::u32string& s, int from, int to) {
 // Writes a line's text on a row from column L and puts the cursor just after it.
 void writeLineAndStay(Program& p, int row, const std::u32string& text) {
   drawTextRow(p, row, text);
-  p.con.locate(row, std::min(p.leftMargin + static_cast<int>(text.size()), 80), true);
+  p.con.locate(row, std::min(screenCol(p, static_cast<int>(text.size()) + 1), 80), true);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void wrapLine(Program& p) {
   p.cursorRow = newRow;
   p.topLine = p.currentLine - p.cursorRow + 2;
   p.cursorCol = con.cursorColumn();
-  p.textCol = std::max(1, p.cursorCol - L + 1);
+  p.textCol = std::max(1, textPos(p, p.cursorCol));
 }
 
 void insertIntoFullLine(Program& p, char32_t k) {
@@ -100,7 +100,7 @@ void insertIntoFullLine(Program& p, char32_t k) {
     showLineLimit(p);
     return;
   }
-  const int row = p.cursorRow, col = p.cursorCol, pos = std::max(1, col - L + 1);
+  const int row = p.cursorRow, col = p.cursorCol, pos = std::max(1, textPos(p, col));
 
   // Joined in one buffer that then becomes the line below, so a long line
   // below is copied once, not once for every step.
