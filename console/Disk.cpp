@@ -292,6 +292,12 @@ int Disk::openOutput(std::string_view name) {
   // Every name of a file with more than one must see the new text: replacing
   // it would part this name from the others.
   if (replacing && st.st_nlink > 1) return openInPlace(target);
+  // A folder with the sticky bit (as /tmp has) lets only a file's owner
+  // replace it: someone else's file that the user may write is written.
+  struct stat folder{};
+  if (replacing && geteuid() != 0 && st.st_uid != geteuid() && stat(dir.c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) && folder.st_uid != geteuid())
+    return openInPlace(target);
 
   // Keep the permissions and owner of the file we replace; a new file gets
   // the usual 0666 less the umask.

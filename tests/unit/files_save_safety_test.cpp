@@ -308,6 +308,28 @@ TEST(FilesSaveSafety, AWritableFileInAFolderTheUserMayNotWriteToIsWrittenInPlace
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"DOC.TXT"});
 }
 
+// In a folder with the sticky bit, as /tmp has, only a file's owner may
+// replace it: another's file that the user may write is written in place.
+TEST(FilesSaveSafety, AnothersWritableFileInAStickyFolderIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a second user to own the file";
+  Harness h;
+  const fs::path dir = h.drive('C');
+  h.writeFile(dir / "SHARED.TXT", "the old text\r\n");
+  chmod(h.tmp.path.c_str(), 0755);
+  chmod(dir.c_str(), 01777);
+  chmod((dir / "SHARED.TXT").c_str(), 0666);
+  const ino_t before = inode(dir / "SHARED.TXT");
+  int status = asUnprivileged([&h] {
+    saveFrom(h, {"the new text"}, "SHARED.TXT");
+    return h.con.channelOpen() ? 1 : 0;
+  });
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(h.readFile(dir / "SHARED.TXT"), "the new text\r\n");
+  EXPECT_EQ(inode(dir / "SHARED.TXT"), before);
+  EXPECT_EQ(filesIn(dir), std::vector<std::string>{"SHARED.TXT"});
+}
+
 // A file the user may not write stays as it is, though its folder would let
 // the user replace it.
 TEST(FilesSaveSafety, AFileTheUserMayNotWriteIsLeftAsItIs) {
