@@ -62,7 +62,7 @@ void dropDocument(Program& p) {
 // closed first: an unfinished save is dropped, so the file on disk stays as
 // it was. A save that failed goes back to where it was asked for; from SAVE
 // File & QUIT that is the MISC MENU, never the question whether to quit.
-[[noreturn]] void leave(Program& p, int job, bool toMainMenu) {
+[[noreturn]] void leave(Program& p, FileJob job, bool toMainMenu) {
   p.con.abortChannel();
   p.noRoomTries = 0;
   if (job == LoadingFile) dropDocument(p);
@@ -86,13 +86,145 @@ std::string problemName(int number) {
 
 // "     Not saved.  Path not found: C:\NOPE\X.TXT", kept to one row: a long
 // entry loses its beginning rather than the end that names the file.
-std::u32string unnamedFailure(int job, int number, const std::u32string& entry) {
+std::u32string unnamedFailure(FileJob job, int number, const std::u32string& entry) {
   const char* what = job == SavingFile ? "Not saved." : job == LoadingFile ? "Not loaded." : "No listing.";
   std::u32string text = fromUtf8(std::string("     ") + what + "  " + problemName(number) + ": ");
   size_t room = text.size() < 80 ? 80 - text.size() : 0;
   if (entry.size() <= room) return text + entry;
   if (room <= 3) return text.substr(0, 80);
   return text + U"..." + entry.substr(entry.size() - (room - 3));
+}
+
+
+// A printer that is off, out of paper or gone: the message until a key, and
+// the job's own note of why and where it is kept. An envelope goes on to be
+// ejected.
+[[noreturn]] void printerFailure(Program& p, FileJob job) {
+  Console& con = p.con;
+  con.setViewport(11, 25);
+  con.clear();
+  con.locate(25, 1, false);
+  con.write("       Check the printer or the paper/envelope supply-then press any key.     ");
+  // A key already waiting was pressed before this message (it let the
+  // envelope start printing): it cannot acknowledge it. Left waiting, it
+  // would start the envelope again at once, round and round.
+  if (con.keysWaiting() > 0) con.pollKey();
+  con.waitOnMessage(0);
+  con.setColour(7);
+  if (p.activity == ActEnvelope) {
+    // Located with the column left after the first message, so it
+    // scrolls that one up to row 24.
+    con.locate(25);
+    con.write("         Envelope will be ejected after you press <ENTER> five times.         ");
+  }
+  con.setViewport(11, 24);
+  leave(p, job, false);
+}
+
+[[noreturn]] void fileNotFound(Program& p, FileJob job) {
+  Console& con = p.con;
+  con.locate(25, 1, false);
+  con.write("          File not found or disk not ready──check your entry or disk.         ");
+  con.waitOnMessage(4);
+  restoreLegend(p, false);
+  // A save that failed must not cost the document: the main menu would
+  // empty it, so the save goes back to its screen instead.
+  leave(p, job, job != SavingFile);
+}
+
+[[noreturn]] void badFileName(Program& p, FileJob job) {
+  Console& con = p.con;
+  con.locate(25, 1, false);
+  con.write("     Check your entry for correct syntax.  Your entry was: ");
+  con.write(p.fileName);
+  con.waitOnMessage(5);
+  restoreLegend(p, true);
+  leave(p, job, false);
+}
+
+[[noreturn]] void diskFull(Program& p, FileJob job) {
+  Console& con = p.con;
+  con.locate(25, 1, false);
+  con.write("          Disk Not Ready, or Disk Full.  Press any key, and try again!        ");
+  con.waitOnMessage(0);
+  restoreLegend(p, true);
+  leave(p, job, false);
+}
+
+// A step that went out of range: the position is put back within its
+// bounds and the screen entered afresh.
+[[noreturn]] void repairPosition(Program& p, FileJob job) {
+  if (p.cursorRow < 2) p.cursorRow = 2;
+  if (p.cursorRow > 24) p.cursorRow = 24;
+  if (p.topLine < 1) p.topLine = 1;
+  if (p.rightMargin > 77) p.rightMargin = 77;
+  if (p.leftMargin < 3) p.leftMargin = 3;
+  if (p.currentLine < 1) p.currentLine = 1;
+  if (p.currentLine > p.lineCount) p.lineCount = p.currentLine;
+  if (p.cursorCol < p.leftMargin) p.cursorCol = p.leftMargin;
+  // A line index beyond the table would only fail again, inside the trap.
+  if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] > p.rightMargin + 1)
+    p.lineEnd[p.currentLine] = p.rightMargin + 1;
+  if (p.cursorCol > p.rightMargin + 1) p.cursorCol = p.rightMargin + 1;
+  if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] < p.leftMargin)
+    p.lineEnd[p.currentLine] = p.leftMargin;
+  p.con.setViewport(EditTop, EditBottom);
+  p.con.setColour(7);
+  leave(p, job, false);
+}
+
+// Too little memory: the message, then the step that failed is tried again.
+ErrorAction noRoom(Program& p, FileJob job) {
+  Console& con = p.con;
+  // Tries in a row are failures of the same step retried at once; a
+  // shortage that does not pass after three of them is given up.
+  const long long now = con.backend().nowMs();
+  const bool again = p.noRoomTries > 0 && p.noRoomAt >= 0 && now - p.noRoomAt <= 2000;
+  p.noRoomTries = again ? p.noRoomTries + 1 : 1;
+  con.locate(12, 1, false);
+  con.write("                     There is insufficient space for the file...              ");
+  con.waitOnMessage(4);
+  con.setColour(7);
+  con.setViewport(EditTop, EditBottom);
+  if (p.noRoomTries >= 3) {
+    if (job == LoadingFile) p.fileName.clear();
+    leave(p, job, false);
+  }
+  p.noRoomAt = con.backend().nowMs();
+  p.fileJob = job;
+  return ErrorAction::Retry;
+}
+
+[[noreturn]] void deviceUnavailable(Program& p, FileJob job) {
+  Console& con = p.con;
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.locate(25, 1, false);
+  con.write("      The device you have indicated is unavailable.  Make another entry.      ");
+  con.waitOnMessage(4);
+  con.setColour(7);
+  p.fileName.clear();
+  p.activity = ActMiscMenu;
+  con.setViewport(EditTop, EditBottom);
+  leave(p, job, false);
+}
+
+// Any other failure: outside disk work the program goes on after the step;
+// disk work that failed is never passed over as if it had worked.
+ErrorAction otherFailure(Program& p, FileJob job, int number, const std::u32string& entry) {
+  Console& con = p.con;
+  if (job == NoFileJob) {
+    restoreLegend(p, false);
+    return ErrorAction::Continue;
+  }
+  // Say what went wrong and with which entry, and leave it undone. A file
+  // that could not be read leaves no name to save an empty document over it.
+  con.locate(25, 1, false);
+  con.write(unnamedFailure(job, number, entry));
+  con.waitOnMessage(4);
+  restoreLegend(p, true);
+  if (job == LoadingFile) p.fileName.clear();
+  leave(p, job, false);
 }
 
 }  // namespace
@@ -117,116 +249,14 @@ ErrorAction errorTrap(Program& p, int number) {
   con.setColour(12);
 
   switch (c) {
-    case Case::Printer:
-      con.setViewport(11, 25);
-      con.clear();
-      con.locate(25, 1, false);
-      con.write("       Check the printer or the paper/envelope supply-then press any key.     ");
-      // A key already waiting was pressed before this message (it let the
-      // envelope start printing): it cannot acknowledge it. Left waiting, it
-      // would start the envelope again at once, round and round.
-      if (con.keysWaiting() > 0) con.pollKey();
-      con.waitOnMessage(0);
-      con.setColour(7);
-      if (p.activity == ActEnvelope) {
-        // Located with the column left after the first message, so it
-        // scrolls that one up to row 24.
-        con.locate(25);
-        con.write("         Envelope will be ejected after you press <ENTER> five times.         ");
-      }
-      con.setViewport(11, 24);
-      leave(p, job, false);
-
-    case Case::NotFound:
-      con.locate(25, 1, false);
-      con.write("          File not found or disk not ready──check your entry or disk.         ");
-      con.waitOnMessage(4);
-      restoreLegend(p, false);
-      // A save that failed must not cost the document: the main menu would
-      // empty it, so the save goes back to its screen instead.
-      leave(p, job, job != SavingFile);
-
-    case Case::BadName:
-      con.locate(25, 1, false);
-      con.write("     Check your entry for correct syntax.  Your entry was: ");
-      con.write(p.fileName);
-      con.waitOnMessage(5);
-      restoreLegend(p, true);
-      leave(p, job, false);
-
-    case Case::DiskFull:
-      con.locate(25, 1, false);
-      con.write("          Disk Not Ready, or Disk Full.  Press any key, and try again!        ");
-      con.waitOnMessage(0);
-      restoreLegend(p, true);
-      leave(p, job, false);
-
-    case Case::Repair:
-      if (p.cursorRow < 2) p.cursorRow = 2;
-      if (p.cursorRow > 24) p.cursorRow = 24;
-      if (p.topLine < 1) p.topLine = 1;
-      if (p.rightMargin > 77) p.rightMargin = 77;
-      if (p.leftMargin < 3) p.leftMargin = 3;
-      if (p.currentLine < 1) p.currentLine = 1;
-      if (p.currentLine > p.lineCount) p.lineCount = p.currentLine;
-      if (p.cursorCol < p.leftMargin) p.cursorCol = p.leftMargin;
-      // A line index beyond the table would only fail again, inside the trap.
-      if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] > p.rightMargin + 1)
-        p.lineEnd[p.currentLine] = p.rightMargin + 1;
-      if (p.cursorCol > p.rightMargin + 1) p.cursorCol = p.rightMargin + 1;
-      if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] < p.leftMargin)
-        p.lineEnd[p.currentLine] = p.leftMargin;
-      con.setViewport(EditTop, EditBottom);
-      con.setColour(7);
-      leave(p, job, false);
-
-    case Case::NoRoom: {
-      // Tries in a row are failures of the same step retried at once; a
-      // shortage that does not pass after three of them is given up.
-      const long long now = con.backend().nowMs();
-      const bool again = p.noRoomTries > 0 && p.noRoomAt >= 0 && now - p.noRoomAt <= 2000;
-      p.noRoomTries = again ? p.noRoomTries + 1 : 1;
-      con.locate(12, 1, false);
-      con.write("                     There is insufficient space for the file...              ");
-      con.waitOnMessage(4);
-      con.setColour(7);
-      con.setViewport(EditTop, EditBottom);
-      if (p.noRoomTries >= 3) {
-        if (job == LoadingFile) p.fileName.clear();
-        leave(p, job, false);
-      }
-      p.noRoomAt = con.backend().nowMs();
-      p.fileJob = job;
-      return ErrorAction::Retry;
-    }
-
-    case Case::DeviceUnavailable:
-      con.locate(25, 1, false);
-      con.write(p.blankLine);
-      con.locate(25, 1, false);
-      con.write("      The device you have indicated is unavailable.  Make another entry.      ");
-      con.waitOnMessage(4);
-      con.setColour(7);
-      p.fileName.clear();
-      p.activity = ActMiscMenu;
-      con.setViewport(EditTop, EditBottom);
-      leave(p, job, false);
-
-    case Case::Other:
-      if (job == NoFileJob) {
-        restoreLegend(p, false);
-        return ErrorAction::Continue;
-      }
-      // Disk work that failed is never passed over as if it had worked: say
-      // what went wrong and with which entry, and leave it undone. A file
-      // that could not be read leaves no name to save an empty document
-      // over it.
-      con.locate(25, 1, false);
-      con.write(unnamedFailure(job, number, entry));
-      con.waitOnMessage(4);
-      restoreLegend(p, true);
-      if (job == LoadingFile) p.fileName.clear();
-      leave(p, job, false);
+    case Case::Printer: printerFailure(p, job);
+    case Case::NotFound: fileNotFound(p, job);
+    case Case::BadName: badFileName(p, job);
+    case Case::DiskFull: diskFull(p, job);
+    case Case::Repair: repairPosition(p, job);
+    case Case::NoRoom: return noRoom(p, job);
+    case Case::DeviceUnavailable: deviceUnavailable(p, job);
+    case Case::Other: return otherFailure(p, job, number, entry);
   }
   return ErrorAction::Continue;
 }
