@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  // Said before the terminal is taken, so that it stays readable.
+  std::string complaint;
+  const qp::FileForm newFileForm = qp::newFileFormFromEnvironment(complaint);
+  if (!complaint.empty()) std::fprintf(stderr, "quilpen: %s\n", complaint.c_str());
   std::string error;
   auto backend = qp::TerminalBackend::open(error);
   if (!backend) {
@@ -96,6 +100,8 @@ int main(int argc, char** argv) {
   qp::Console con(*backend, disk, *printer);
   con.setShellProgram(shellProgram());
   qp::Program p(con);
+  p.newFileForm = newFileForm;
+  p.fileForm = newFileForm;
 
   // The terminal hung up or we were told to stop: keep the text, give the
   // terminal back, say where the text went, and end.
@@ -103,7 +109,7 @@ int main(int argc, char** argv) {
   con.hangupHandler = [&] {
     if (stopped) std::_Exit(129);  // something carried on past the end: stop now
     stopped = true;
-    bool text = holdsText(p);
+    bool text = holdsText(p) && qp::documentChanged(p);  // unchanged text is on disk already
     std::string saved = qp::emergencySave(p);
     backend->restore();
     if (!saved.empty())

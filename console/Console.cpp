@@ -5,6 +5,10 @@
 
 #include "console/Cp437.h"
 
+#include <utf8proc.h>
+
+#include <cstdlib>
+
 namespace qp {
 
 Console::Console(Backend& backend, Disk& disk, PrinterPort& printer)
@@ -13,6 +17,7 @@ Console::Console(Backend& backend, Disk& disk, PrinterPort& printer)
 // ---------------------------------------------------------------- errors --
 
 ErrorAction Console::raise(int number) {
+  ++failures_;
   if (!errorHandler_) return ErrorAction::Continue;
   return errorHandler_(number);
 }
@@ -623,11 +628,75 @@ void Console::openOutput(std::u32string_view name) {
   stepBoundary();
 }
 
-void Console::openInput(std::u32string_view name) {
+void Console::openInput(std::u32string_view name, int lines) {
   const std::string hostName = toUtf8(name);
-  while (int e = disk_.openInput(hostName))
-    if (raise(e) == ErrorAction::Continue) break;
+  inputCut_ = false;
+  verbatim_.reset();
+  lineHashes_.clear();
+  InputShape shape;
+  for (;;) {
+    int e = disk_.openInput(hostName);
+    if (!e) e = disk_.inspect(lines, shape);
+    if (!e) break;
+    disk_.abort();
+    if (raise(e) == ErrorAction::Continue) {
+      stepBoundary();
+      return;  // nothing read: the form stays as it was set
+    }
+  }
+  // A file keeps its own form. Valid UTF-8 with a character beyond ASCII is
+  // UTF-8; so is plain ASCII with LF line ends (or none), a file of today's
+  // systems. Anything else is code page 437, byte for byte.
+  FileForm form;
+  using Ends = InputShape::Ends;
+  const bool linuxEnds = shape.firstEnd == Ends::Lf || shape.firstEnd == Ends::None;
+  const bool utf8 = shape.utf8 && (shape.multibyte || (shape.ascii && linuxEnds));
+  form.encoding = utf8 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
+  form.lineEnds = shape.firstEnd == Ends::Lf   ? FileForm::LineEnds::Lf
+                  : shape.firstEnd == Ends::Cr ? FileForm::LineEnds::Cr
+                  : shape.firstEnd == Ends::CrLf ? FileForm::LineEnds::CrLf
+                  : utf8 ? FileForm::LineEnds::Lf : FileForm::LineEnds::CrLf;
+  form.finalLineEnd = shape.finalLineEnd;
+  form.endMark = shape.endMark;
+  if (utf8) {
+    verbatim_ = std::make_shared<std::unordered_map<std::u32string, std::string>>();
+    form.verbatim = verbatim_;
+  }
+  form_ = form;
+  inputCut_ = shape.cut;
+  lineHashes_ = std::move(shape.lineHashes);
   stepBoundary();
+}
+
+std::u32string Console::readInForm(const std::string& bytes) {
+  std::u32string text = decodeLine(form_, bytes);
+  if (form_.encoding != FileForm::Encoding::Utf8 || !verbatim_) return text;
+  bool plain = true;  // below U+0300 every text is in NFC already
+  for (char32_t c : text) plain = plain && c < 0x300;
+  if (plain) return text;
+  bool changed = false;
+  if (bytes.find('\0') == std::string::npos && text.find(Placeholder) == std::u32string::npos) {
+    utf8proc_uint8_t* nfc = nullptr;
+    utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data()),
+                                      static_cast<utf8proc_ssize_t>(bytes.size()), &nfc,
+                                      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (n >= 0 && nfc) {
+      std::string composed(reinterpret_cast<const char*>(nfc), static_cast<size_t>(n));
+      // Composed only where the save can give the line its own bytes back:
+      // not into the text of another line of the file, nor of another line
+      // composed before from other bytes.
+      std::u32string nfcText = fromUtf8(composed);
+      auto known = verbatim_->find(nfcText);
+      changed = composed != bytes && !lineHashes_.count(std::hash<std::string>{}(composed)) &&
+                (known == verbatim_->end() || known->second == bytes);
+      if (changed) {
+        verbatim_->emplace(nfcText, bytes);
+        text = std::move(nfcText);
+      }
+    }
+    std::free(nfc);
+  }
+  return text;
 }
 
 void Console::close() {
@@ -637,9 +706,9 @@ void Console::close() {
 
 void Console::abortChannel() { disk_.abort(); }
 
-void Console::fileWriteLine(std::u32string_view text) {
-  const std::string bytes = toCp437(text);
-  while (int e = disk_.writeLine(bytes))
+void Console::fileWriteLine(std::u32string_view text, bool lineEnd) {
+  const std::string bytes = encodeLine(form_, text);
+  while (int e = disk_.writeLine(bytes, lineEnd ? lineEndBytes(form_) : std::string_view()))
     if (raise(e) == ErrorAction::Continue) break;
   stepBoundary();
 }
@@ -653,7 +722,7 @@ std::u32string Console::fileReadLine() {
     }
   }
   stepBoundary();
-  return fromCp437(line);
+  return readInForm(line);
 }
 
 bool Console::endOfFile() {

@@ -13,10 +13,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "console/Backend.h"
 #include "console/Disk.h"
 #include "console/Errors.h"
+#include "console/FileForm.h"
 #include "console/Key.h"
 #include "console/Printer.h"
 #include "console/Transfer.h"
@@ -83,12 +86,18 @@ class Console {
   int printerColumn() const { return printerCount_; }
 
   // ---- channel 1 and the disk --------------------------------------------
+  // Output is written in the form set last (setFileForm). Input is looked
+  // through first, up to `lines` lines (0: all): its form becomes the one
+  // fileForm() gives, and inputCut() says whether text lies beyond them.
   void openOutput(std::u32string_view name);
-  void openInput(std::u32string_view name);
+  void openInput(std::u32string_view name, int lines = 0);
+  void setFileForm(const FileForm& form) { form_ = form; }
+  const FileForm& fileForm() const { return form_; }
+  bool inputCut() const { return inputCut_; }
   void close();
   void abortChannel();  // closes channel 1 without committing an output file
   bool channelOpen() const { return disk_.isOpen(); }
-  void fileWriteLine(std::u32string_view text);
+  void fileWriteLine(std::u32string_view text, bool lineEnd = true);
   std::u32string fileReadLine();
   bool endOfFile();
   void listDirectory(char drive);
@@ -101,6 +110,8 @@ class Console {
   // the error number; the handler answers retry or continue, or transfers.
   void setErrorHandler(std::function<ErrorAction(int)> handler) { errorHandler_ = std::move(handler); }
   ErrorAction raise(int number);
+  // How many errors have been raised so far (a step that raised none succeeded).
+  long failures() const { return failures_; }
 
   // How many trap handlers have started and not yet ended (the pending
   // return points).
@@ -176,6 +187,13 @@ class Console {
   int printerWidth_ = 80;
   std::function<ErrorAction(int)> errorHandler_;
   std::string shellProgram_ = "/bin/sh";
+  FileForm form_;
+  bool inputCut_ = false;
+  long failures_ = 0;
+  // The bytes of the lines read that NFC changed, by their text.
+  std::shared_ptr<std::unordered_map<std::u32string, std::string>> verbatim_;
+  std::unordered_set<size_t> lineHashes_;  // InputShape::lineHashes of the file being read
+  std::u32string readInForm(const std::string& bytes);
 };
 
 }  // namespace qp

@@ -401,17 +401,19 @@ int Disk::openInput(std::string_view name) {
   target_ = p;
   read_ = 0;
   failed_ = 0;
+  lfOnly_ = false;
   return 0;
 }
 
-int Disk::writeLine(std::string_view text) {
+int Disk::writeLine(std::string_view text, std::string_view lineEnd) {
   if (!file_ || !output_) return err::BadFileNumber;
   if (failed_) return failed_;
   if (writeFault)
     if (int e = writeFault(written_)) return failed_ = e;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fwrite("\r\n", 1, 2, file_) != 2)
+  if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ||
+      (!lineEnd.empty() && std::fwrite(lineEnd.data(), 1, lineEnd.size(), file_) != lineEnd.size()))
     return failed_ = errorFromErrno(errno);
-  written_ += text.size() + 2;
+  written_ += text.size() + lineEnd.size();
   return 0;
 }
 
@@ -434,7 +436,7 @@ int Disk::readLine(std::string& out) {
       --read_;
       return 0;
     }
-    if (c == '\r') {
+    if (c == '\r' && !lfOnly_) {
       int n = getc_unlocked(file_);
       if (n == '\n') ++read_;
       else if (n != EOF) std::ungetc(n, file_);
@@ -447,6 +449,118 @@ int Disk::readLine(std::string& out) {
       return failed_ = err::OutOfMemory;
     }
   }
+}
+
+namespace {
+// Strict UTF-8, one byte at a time: no overlong form, no surrogate, nothing
+// beyond U+10FFFF.
+struct Utf8Check {
+  int left = 0;                 // continuation bytes still to come
+  unsigned char low = 0x80, high = 0xBF;  // the range of the next one
+  bool ok = true, multibyte = false;
+  void add(unsigned char b) {
+    if (!ok) return;
+    if (left > 0) {
+      if (b < low || b > high) {
+        ok = false;
+        return;
+      }
+      low = 0x80;
+      high = 0xBF;
+      --left;
+      return;
+    }
+    if (b < 0x80) return;
+    multibyte = true;
+    if (b >= 0xC2 && b <= 0xDF) left = 1;
+    else if (b == 0xE0) left = 2, low = 0xA0;
+    else if (b == 0xED) left = 2, high = 0x9F;
+    else if (b >= 0xE1 && b <= 0xEF) left = 2;
+    else if (b == 0xF0) left = 3, low = 0x90;
+    else if (b >= 0xF1 && b <= 0xF3) left = 3;
+    else if (b == 0xF4) left = 3, high = 0x8F;
+    else ok = false;
+  }
+  // A sequence may not run over a line end.
+  void lineEnd() {
+    if (left > 0) ok = false;
+  }
+};
+}  // namespace
+
+int Disk::inspect(int lines, InputShape& out) {
+  out = InputShape{};
+  if (!file_ || output_) return err::BadFileNumber;
+  if (failed_) return failed_;
+  Utf8Check check;
+  int ended = 0;
+  size_t taken = 0, lineBytes = 0;
+  bool lastWasEnd = true, any = false;
+  std::string line;
+  auto endLine = [&] {
+    check.lineEnd();
+    ++ended;
+    lineBytes = 0;
+    lastWasEnd = true;
+    out.lineHashes.insert(std::hash<std::string>{}(line));
+    line.clear();
+  };
+  for (;;) {
+    if (lines > 0 && ended >= lines) {
+      // Text after the last line read is cut off; a Ctrl-Z that ends the
+      // file there is not text.
+      int c = getc_unlocked(file_);
+      const bool mark = c == 26;
+      if (mark) c = getc_unlocked(file_);
+      out.cut = c != EOF;
+      out.endMark = mark && !out.cut;
+      break;
+    }
+    int c = getc_unlocked(file_);
+    if (c == EOF) break;
+    if (++taken > maxReadBytes || ++lineBytes > maxLineBytes) break;  // the read itself reports it
+    if (c == 26) {
+      int after = getc_unlocked(file_);
+      out.cut = after != EOF;
+      out.endMark = !out.cut;
+      break;
+    }
+    any = true;
+    if (c == '\n' || c == '\r') {
+      if (out.firstEnd == InputShape::Ends::None) {
+        if (c == '\n') {
+          out.firstEnd = InputShape::Ends::Lf;
+        } else {
+          int n = getc_unlocked(file_);
+          out.firstEnd = n == '\n' ? InputShape::Ends::CrLf : InputShape::Ends::Cr;
+          if (n != EOF) std::ungetc(n, file_);
+        }
+        lfOnly_ = out.firstEnd == InputShape::Ends::Lf;
+      }
+      if (c == '\n') {
+        endLine();
+        continue;
+      }
+      if (!lfOnly_) {
+        int n = getc_unlocked(file_);
+        if (n != '\n' && n != EOF) std::ungetc(n, file_);
+        endLine();
+        continue;
+      }
+    }
+    lastWasEnd = false;
+    if (c >= 0x80) out.ascii = false;
+    line += static_cast<char>(c);
+    check.add(static_cast<unsigned char>(c));
+  }
+  if (!lastWasEnd) out.lineHashes.insert(std::hash<std::string>{}(line));
+  check.lineEnd();
+  out.utf8 = check.ok;
+  out.multibyte = check.multibyte;
+  out.finalLineEnd = !any || lastWasEnd;
+  std::clearerr(file_);
+  if (std::fseek(file_, 0, SEEK_SET) != 0) return failed_ = err::DeviceIO;
+  return 0;
 }
 
 bool Disk::endOfFile() {

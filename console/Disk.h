@@ -13,11 +13,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "console/Errors.h"
 
 namespace qp {
+
+// What a look through the start of an input file finds (Disk::inspect).
+struct InputShape {
+  enum class Ends { None, CrLf, Lf, Cr };
+  Ends firstEnd = Ends::None;  // the first line end of the file
+  bool ascii = true;           // no byte above 127
+  bool utf8 = true;            // valid UTF-8 ...
+  bool multibyte = false;      // ... holding at least one sequence of two bytes or more
+  bool finalLineEnd = true;    // the last line read ends in a line end
+  bool endMark = false;        // the text ends in a Ctrl-Z with nothing after it
+  bool cut = false;            // text is left after the lines a load reads
+  // Hashes of the lines read, so that a line is not composed (NFC) into the
+  // very text of another line of the file.
+  std::unordered_set<size_t> lineHashes;
+};
 
 struct DirEntry {
   std::string name;
@@ -56,8 +72,13 @@ class Disk {
   // symbolic link writes the file the link names, creating it if need be.
   int openOutput(std::string_view name);
   int openInput(std::string_view name);
-  int writeLine(std::string_view text);
+  int writeLine(std::string_view text, std::string_view lineEnd = "\r\n");
   int readLine(std::string& out);
+  // Looks through what reading `lines` lines (0: all) of the open input file
+  // would read, then goes back to its start. From then on, in a file whose
+  // first line end is a lone LF only LF ends a line (a CR is text); in any
+  // other, CR LF, CR and LF each end one.
+  int inspect(int lines, InputShape& out);
   bool endOfFile();
   int close();   // commits an output file
   void abort();  // drops an output file unwritten; closes an input file
@@ -92,6 +113,7 @@ class Disk {
   char* memory_ = nullptr;       // in place: the text, gathered until the close
   size_t memorySize_ = 0;
   size_t written_ = 0, read_ = 0;
+  bool lfOnly_ = false;  // input: only LF ends a line
   // The first failure on the open channel: a file that failed part-way is
   // never passed off as whole, so every later write, read or close repeats it.
   int failed_ = 0;

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <cstdlib>
+
 #include "console/Cp437.h"
 
 namespace qp {
@@ -35,6 +37,18 @@ std::string_view lineEndBytes(const FileForm& form) {
 
 const char* encodingName(const FileForm& form) {
   return form.encoding == FileForm::Encoding::Utf8 ? "UTF-8" : "code page 437";
+}
+
+FileForm newFileFormFromEnvironment(std::string& complaint) {
+  complaint.clear();
+  FileForm form;
+  const char* v = std::getenv("QUILPEN_FILE_FORMAT");
+  if (v && *v && !parseFileForm(v, form)) {
+    complaint = std::string("QUILPEN_FILE_FORMAT=") + v +
+                " is not cp437-crlf, utf8-lf, utf8-crlf or cp437-lf; new files are cp437-crlf";
+    form = FileForm{};
+  }
+  return form;
 }
 
 bool parseFileForm(std::string_view name, FileForm& out) {

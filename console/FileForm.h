@@ -15,6 +15,7 @@ struct FileForm {
   Encoding encoding = Encoding::Cp437;
   LineEnds lineEnds = LineEnds::CrLf;
   bool finalLineEnd = true;  // the last record ends in a line end too
+  bool endMark = false;      // a Ctrl-Z follows the last record
   // Lines whose bytes on disk differ from their characters' UTF-8 (text
   // that was not in NFC when loaded): the bytes to write back for each
   // text, so that a line nobody touched is written as it was read.
@@ -36,6 +37,11 @@ std::u32string decodeLine(const FileForm& form, std::string_view bytes);
 std::string_view lineEndBytes(const FileForm& form);
 // "code page 437" or "UTF-8", for the user.
 const char* encodingName(const FileForm& form);
+
+// The form of the files the program creates: QUILPEN_FILE_FORMAT, else
+// code page 437 with CR LF. A value it does not know is named in
+// `complaint` and the default is used.
+FileForm newFileFormFromEnvironment(std::string& complaint);
 
 // A file form named as QUILPEN_FILE_FORMAT names it: cp437-crlf, utf8-lf,
 // utf8-crlf or cp437-lf. False for anything else.

@@ -72,6 +72,8 @@ void insertIntoFullLine(Program& p, char32_t k);
 void reflowLines(Program& p);
 void showLineLimit(Program& p);
 void lineLimitTones(Program& p);  // the two tones of the line limit
+// The row-25 notice for a typed character the document's file cannot hold.
+void showCannotStore(Program& p, char32_t k);
 
 // ---- editor/deleting.cpp
 void deleteLeft(Program& p);

@@ -155,6 +155,13 @@ void editorEntry(Program& p) {
   placeCursorOnEntry(p);
   p.cursorCol = con.cursorColumn();
   p.editKey.clear();
+  if (!p.loadNotice.empty()) {
+    // Said once, over the document just loaded.
+    const std::u32string notice = std::move(p.loadNotice);
+    p.loadNotice.clear();
+    p.cursorRow = con.cursorRow();
+    showNotice(p, notice, 4);
+  }
 
   armEditorTraps(p.con);
   Next next = Next::Full;

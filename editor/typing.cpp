@@ -1,6 +1,7 @@
 // Typing: characters over the text or into it, Tab, the Ins key, and the
 // message shown when the document would pass 392 lines.
 #include <algorithm>
+#include <cstdio>
 
 #include "console/Cp437.h"
 #include "editor/Editor.h"
@@ -20,8 +21,12 @@ void toggleInsert(Program& p) {
 
 void typeCharacter(Program& p, char32_t k) {
   Console& con = p.con;
-  // A character the document's file cannot hold is not typed.
-  if (!canStore(p.fileForm, k)) return;
+  // A character the document's file cannot hold is not typed, and the
+  // user is told why.
+  if (!canStore(p.fileForm, k)) {
+    showCannotStore(p, k);
+    return;
+  }
   // In a code page 437 document a character is the PC's own: a beta typed
   // for the sharp s is the sharp s the file will hold.
   if (p.fileForm.encoding == FileForm::Encoding::Cp437) k = cp437Char(static_cast<uint8_t>(unicodeToCp437(k)));
@@ -116,6 +121,32 @@ void typeTab(Program& p) {
 void lineLimitTones(Program& p) {
   p.con.tone(900, 5);
   p.con.tone(675, 10);
+}
+
+void showCannotStore(Program& p, char32_t k) {
+  Console& con = p.con;
+  // Where the user was: the notice borrows row 25 and gives the cursor back.
+  const int row = con.cursorRow(), col = con.cursorColumn();
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(k));
+  std::u32string text = U"    " + std::u32string(1, k) + U" (" + fromUtf8(code) + U") cannot be kept in a " +
+                        fromUtf8(encodingName(p.fileForm)) + U" file; it was not typed.";
+  con.setViewport(25, 25);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.setColour(11);
+  con.locate(25, 1);
+  con.write(text);
+  lineLimitTones(p);
+  con.wait(2);
+  con.setColour(3);
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.locate(25, 3, true);
+  con.write(p.keyLine);
+  con.setColour(7);
+  con.setViewport(EditTop, EditBottom);
+  con.locate(std::clamp(row, EditTop, EditBottom), col);
 }
 
 void showLineLimit(Program& p) {

@@ -25,5 +25,9 @@ ErrorAction errorTrap(Program& p, int number);
 // quilpen.PID.save when it has no name) when the program must stop at once.
 // Returns the path written, "" when there is no text to keep.
 std::string emergencySave(Program& p);
+// The document as it stands now is what its file holds (after a load or a
+// save): an emergency copy is made only of a document that changed since.
+void keepDocumentState(Program& p);
+bool documentChanged(Program& p);
 
 }  // namespace qp

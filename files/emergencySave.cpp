@@ -66,7 +66,31 @@ bool writeNumbered(const fs::path& folder, const std::string& name, const std::s
 }
 }  // namespace
 
+namespace {
+// The lines up to the last one that is not empty: lines below it come and
+// go with the cursor and are nothing to keep.
+unsigned long long digest(Program& p) {
+  int count = p.lineCount < 0 ? 0 : (p.lineCount > LineSlots ? LineSlots : p.lineCount);
+  while (count > 0 && p.lines[count].empty()) --count;
+  unsigned long long h = 14695981039346656037ull;
+  auto mix = [&h](unsigned long long v) { h = (h ^ v) * 1099511628211ull; };
+  for (int i = 1; i <= count; ++i) {
+    for (char32_t c : p.lines[i]) mix(c);
+    mix(0x110000);  // the line's end, which no character equals
+  }
+  mix(static_cast<unsigned long long>(count));
+  return h;
+}
+}  // namespace
+
+void keepDocumentState(Program& p) { p.keptDigest = digest(p); }
+
+bool documentChanged(Program& p) { return digest(p) != p.keptDigest; }
+
 std::string emergencySave(Program& p) {
+  // A document as it was loaded or saved is on disk already: a copy of it
+  // would only litter the folder.
+  if (!documentChanged(p)) return {};
   // Only slots that exist: a bad count must not raise an error now.
   int count = p.lineCount < 0 ? 0 : (p.lineCount > LineSlots ? LineSlots : p.lineCount);
   std::string bytes;
@@ -74,8 +98,8 @@ std::string emergencySave(Program& p) {
   for (int i = 1; i <= count; ++i) {
     const std::u32string& line = p.lines[i];
     anyText = anyText || !line.empty();
-    bytes += toCp437(line);
-    bytes += "\r\n";
+    bytes += encodeLine(p.fileForm, line);
+    bytes += lineEndBytes(p.fileForm);
   }
   if (!anyText) return {};
 

@@ -80,7 +80,9 @@ void readNamedFile(Program& p) {
   con.clear();
   {
     LoadJob job(p);
-    con.openInput(p.fileName);
+    // A file that cannot be read leaves a document of a new file's form.
+    con.setFileForm(p.newFileForm);
+    con.openInput(p.fileName, MaxLines);
     p.cursorRow = 2;
     con.setViewport(EditTop, EditBottom);
     p.longestLine = 0;
@@ -96,6 +98,16 @@ void readNamedFile(Program& p) {
     }
     job.again();
     con.close();
+  }
+  p.fileForm = con.fileForm();
+  // Text left unread is lost if the document is saved over the file: say
+  // so once the document shows, and ask before such a save.
+  p.cutFileName.clear();
+  if (con.inputCut()) {
+    p.cutFileName = p.fileName;
+    std::u32string name = p.fileName;
+    if (name.size() > 40) name = U"..." + name.substr(name.size() - 37);
+    p.loadNotice = U"    Only the first 392 lines of " + name + U" were read.";
   }
   con.clear();
   con.locate(12, 1);
@@ -115,6 +127,7 @@ void readNamedFile(Program& p) {
   con.locate(std::nullopt, std::nullopt, false);
   p.topLine = 1;
   con.close();
+  keepDocumentState(p);
   editSetup(p);
 }
 

@@ -28,6 +28,8 @@ void namePrompt(Program& p) {
   con.write("                 To correct your typing press Backspace or Esc...             ", Ending::LineEnd);
   con.setColour(14);
   con.locate(11, 1, true);
+  p.fileForm = p.newFileForm;  // a new document: a new file's form
+  p.cutFileName.clear();
   p.fileName = con.readEntry("                 Name your file:  <ENTER> (drive:) filename> ");
   if (p.fileName.empty()) restartAtMainMenu(p);
 }

@@ -21,6 +21,8 @@ void renameFile(Program& p) {
   con.write("   ENTER a new name... ");
   p.fileName = con.readLine("");
   if (p.fileName.empty() || p.fileName == U"\r") p.fileName = previousFileName;
+  // A document that had no name gets a new file's form with its first one.
+  if (previousFileName.empty() && !p.fileName.empty()) p.fileForm = p.newFileForm;
 
   con.resetViewport();
   con.clear();

@@ -42,6 +42,32 @@ void noFileToSave(Program& p) {
   returnToPending(p, [&p] { toMiscMenu(p); });
 }
 
+// The document was loaded from only part of this file: true when the user
+// answers Y to replacing it; N or Esc leaves the file as it is.
+bool replaceCutFile(Program& p) {
+  Console& con = p.con;
+  con.setViewport(25, 25);
+  con.clear();
+  con.setColour(14);
+  con.locate(25, 1, false);
+  std::u32string ask = p.fileName + U" holds more than these 392 lines. Replace it and lose the rest Y/N ?";
+  if (ask.size() > 79) ask = U"..." + ask.substr(ask.size() - 76);
+  con.write(ask);
+  std::u32string key;
+  for (;;) {
+    key = con.pollKey();
+    if (key == U"y" || key == U"Y" || key == U"n" || key == U"N" || key == U"\x1b") break;
+  }
+  con.locate(25, 1, false);
+  con.write(p.blankLine);
+  con.setColour(3);
+  con.locate(25, 3, false);
+  con.write(p.keyLine);
+  con.setColour(7);
+  con.setViewport(2, 24);
+  return key == U"y" || key == U"Y";
+}
+
 }  // namespace
 
 void saveFile(Program& p) {
@@ -49,6 +75,23 @@ void saveFile(Program& p) {
   if (p.fileName.empty()) noFileToSave(p);
 
   const int savedRow = p.cursorRow, savedCol = p.cursorCol;
+  if (!p.cutFileName.empty() && p.fileName == p.cutFileName && !replaceCutFile(p)) {
+    // Nothing is written; the work goes on where it was.
+    if (p.activity == ActSaveQuit) {
+      toMiscMenu(p);
+      return;
+    }
+    if (p.activity == ActMiscMenu)
+      con.locate(std::nullopt, std::nullopt, false);
+    else
+      con.locate(savedRow, savedCol, true);
+    p.cursorRow = savedRow;
+    p.cursorCol = con.cursorColumn();
+    p.currentLine = p.cursorRow + p.topLine - 2;
+    return;
+  }
+  const long failuresBefore = con.failures();
+  con.setFileForm(p.fileForm);
   {
     SaveJob job(p);
     con.openOutput(p.fileName);
@@ -68,14 +111,21 @@ void saveFile(Program& p) {
     for (p.currentLine = 1; p.currentLine <= MaxLines; ++p.currentLine) {
       if (p.currentLine == p.lineCount + 1) break;
       job.again();
-      con.fileWriteLine(p.lines[p.currentLine]);
+      // A file whose last line had no line end keeps it so.
+      con.fileWriteLine(p.lines[p.currentLine], p.currentLine < p.lineCount || p.fileForm.finalLineEnd);
       const int n = p.currentLine;
       p.lineLength[n] = rtrimLength(p.lines[n]);
       p.lineEnd[n] = std::clamp(p.lineLength[n] + p.leftMargin, p.leftMargin, 79);
     }
     --p.currentLine;
+    if (p.fileForm.endMark) con.fileWriteLine(U"\x1a", false);  // as the file ended
     job.again();
     con.close();
+  }
+  if (con.failures() == failuresBefore) {
+    // The file holds the document now, all of it.
+    keepDocumentState(p);
+    p.cutFileName.clear();
   }
 
   p.keyIn.clear();

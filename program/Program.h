@@ -101,6 +101,9 @@ struct Program {
   std::u32string fileName;
   FileForm fileForm;     // how the document's file is written: as loaded, or newFileForm
   FileForm newFileForm;  // the form of a file the program creates (QUILPEN_FILE_FORMAT)
+  std::u32string cutFileName;  // a file the load read only part of (a save over it asks first)
+  std::u32string loadNotice;   // said on row 25 once the editor shows the loaded document
+  unsigned long long keptDigest = 0;  // the document as last loaded or saved (keepDocumentState)
   std::u32string keyIn;  // menu choices and entries
   int activity = ActNone;
   FileJob fileJob = NoFileJob;  // the disk work under way, so the error trap can name it

@@ -45,6 +45,8 @@ void mainMenu(Program& p) {
   p.activity = ActMainMenu;
   for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
   p.fileName.clear();
+  p.fileForm = p.newFileForm;
+  p.cutFileName.clear();
   p.currentLine = 1;
   p.lineCount = 1;
   con.armTrap(1);

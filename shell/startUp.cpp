@@ -74,6 +74,7 @@ void startUpWith(Program& p, const std::string& name) {
   // WRITE with the name already given: the margins dialog, then the editor.
   p.activity = ActNamePrompt;
   p.fileName = fromUtf8(name);
+  p.fileForm = p.newFileForm;
   askMargins(p);
   p.con.locate(p.cursorRow, p.leftMargin, true);
   editorEntry(p);

@@ -112,14 +112,23 @@ inline std::vector<std::string> runKeys(const uint8_t* data, size_t size, bool a
 // document must hold the file's records as the file-read rules give them
 // (CR, CR LF or LF ends a record, Ctrl-Z ends the file, at most 392 records),
 // and the saved file must hold the document's lines, each ending in CR LF.
-inline std::vector<std::string> fileRecords(const uint8_t* data, size_t size) {
+inline std::vector<std::string> fileRecords(const uint8_t* data, size_t size, bool* cut = nullptr) {
   std::vector<std::string> out;
   size_t i = 0;
+  // A file whose first line end is a lone LF has only LF line ends; a CR
+  // there is text.
+  bool lfOnly = false;
+  for (size_t k = 0; k < size && data[k] != 26; ++k) {
+    if (data[k] == '\n' || data[k] == '\r') {
+      lfOnly = data[k] == '\n';
+      break;
+    }
+  }
   while (out.size() < static_cast<size_t>(MaxLines) && i < size && data[i] != 26) {
     std::string line;
     while (i < size && data[i] != 26) {
       char c = static_cast<char>(data[i++]);
-      if (c == '\r') {
+      if (c == '\r' && !lfOnly) {
         if (i < size && data[i] == '\n') ++i;
         break;
       }
@@ -127,6 +136,12 @@ inline std::vector<std::string> fileRecords(const uint8_t* data, size_t size) {
       line += c;
     }
     out.push_back(std::move(line));
+  }
+  // Text left unread (a lone Ctrl-Z at the very end is no text).
+  if (cut) {
+    size_t k = i;
+    if (k < size && data[k] == 26) ++k;
+    *cut = k < size;
   }
   return out;
 }
@@ -138,7 +153,12 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
   Options opt;
   opt.abortOnFault = abortOnFault;
   Driven d(drives, opt);
-  d.type("2IN.TXT<Enter><F2>");
+  bool cut = false;
+  fileRecords(data, size, &cut);
+  // A file read in part is said to be so before the first key cycle (F9,
+  // a key that does nothing, ends that notice and lets the cycle run), and
+  // saving over it asks: Y.
+  d.type(cut ? "2IN.TXT<Enter><F9><F2>y" : "2IN.TXT<Enter><F2>");
   d.run();
 
   std::vector<std::string> faults = d.faults();
@@ -173,7 +193,12 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
     saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::string expect;
-  for (int i = 1; i <= std::min(p.lineCount, LineSlots); ++i) expect += encodeLine(p.fileForm, p.lines[i]) + "\r\n";
+  const int count = std::min(p.lineCount, LineSlots);
+  for (int i = 1; i <= count; ++i) {
+    expect += encodeLine(p.fileForm, p.lines[i]);
+    if (i < count || p.fileForm.finalLineEnd) expect += lineEndBytes(p.fileForm);
+  }
+  if (p.fileForm.endMark) expect += '\x1a';
   if (saved != expect) fail("the saved file does not hold the document's lines");
   return faults;
 }

@@ -1,0 +1,62 @@
+// A UTF-8 file with LF line ends in the real program: its characters show
+// as themselves, and a word typed and saved changes that one line only.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+
+#include "Folder.h"
+#include "PtyTerminal.h"
+
+namespace qp::e2e {
+namespace {
+
+const char* const kF2 = "\033OQ";
+const char* const kF7 = "\033[18~";
+const char* const kDown = "\033OB";
+const char* const kEnd = "\033OF";
+
+TEST(FileForms, AUtf8FileShowsItsCharactersAndASaveChangesOnlyTheLineTyped) {
+  Folder dir;
+  const std::string line1 = "Caf\xC3\xA9 \xE2\x80\x94 it\xE2\x80\x99s \xE2\x80\x9C" "fine\xE2\x80\x9D";
+  const std::string original = line1 + "\nit costs 5 \xE2\x82\xAC\nlast line\n";
+  std::ofstream(dir.path / "notes.txt", std::ios::binary) << original;
+
+  PtyTerminal t;
+  ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("MAIN MENU"); }));
+  t.send("2");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("To get a File:"); }));
+  t.send("notes.txt\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.row(2).find("Caf") != std::string::npos; }))
+      << t.row(2);
+  // One character, one cell: the line shows whole, each character in its column.
+  const size_t at = t.row(2).find("Caf");
+  EXPECT_EQ(t.row(2).substr(at, line1.size()), line1);
+  EXPECT_NE(t.row(3).find("it costs 5 \xE2\x82\xAC"), std::string::npos) << t.row(3);
+  const int col = static_cast<int>(at) + 1;  // "C" is the row's first character
+  EXPECT_EQ(t.at(2, col + 3), U'\u00E9');
+  EXPECT_EQ(t.at(2, col + 5), U'\u2014');
+  EXPECT_EQ(t.at(2, col + 9), U'\u2019');
+
+  t.send(kDown);
+  t.send(kEnd);
+  t.send(" now");
+  ASSERT_TRUE(t.waitForText(3, "it costs 5 \xE2\x82\xAC now"));
+  t.send(kF2);
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as notes.txt"); }));
+  ASSERT_TRUE(t.waitFor([&] { return !t.shows("SAVING YOUR FILE") && t.shows("F1 HELP"); }, 8000));
+  EXPECT_EQ(dir.read("notes.txt"), line1 + "\nit costs 5 \xE2\x82\xAC now\nlast line\n");
+
+  t.send(kF7);
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); }));
+  t.send("6");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("1) QUIT Quilpen."); }));
+  t.send("1");
+  int status = -1;
+  EXPECT_TRUE(t.waitExit(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace qp::e2e
