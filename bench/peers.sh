@@ -25,6 +25,13 @@
 #               (Quilpen at its main menu, where a clock runs, and in the
 #               editor; the others in the editor)
 #   peak RSS    the editor's VmHWM after the typing
+#   calls/key   system calls per typed character: strace -c attached to the
+#               editor while 200 characters of the same prose are typed the
+#               same way (each after the answer to the one before)
+#   calls/tick  system calls per second at Quilpen's main menu, whose clock
+#               ticks once a second (strace -c over 5 s)
+# The last column is Quilpen's figure over the best peer's (the lowest),
+# measured in the same run: below 1.0 Quilpen is ahead.
 # The script and the editors run at a raised priority when allowed, so that
 # other work on the machine disturbs every editor alike and as little as it can.
 # Peers missing from the machine are installed with apt-get when we are root;
@@ -39,6 +46,7 @@ missing=""
 command -v nano >/dev/null 2>&1 || missing="$missing nano"
 command -v vim >/dev/null 2>&1 || missing="$missing vim"
 command -v mg >/dev/null 2>&1 || missing="$missing mg"
+command -v strace >/dev/null 2>&1 || missing="$missing strace"
 if [ -n "$missing" ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     echo "peers.sh: installing$missing" >&2
@@ -53,7 +61,7 @@ if [ -n "$missing" ]; then
 fi
 
 exec python3 - "$BIN" "$RUNS" "${PEERS:-quilpen nano vim mg}" <<'EOF'
-import fcntl, os, pty, select, shutil, signal, statistics, struct, sys, tempfile, termios, time
+import fcntl, os, pty, select, shutil, signal, statistics, struct, subprocess, sys, tempfile, termios, time
 
 quilpen, runs, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
 ROWS, COLS = 25, 80
@@ -537,6 +545,63 @@ def idle(name, folder, where):
     finally:
         s.close()
 
+# Counting system calls: strace -c attached to the running editor, the
+# counts summed at the end (strace writes the table when it is interrupted).
+class Strace:
+    def __init__(self, pid):
+        self.out = tempfile.mktemp(prefix="quilpen-peers-strace-")
+        self.proc = subprocess.Popen(["strace", "-c", "-f", "-o", self.out, "-p", str(pid)],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        # Attached once strace says so; only then do the counts cover what follows.
+        line = self.proc.stderr.readline()
+        if b"attached" not in line:
+            raise RuntimeError(f"strace could not attach: {line!r}")
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait()
+        total = None
+        with open(self.out) as f:
+            for line in f:
+                fields = line.split()
+                if fields and fields[-1] == "total":
+                    # % time, seconds, usecs/call, calls, errors (left empty when none), "total"
+                    total = int(fields[3])
+        os.unlink(self.out)
+        return total
+
+def syscalls_per_key(name, folder, text):
+    s = Session(EDITORS[name]["file"], folder)
+    try:
+        EDITORS[name]["mid"](s)
+        s.settle(0.3)
+        tracer = Strace(s.pid)
+        s.settle(0.2)
+        for ch in text:
+            s.send(ch)
+            first = True
+            while s.read(1.0 if first else 0.005):
+                first = False
+        calls = tracer.stop()
+        return calls / len(text) if calls is not None else float("nan")
+    finally:
+        s.close()
+
+def syscalls_per_tick(folder, seconds=5.0):
+    s = Session(EDITORS["quilpen"]["empty"], folder)
+    try:
+        s.wait_for("MAIN MENU")
+        s.settle(1.0, most=3.0)
+        tracer = Strace(s.pid)
+        t0 = time.perf_counter()
+        end = t0 + seconds
+        while time.perf_counter() < end:
+            s.read(end - time.perf_counter())
+        calls = tracer.stop()
+        return calls / (time.perf_counter() - t0) if calls is not None else float("nan")
+    finally:
+        s.close()
+
 # -------------------------------------------------------------------- run --
 # Other work on the machine shows most in the start-up times and the p99
 # latencies. Every editor gets the same shelter from it: this script and the
@@ -552,6 +617,9 @@ for n in wanted:
     if n not in present:
         print(f"peers.sh: {n} is not installed; left out", file=sys.stderr)
 
+HAVE_STRACE = shutil.which("strace") is not None
+if not HAVE_STRACE:
+    print("peers.sh: strace is not installed; the system call counts are left out", file=sys.stderr)
 folder = tempfile.mkdtemp(prefix="quilpen-peers-")
 doc = document()
 text = prose()
@@ -567,11 +635,15 @@ try:
             with open(os.path.join(folder, "DOC.TXT"), "w", newline="") as f:
                 f.write(document(TYPED_LINES))
             r.update(typing(name, folder, text))
+            if HAVE_STRACE:
+                r["calls_per_key"] = syscalls_per_key(name, folder, text[:200])
             i = idle(name, folder, "editor")
             r["idle_cpu"], r["idle_wake"] = i["cpu_pct"], i["wakeups"]
             if name == "quilpen":
                 m = idle(name, folder, "menu")
                 r["menu_cpu"], r["menu_wake"] = m["cpu_pct"], m["wakeups"]
+                if HAVE_STRACE:
+                    r["calls_per_tick"] = syscalls_per_tick(folder)
             results[name].append(r)
             print(f"run {run + 1} {name}: " + ", ".join(f"{k} {v:.4g}" for k, v in r.items()), file=sys.stderr)
 finally:
@@ -588,15 +660,24 @@ rows = [("start-up (ms)", "startup_ms", "{:.1f}"), ("bytes per typed char", "byt
         ("key latency p99 (ms)", "p99", "{:.3f}"), ("CPU per typed char (us)", "cpu_us", "{:.1f}"),
         ("idle CPU, editor (%)", "idle_cpu", "{:.3f}"), ("wake-ups/s, editor", "idle_wake", "{:.1f}"),
         ("idle CPU, main menu (%)", "menu_cpu", "{:.3f}"), ("wake-ups/s, main menu", "menu_wake", "{:.1f}"),
-        ("peak RSS (kB)", "hwm_kb", "{:.0f}")]
+        ("peak RSS (kB)", "hwm_kb", "{:.0f}"), ("system calls per typed char", "calls_per_key", "{:.1f}"),
+        ("system calls per clock tick (main menu)", "calls_per_tick", "{:.1f}")]
 print(f"\nMedians of {runs} run(s), 80x25 pty, TERM=xterm-256color; spawning /bin/echo in the pty"
       f" takes {statistics.median(floor):.1f} ms of each start-up\n")
-print("| measure | " + " | ".join(present) + " |")
-print("|---|" + "---|" * len(present))
+peers = [n for n in present if n != "quilpen"]
+print("| measure | " + " | ".join(present) + " | Quilpen / best peer |")
+print("|---|" + "---|" * (len(present) + 1))
 for label, key, fmt in rows:
     cells = []
     for n in present:
         v = med(n, key)
         cells.append("-" if v is None else fmt.format(v))
-    print(f"| {label} | " + " | ".join(cells) + " |")
+    # Lower is better for every measure: the best peer has the lowest figure.
+    ours = med("quilpen", key) if "quilpen" in present else None
+    theirs = [v for v in (med(n, key) for n in peers) if v is not None]
+    ratio = "-"
+    if ours is not None and theirs:
+        best = min(theirs)
+        ratio = "{:.2f}".format(ours / best) if best > 0 else ("1.00" if ours == 0 else "inf")
+    print(f"| {label} | " + " | ".join(cells) + f" | {ratio} |")
 EOF
