@@ -25,7 +25,13 @@ struct Screen {
   int cursorRow = 1, cursorCol = 1;  // 1-based
   bool cursorVisible = false;
   int shapeStart = 5, shapeEnd = 6;  // scan lines of an 8-line cell
-  Cell& at(int row, int col) { return cells[row - 1][col - 1]; }
+  // Bit r - 1 is set when row r may have changed since the screen was last
+  // presented: a backend need look only at those rows.
+  uint32_t changedRows = (1u << Rows) - 1;
+  Cell& at(int row, int col) {
+    changedRows |= 1u << (row - 1);
+    return cells[row - 1][col - 1];
+  }
   const Cell& at(int row, int col) const { return cells[row - 1][col - 1]; }
 };
 

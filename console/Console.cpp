@@ -1,6 +1,5 @@
 #include "console/Console.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "console/Cp437.h"
@@ -29,6 +28,7 @@ void Console::textMode() {
   viewBottom_ = Rows;
   for (auto& r : screen_.cells)
     for (auto& c : r) c = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  screen_.changedRows = (1u << Rows) - 1;
   row_ = col_ = 1;
   pendingWrap_ = false;
   stepBoundary();
@@ -133,10 +133,24 @@ void Console::write(std::string_view text, Ending ending) {
   stepBoundary();
 }
 
+namespace {
+// Rounded to the nearest whole number, halves away from zero, in integer
+// arithmetic (the editor links no maths library for four roundings).
+// Values too large to have a fraction, and NaN, come back as they are.
+double roundHalfAway(double v) {
+  if (!(v > -4.5e15 && v < 4.5e15)) return v;
+  long long whole = static_cast<long long>(v);  // towards zero
+  double fraction = v - static_cast<double>(whole);
+  if (fraction >= 0.5) ++whole;
+  else if (fraction <= -0.5) --whole;
+  return static_cast<double>(whole);
+}
+}  // namespace
+
 std::string Console::formatNumber(double v) const {
   char buf[40];
-  double a = std::fabs(v);
-  if (a == std::floor(a) && a < 1e7)
+  double a = v < 0 ? -v : v;
+  if (a < 1e7 && a == static_cast<double>(static_cast<long long>(a)))
     std::snprintf(buf, sizeof buf, "%.0f", a);
   else
     std::snprintf(buf, sizeof buf, "%.7G", a);
@@ -154,7 +168,7 @@ void Console::writeNumber(double value, Ending ending) {
 }
 
 void Console::writeFormatted(double value) {
-  double r = std::round(value);
+  double r = roundHalfAway(value);
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.0f", r);
   std::string s = buf;
@@ -201,6 +215,7 @@ void Console::present() {
   screen_.cursorRow = row_;
   screen_.cursorCol = col_;
   backend_.present(screen_);
+  screen_.changedRows = 0;
 }
 
 // -------------------------------------------------------------- keyboard --
@@ -407,7 +422,7 @@ bool parseInteger(const std::u32string& s, int& out) {
     }
   }
   if (!digits || i != s.size()) return false;
-  v = std::round(neg ? -v : v);
+  v = roundHalfAway(neg ? -v : v);
   if (v < -32768 || v > 32767) return false;
   out = static_cast<int>(v);
   return true;
@@ -512,7 +527,8 @@ std::u32string Console::readLine(std::string_view prompt) {
 // ------------------------------------------------------ speaker and clock --
 
 void Console::tone(int hz, double ticks) {
-  int ms = static_cast<int>(std::lround(ticks * 1000.0 / 18.2));
+  double ms0 = roundHalfAway(ticks * 1000.0 / 18.2);
+  int ms = ms0 > 0 ? static_cast<int>(ms0 < 3.6e6 ? ms0 : 3.6e6) : 0;  // a tone of at most an hour
   present();
   backend_.beep(hz, ms);
   backend_.pause(ms);

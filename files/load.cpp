@@ -1,7 +1,6 @@
 // GET A FILE: asks for a name, reads at most 392 lines of it into the
 // document, centres its longest line between new margins and hands over to
 // the edit set-up. The document in memory is dropped first, saved or not.
-#include <cmath>
 
 #include "console/Cp437.h"
 #include "editor/Editor.h"
@@ -120,7 +119,10 @@ void readNamedFile(Program& p) {
 
   // The longest line centred, a half column going to the even side; the
   // text area never narrower than 35 columns nor the left margin past 22.
-  p.leftMargin = std::clamp(static_cast<int>(std::nearbyint((80 - p.longestLine) * 0.5)), 3, 22);
+  const long long room = 80LL - p.longestLine;
+  long long half = room >= 0 ? room / 2 : -((-room + 1) / 2);  // half the room, rounded down
+  if (room % 2 != 0 && half % 2 != 0) ++half;                    // x.5 goes to the even neighbour
+  p.leftMargin = static_cast<int>(std::clamp(half, 3LL, 22LL));
   p.rightMargin = p.leftMargin + p.longestLine;
   if (p.leftMargin + 34 > p.rightMargin) p.rightMargin = p.leftMargin + 34;
 

@@ -1,6 +1,6 @@
 #include "console/terminal/Glyphs.h"
 
-#include <curses.h>
+#include <term.h>
 
 #include <climits>
 #include <cstdlib>
@@ -11,37 +11,41 @@
 namespace qp {
 
 namespace {
-// The terminal's line-drawing character nearest to a Unicode glyph; double
-// and mixed lines become single ones.
-const cchar_t* lineDrawing(char32_t u) {
+// The line-drawing character nearest to a Unicode glyph, as the VT100 names
+// it in its line-drawing set, and the plain character that stands in where
+// the terminal has no such set. Double and mixed lines become single ones.
+struct LineGlyph {
+  char vt100, plain;
+};
+LineGlyph lineDrawing(char32_t u) {
   switch (u) {
-    case 0x2500: case 0x2550: return WACS_HLINE;
-    case 0x2502: case 0x2551: return WACS_VLINE;
-    case 0x250C: case 0x2552: case 0x2553: case 0x2554: return WACS_ULCORNER;
-    case 0x2510: case 0x2555: case 0x2556: case 0x2557: return WACS_URCORNER;
-    case 0x2514: case 0x2558: case 0x2559: case 0x255A: return WACS_LLCORNER;
-    case 0x2518: case 0x255B: case 0x255C: case 0x255D: return WACS_LRCORNER;
-    case 0x251C: case 0x255E: case 0x255F: case 0x2560: return WACS_LTEE;
-    case 0x2524: case 0x2561: case 0x2562: case 0x2563: return WACS_RTEE;
-    case 0x252C: case 0x2564: case 0x2565: case 0x2566: return WACS_TTEE;
-    case 0x2534: case 0x2567: case 0x2568: case 0x2569: return WACS_BTEE;
-    case 0x253C: case 0x256A: case 0x256B: case 0x256C: return WACS_PLUS;
-    case 0x2591: return WACS_BOARD;
-    case 0x2592: case 0x2593: return WACS_CKBOARD;
-    case 0x2588: case 0x2584: case 0x2580: case 0x258C: case 0x2590: case 0x25A0: return WACS_BLOCK;
-    case 0x00B0: return WACS_DEGREE;
-    case 0x00B1: return WACS_PLMINUS;
-    case 0x2022: case 0x2219: case 0x00B7: return WACS_BULLET;
-    case 0x2264: return WACS_LEQUAL;
-    case 0x2265: return WACS_GEQUAL;
-    case 0x03C0: return WACS_PI;
-    case 0x00A3: return WACS_STERLING;
-    case 0x2666: return WACS_DIAMOND;
-    case 0x2190: case 0x25C4: return WACS_LARROW;
-    case 0x2192: case 0x25BA: return WACS_RARROW;
-    case 0x2191: case 0x25B2: return WACS_UARROW;
-    case 0x2193: case 0x25BC: return WACS_DARROW;
-    default: return nullptr;
+    case 0x2500: case 0x2550: return {'q', '-'};
+    case 0x2502: case 0x2551: return {'x', '|'};
+    case 0x250C: case 0x2552: case 0x2553: case 0x2554: return {'l', '+'};
+    case 0x2510: case 0x2555: case 0x2556: case 0x2557: return {'k', '+'};
+    case 0x2514: case 0x2558: case 0x2559: case 0x255A: return {'m', '+'};
+    case 0x2518: case 0x255B: case 0x255C: case 0x255D: return {'j', '+'};
+    case 0x251C: case 0x255E: case 0x255F: case 0x2560: return {'t', '+'};
+    case 0x2524: case 0x2561: case 0x2562: case 0x2563: return {'u', '+'};
+    case 0x252C: case 0x2564: case 0x2565: case 0x2566: return {'w', '+'};
+    case 0x2534: case 0x2567: case 0x2568: case 0x2569: return {'v', '+'};
+    case 0x253C: case 0x256A: case 0x256B: case 0x256C: return {'n', '+'};
+    case 0x2591: return {'h', '#'};
+    case 0x2592: case 0x2593: return {'a', ':'};
+    case 0x2588: case 0x2584: case 0x2580: case 0x258C: case 0x2590: case 0x25A0: return {'0', '#'};
+    case 0x00B0: return {'f', '\''};
+    case 0x00B1: return {'g', '#'};
+    case 0x2022: case 0x2219: case 0x00B7: return {'~', 'o'};
+    case 0x2264: return {'y', '<'};
+    case 0x2265: return {'z', '>'};
+    case 0x03C0: return {'{', '*'};
+    case 0x00A3: return {'}', 'f'};
+    case 0x2666: return {'`', '+'};
+    case 0x2190: case 0x25C4: return {',', '<'};
+    case 0x2192: case 0x25BA: return {'+', '>'};
+    case 0x2191: case 0x25B2: return {'-', '^'};
+    case 0x2193: case 0x25BC: return {'.', 'v'};
+    default: return {0, 0};
   }
 }
 
@@ -68,6 +72,12 @@ char plainLetter(char32_t u) {
 
 void Glyphs::setUp(bool utf8) {
   utf8_ = utf8;
+  auto capability = [](const char* name) {
+    const char* v = tigetstr(const_cast<char*>(name));
+    return v && v != reinterpret_cast<const char*>(-1) ? std::string(v) : std::string();
+  };
+  acsc_ = capability("acsc");
+  enterLineDrawing_ = capability("smacs");
   others_.clear();
   for (char32_t c = 0; c < ascii_.size(); ++c) ascii_[c] = glyphFor(c);
   // The PC's own characters, looked up once now rather than on the screen's
@@ -91,17 +101,19 @@ Glyphs::Glyph Glyphs::glyphFor(char32_t u) const {
       appendUtf8(g.bytes, u);
       return g;
     }
-    if (const cchar_t* acs = lineDrawing(u)) {
-      // curses has looked the terminal's line-drawing set up already; where
-      // the terminal has none it offers plain ASCII (+ - |) instead.
-      wchar_t wch[CCHARW_MAX + 1] = {};
-      attr_t a = 0;
-      short pair = 0;
-      if (getcchar(acs, wch, &a, &pair, nullptr) != ERR && wch[0] > 0 && wch[0] < 256) {
-        g.bytes.assign(1, static_cast<char>(wch[0]));
-        g.lineDrawing = (a & A_ALTCHARSET) != 0;
-        if (g.lineDrawing || wch[0] < 0x80) return g;
+    if (LineGlyph line = lineDrawing(u); line.vt100) {
+      // The terminal's line-drawing set (its acsc pairs: the VT100's name,
+      // then the terminal's own byte); where it has none, plain ASCII.
+      size_t at = acsc_.find(line.vt100);
+      while (at != std::string::npos && at % 2 != 0) at = acsc_.find(line.vt100, at + 1);
+      if (at != std::string::npos && at + 1 < acsc_.size() && !enterLineDrawing_.empty()) {
+        g.bytes.assign(1, acsc_[at + 1]);
+        g.lineDrawing = true;
+      } else {
+        g.bytes.assign(1, line.plain);
+        g.lineDrawing = false;
       }
+      return g;
     }
     // A locale that can encode the character itself (Latin-1 and the like).
     char mb[MB_LEN_MAX];

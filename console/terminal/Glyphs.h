@@ -15,7 +15,7 @@ class Glyphs {
     std::string bytes;  // in the locale's encoding, or the line-drawing set's
     bool lineDrawing = false;  // needs the terminal's alternate character set
   };
-  // Call once curses knows the terminal (its line-drawing set is known then).
+  // Call once the terminal description is loaded (setupterm).
   void setUp(bool utf8);
   const Glyph& operator[](char32_t c) const {
     if (c < ascii_.size()) return ascii_[c];
@@ -26,6 +26,7 @@ class Glyphs {
  private:
   Glyph glyphFor(char32_t u) const;
   bool utf8_ = true;
+  std::string acsc_, enterLineDrawing_;  // the terminal's line-drawing set
   std::array<Glyph, 128> ascii_{};
   // Every other character, looked up the first time a cell shows it.
   mutable std::unordered_map<char32_t, Glyph> others_;

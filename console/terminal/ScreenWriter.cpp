@@ -2,12 +2,12 @@
 
 #include "console/terminal/Signals.h"
 
-#include <curses.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +16,9 @@ namespace qp {
 
 namespace {
 // PC colour number -> terminal colour number.
-constexpr int kTerminalColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// (The terminal's order is black, red, green, yellow, blue, magenta, cyan,
+// white; the PC's has blue and red, cyan and brown swapped.)
+constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A terminfo string without its padding marks ("$<5>"): we write raw bytes.
 std::string unpadded(const char* s) {
@@ -352,13 +353,14 @@ bool sameRow(const Cell* a, const Cell* b) {
 }
 }  // namespace
 
-bool ScreenWriter::scrollOnce(const Screen& s, int rowsAvailable, int colsAvailable) {
+bool ScreenWriter::scrollOnce(const Screen& s, uint32_t rows, int rowsAvailable, int colsAvailable) {
   if (!valid_ || !moveInColour_ || capCsr_.empty() || capCup_.empty()) return false;
   bool canDown = !capIl_.empty() || !capIl1_.empty() || !capRin_.empty() || !capRi_.empty();
   bool canUp = !capDl_.empty() || !capDl1_.empty() || !capIndn_.empty() || !capInd_.empty();
   constexpr int R = Screen::Rows;
+  // Rows outside `rows` are as the terminal shows them.
   int diff[R], total = 0;
-  for (int r = 0; r < R; ++r) total += diff[r] = differing(s.cells[r], shadow_.cells[r]);
+  for (int r = 0; r < R; ++r) total += diff[r] = rows >> r & 1 ? differing(s.cells[r], shadow_.cells[r]) : 0;
   // Too little changed for a move to pay (a typed letter, the clock).
   if (total < kLeastGain) return false;
   size_t nowHash[R], wasHash[R];
@@ -446,6 +448,9 @@ void ScreenWriter::scrollRegion(int top, int bottom, int by, const Cell& exposed
     for (int r = top; r <= bottom - k; ++r) std::copy(rows[r + k], rows[r + k] + Screen::Cols, rows[r]);
     for (int r = bottom - k + 1; r <= bottom; ++r) std::fill(rows[r], rows[r] + Screen::Cols, exposed);
   }
+  // Every row of the region now shows something else than before: each is
+  // compared with the screen again.
+  for (int r = top; r <= bottom; ++r) moved_ |= 1u << r;
 }
 
 void ScreenWriter::drawRow(const Screen& s, int r, int rowsAvailable, int colsAvailable) {
@@ -504,11 +509,19 @@ void ScreenWriter::draw(const Screen& s, int rowsAvailable, int colsAvailable) {
     out_ += capClear_;
     row_ = col_ = 0;
     cursorKnown_ = !capClear_.empty();
-  } else {
-    for (int i = 0; i < 4 && scrollOnce(s, rowsAvailable, colsAvailable); ++i) {
-    }
   }
-  for (int r = 0; r < Screen::Rows; ++r) drawRow(s, r, rowsAvailable, colsAvailable);
+  // Only the rows the console changed since the last draw can differ from
+  // what the terminal shows; moving rows as a block can pay only when
+  // several changed (a typed letter or the clock changes one).
+  constexpr uint32_t all = (1u << Screen::Rows) - 1;
+  uint32_t rows = valid_ ? s.changedRows & all : all;
+  moved_ = 0;
+  if (valid_ && std::popcount(rows) >= 3)
+    for (int i = 0; i < 4 && scrollOnce(s, rows | moved_, rowsAvailable, colsAvailable); ++i) {
+    }
+  rows |= moved_;
+  for (int r = 0; r < Screen::Rows; ++r)
+    if (rows >> r & 1) drawRow(s, r, rowsAvailable, colsAvailable);
   valid_ = true;
 
   bool visible = s.cursorVisible;

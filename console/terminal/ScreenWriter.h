@@ -2,10 +2,9 @@
 // Sends the screen model to the terminal: only the cells that changed since
 // the last time, in the terminal's own terms (its terminfo strings).
 //
-// curses is not asked to draw: its refresh ends every update by switching
-// the colours back to normal, so that one changed character of the running
-// clock would cost some forty bytes. Here the colours stay set between
-// updates, and a changed character costs a cursor step and the character.
+// The colours stay set between updates, so that a changed character costs a
+// cursor step and the character. Only the rows the console marks as changed
+// are compared with what the terminal shows.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -17,7 +16,7 @@ namespace qp {
 
 class ScreenWriter {
  public:
-  // Reads the terminal's description; call once curses has loaded it.
+  // Reads the terminal's description; call once setupterm has loaded it.
   void setUp(bool utf8);
   // What the terminal shows is unknown (start, resize, back from the shell):
   // the next draw clears it and paints every cell.
@@ -35,6 +34,8 @@ class ScreenWriter {
   // Rows 1..`lastRow` of the screen as plain lines of text, without colours
   // and trailing blanks, for the terminal's normal screen.
   std::string plainText(const Screen& s, int lastRow) const;
+  // Bytes of the caller's own (modes of the terminal) to go out with the next flush.
+  void append(const std::string& bytes) { out_ += bytes; }
   // Writes the pending bytes; returns how many.
   size_t flush();
   size_t pending() const { return out_.size(); }
@@ -64,7 +65,7 @@ class ScreenWriter {
   bool erasesAs(const Cell& c, int colsAvailable) const;
   // Rows that moved as a block since the last draw are moved on the
   // terminal; true when it did.
-  bool scrollOnce(const Screen& s, int rowsAvailable, int colsAvailable);
+  bool scrollOnce(const Screen& s, uint32_t rows, int rowsAvailable, int colsAvailable);
   void scrollRegion(int top, int bottom, int by, const Cell& exposed, int rowsAvailable);
   void drawRow(const Screen& s, int r, int rowsAvailable, int colsAvailable);
   void showCursor(bool visible);
@@ -85,6 +86,7 @@ class ScreenWriter {
 
   std::string out_;
   bool valid_ = false;  // shadow_ is what the terminal shows
+  uint32_t moved_ = 0;  // rows a block move changed on the terminal this draw
   Screen shadow_;
   Pen pen_;
   bool penKnown_ = false;

@@ -113,8 +113,8 @@ int install() {
   // asks the program to stop like SIGTERM does.
   handle(SIGINT, onStop, 0);
   handle(SIGWINCH, onResize, 0);
-  // Back from a stop: curses redraws its own (empty) idea of the screen, so
-  // ours is painted anew, as after a resize.
+  // Back from a stop: what the terminal shows is not known any more, so the
+  // screen is painted anew, as after a resize.
   handle(SIGCONT, onResize, 0);
 
   stack_t ss;

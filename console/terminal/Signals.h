@@ -9,8 +9,7 @@
 
 namespace qp::signals {
 
-// Installs the handlers (before the terminal is taken over, so that curses
-// leaves them alone). Returns the read end of the wake-up pipe, or -1.
+// Installs the handlers. Returns the read end of the wake-up pipe, or -1.
 int install();
 
 // SIGHUP, SIGTERM or SIGINT has arrived. From then on the terminal is

@@ -1,14 +1,16 @@
-// The console on a real terminal. curses reads the terminal's description
-// and decodes the keys (get_wch); the screen model goes out through the
-// ScreenWriter, only where it differs from what the terminal shows. Every
-// wait sleeps in poll(2) on the terminal and on the signal wake-up pipe.
+// The console on a real terminal, over its terminfo description: keys are
+// read with one read(2) of what poll(2) found and decoded by the
+// description's own key strings (TerminalKeys); the screen model goes out
+// through the ScreenWriter, only where it differs from what the terminal
+// shows. Every wait sleeps in poll(2) on the terminal and on the signal
+// wake-up pipe, and a look for keys that must not wait costs no system call.
 #include "console/terminal/TerminalBackend.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <term.h>
@@ -51,9 +53,14 @@ void writeAll(int fd, const std::string& s) {
 
 bool startsWith(const char* s, const char* prefix) { return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
-class CursesTerminal final : public TerminalBackend {
+const char* capabilityOf(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s && s != reinterpret_cast<const char*>(-1) ? s : "";
+}
+
+class Terminal final : public TerminalBackend {
  public:
-  ~CursesTerminal() override { restore(); }
+  ~Terminal() override { restore(); }
 
   bool start(std::string& error);
 
@@ -76,7 +83,7 @@ class CursesTerminal final : public TerminalBackend {
   }
   void present(const Screen& screen) override;
   void beep(int, int) override {
-    if (active_) ::beep();
+    if (active_) writeAll(STDOUT_FILENO, bell_);
   }
   void pause(int ms) override;
   bool runShell(const std::string& program) override;
@@ -84,33 +91,37 @@ class CursesTerminal final : public TerminalBackend {
   void restore() override;
 
  private:
-  void checkSize();
-  void serviceSignals();
-  int drain(std::deque<Key>& into);
+  void readSize();
+  void checkSize();  // and draw for that size
+  void takeKeys(std::deque<Key>& into, bool final);
   void releaseHeld(std::deque<Key>& queue);
-  void leaveScreen();  // curses off; colours, cursor and meta mode as the user had them
+  void rawModes();
+  void leaveScreen();  // colours, cursor, keypad and meta mode as the user had them
   void enterScreen();  // and back
   void waitForEnter();
 
   bool active_ = false;
-  SCREEN* screen_ = nullptr;
   int wakeFd_ = -1;
   termios userModes_{};
   bool haveUserModes_ = false;
   bool xterm_ = false;
+  int rows_ = 25, cols_ = 80;  // the terminal's size
+  std::string enter_, leave_, bell_, cup_;
+  int escDelayMs_ = 25;
 
   ScreenWriter writer_;
   TerminalKeys keys_;
+  std::string pending_;         // bytes read that begin a key not yet whole
+  long long pendingSince_ = 0;  // when they came
   Screen last_;  // the model as last presented, for redraws
   bool haveLast_ = false;
 
   bool tooSmall_ = false;
   std::deque<Key> held_;  // typed while the screen could not be shown
   bool terminalGone_ = false;
-  int emptyWakes_ = 0;
 };
 
-bool CursesTerminal::start(std::string& error) {
+bool Terminal::start(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "the standard input and output must be a terminal";
     return false;
@@ -120,118 +131,135 @@ bool CursesTerminal::start(std::string& error) {
     error = "TERM is not set: cannot tell what the terminal understands";
     return false;
   }
-  std::setlocale(LC_ALL, "");
+  // Only the character type matters here: how typed text is encoded and
+  // which characters the terminal shows in one column.
+  std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   bool utf8 = codeset && (!strcasecmp(codeset, "UTF-8") || !strcasecmp(codeset, "UTF8"));
 
-  // Flags and a wake-up pipe before curses starts, so that curses keeps its
-  // hands off SIGTERM and SIGWINCH and a signal always ends a sleeping poll.
-  wakeFd_ = signals::install();
-  haveUserModes_ = tcgetattr(STDIN_FILENO, &userModes_) == 0;
-  if (!std::getenv("ESCDELAY")) set_escdelay(25);
-  use_tioctl(TRUE);
-
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (!screen_) {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) {
     error = std::string("cannot use the terminal type \"") + term + "\"";
     return false;
   }
-  const char* cup = tigetstr(const_cast<char*>("cup"));
-  if (!cup || cup == reinterpret_cast<const char*>(-1)) {
-    endwin();
+  if (!*capabilityOf("cup")) {
     error = std::string("the terminal type \"") + term + "\" cannot place the cursor: a full-screen program needs that";
     return false;
   }
+  // Flags and a wake-up pipe, so that a signal always ends a sleeping poll.
+  wakeFd_ = signals::install();
+  haveUserModes_ = tcgetattr(STDIN_FILENO, &userModes_) == 0;
+  if (const char* d = std::getenv("ESCDELAY"); d && *d) {
+    char* end = nullptr;
+    long ms = std::strtol(d, &end, 10);
+    if (end && !*end && ms >= 0 && ms <= 10000) escDelayMs_ = static_cast<int>(ms);
+  }
+  rawModes();
   active_ = true;
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  wtimeout(stdscr, 0);
-  // curses clears the screen once here and is never asked to draw again;
-  // with nothing changed in its window, get_wch will not draw either.
-  refresh();
 
   xterm_ = startsWith(term, "xterm");
+  // The alternate screen and the keys' application mode (the strings the
+  // description gives for the keys are the ones sent in that mode); xterm
+  // is asked for Esc + letter on Alt, as every other terminal sends it.
+  enter_ = std::string(capabilityOf("smcup")) + capabilityOf("smkx") + (xterm_ ? "\033[?1036h" : "");
+  leave_ = std::string(xterm_ ? "\033[?1036l" : "") + capabilityOf("rmkx") + capabilityOf("rmcup");
+  bell_ = *capabilityOf("bel") ? capabilityOf("bel") : "\a";
+  cup_ = capabilityOf("cup");
   writer_.setUp(utf8);
-  keys_.bind();
+  keys_.bind(utf8);
+  // Sent with the first screen, in the same write; with the scrolling region
+  // that a program before us may have left set back to the whole screen.
+  readSize();
+  writer_.append(enter_);
+  if (*capabilityOf("csr")) writer_.append(tiparm(capabilityOf("csr"), 0, rows_ - 1));
 
-  // Ask xterm for Esc + letter on Alt, as every other terminal sends it.
-  if (xterm_) writeAll(STDOUT_FILENO, "\033[?1036h");
   std::string crash = writer_.restoreBytes();
   if (xterm_) crash += "\033[?1036l";
   crash += "\r\n";
   signals::setCrashRestore(crash, haveUserModes_ ? &userModes_ : nullptr);
-
-  checkSize();
+  if (tooSmall_) checkSize();  // says so at once
   return true;
 }
 
-void CursesTerminal::checkSize() {
+void Terminal::rawModes() {
+  if (!haveUserModes_) return;
+  // Every key as it is typed, Ctrl+C, Ctrl+S and Ctrl+Z included, and Enter
+  // as a carriage return; output as the user had it, but that a line feed
+  // stays a line feed (the writer sends the carriage returns it needs).
+  termios t = userModes_;
+  t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &t);
+}
+
+void Terminal::readSize() {
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-      (ws.ws_row != LINES || ws.ws_col != COLS)) {
-    resizeterm(ws.ws_row, ws.ws_col);
-    // Let curses settle its window now, or the next get_wch would redraw it
-    // over ours.
-    refresh();
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row;
+    cols_ = ws.ws_col;
+  } else {
+    int r = tigetnum(const_cast<char*>("lines")), c = tigetnum(const_cast<char*>("cols"));
+    if (r > 0) rows_ = r;
+    if (c > 0) cols_ = c;
   }
+  tooSmall_ = rows_ < Screen::Rows || cols_ < Screen::Cols;
+}
+
+void Terminal::checkSize() {
+  readSize();
   writer_.invalidate();
-  tooSmall_ = LINES < Screen::Rows || COLS < Screen::Cols;
-  if (tooSmall_) writer_.drawTooSmall(LINES, COLS);
-  else if (haveLast_) writer_.draw(last_, LINES, COLS);
-  writer_.flush();
+  if (tooSmall_) writer_.drawTooSmall(rows_, cols_);
+  else if (haveLast_) writer_.draw(last_, rows_, cols_);
+  if (tooSmall_ || haveLast_) writer_.flush();
 }
 
-void CursesTerminal::serviceSignals() {
-  signals::drainWakeups();
-  if (active_ && signals::takeResize()) checkSize();
-}
-
-void CursesTerminal::present(const Screen& screen) {
+void Terminal::present(const Screen& screen) {
   if (!active_) return;
   last_ = screen;
   haveLast_ = true;
   if (tooSmall_) return;
-  writer_.draw(screen, LINES, COLS);
+  writer_.draw(screen, rows_, cols_);
   writer_.flush();
 }
 
-int CursesTerminal::drain(std::deque<Key>& into) {
-  int got = 0;
-  for (;;) {
-    wint_t wc = 0;
-    int rc = wget_wch(stdscr, &wc);
-    if (rc == ERR) break;
-    ++got;
-    keys_.decode(rc, wc, into);
-  }
-  return got;
+void Terminal::takeKeys(std::deque<Key>& into, bool final) {
+  size_t used = keys_.decode(pending_, final, into);
+  pending_.erase(0, used);
 }
 
-void CursesTerminal::releaseHeld(std::deque<Key>& queue) {
+void Terminal::releaseHeld(std::deque<Key>& queue) {
   while (!held_.empty()) {
     queue.push_back(held_.front());
     held_.pop_front();
   }
 }
 
-void CursesTerminal::readKeys(std::deque<Key>& queue, long long deadlineMs) {
+void Terminal::readKeys(std::deque<Key>& queue, long long deadlineMs) {
   if (!active_) return;
   for (;;) {
-    serviceSignals();
+    if (signals::takeResize()) checkSize();
     if (hangupRequested()) return;
-    // Curses keeps bytes of its own: take those before asking the terminal.
-    int got = drain(tooSmall_ ? held_ : queue);
-    if (got > 0) emptyWakes_ = 0;
+    long long now = monotonicMs();
+    // An Esc (or the start of a key) that nothing has followed for the
+    // escape delay stands alone.
+    if (!pending_.empty() && now - pendingSince_ >= escDelayMs_) takeKeys(tooSmall_ ? held_ : queue, true);
     if (!tooSmall_) releaseHeld(queue);
     if (!queue.empty()) return;
 
+    // Asked not to wait: only what was read before counts, and looking
+    // costs no system call (the next wait reads what came meanwhile).
     long long wait = -1;
     if (deadlineMs >= 0) {
-      wait = deadlineMs - monotonicMs();
+      wait = deadlineMs - now;
       if (wait <= 0) return;
+    }
+    if (!pending_.empty()) {
+      long long rest = pendingSince_ + escDelayMs_ - now;
+      if (wait < 0 || rest < wait) wait = rest < 0 ? 0 : rest;
     }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     int r = poll(fds, wakeFd_ >= 0 ? 2 : 1, wait > INT_MAX ? INT_MAX : static_cast<int>(wait));
@@ -241,52 +269,64 @@ void CursesTerminal::readKeys(std::deque<Key>& queue, long long deadlineMs) {
       return;
     }
     if (r == 0) continue;
+    if (wakeFd_ >= 0 && (fds[1].revents & POLLIN)) signals::drainWakeups();
     if (fds[0].revents & POLLIN) {
-      got = drain(tooSmall_ ? held_ : queue);
-      // Readable, yet nothing comes, again and again: the terminal is gone
-      // (a closed pseudo-terminal reads as end of file for ever).
-      if (got == 0) {
-        if (++emptyWakes_ >= 8) terminalGone_ = true;
-      } else {
-        emptyWakes_ = 0;
+      char buf[4096];
+      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+      if (n > 0) {
+        pending_.append(buf, static_cast<size_t>(n));
+        takeKeys(tooSmall_ ? held_ : queue, false);
+        // What is left waits for the rest of its key, from now on.
+        if (!pending_.empty()) pendingSince_ = monotonicMs();
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // Readable, yet nothing comes: the terminal is gone (a closed
+        // pseudo-terminal reads as end of file, or fails, for ever).
+        terminalGone_ = true;
+        return;
       }
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      terminalGone_ = true;
+      return;
     }
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) terminalGone_ = true;
     if (!tooSmall_) releaseHeld(queue);
     if (!queue.empty()) return;
   }
 }
 
-void CursesTerminal::pause(int ms) {
+void Terminal::pause(int ms) {
   long long deadline = monotonicMs() + (ms > 0 ? ms : 0);
   for (;;) {
-    serviceSignals();
+    if (signals::takeResize()) checkSize();
     if (hangupRequested()) return;
     long long wait = deadline - monotonicMs();
     if (wait <= 0) return;
     pollfd fd{wakeFd_, POLLIN, 0};
-    poll(&fd, wakeFd_ >= 0 ? 1 : 0, wait > INT_MAX ? INT_MAX : static_cast<int>(wait));
+    if (poll(&fd, wakeFd_ >= 0 ? 1 : 0, wait > INT_MAX ? INT_MAX : static_cast<int>(wait)) > 0)
+      signals::drainWakeups();
   }
 }
 
-void CursesTerminal::leaveScreen() {
+void Terminal::leaveScreen() {
   writer_.leave();
+  // The cursor to the bottom row, where the user's shell goes on when the
+  // terminal has no second screen.
+  writer_.append(tiparm(cup_.c_str(), rows_ - 1, 0));
+  writer_.append(leave_);
   writer_.flush();
-  if (xterm_) writeAll(STDOUT_FILENO, "\033[?1036l");
-  endwin();
+  // When we stop the terminal may not be reading: waiting for the output to
+  // drain would wait for ever, so the modes go back at once.
+  if (haveUserModes_) tcsetattr(STDIN_FILENO, signals::stopRequested() ? TCSANOW : TCSADRAIN, &userModes_);
 }
 
-void CursesTerminal::enterScreen() {
-  reset_prog_mode();
-  // Whatever ran meanwhile is on the screen now: curses takes the alternate
-  // screen back and clears it, and everything is painted anew.
-  clearok(curscr, TRUE);
-  refresh();
-  if (xterm_) writeAll(STDOUT_FILENO, "\033[?1036h");
+void Terminal::enterScreen() {
+  rawModes();
+  // Whatever ran meanwhile is on the screen now: we take the alternate
+  // screen back and everything is painted anew.
+  writer_.append(enter_);
   checkSize();
 }
 
-void CursesTerminal::waitForEnter() {
+void Terminal::waitForEnter() {
   // The terminal is in its normal mode here: a line is read as typed.
   char c;
   for (;;) {
@@ -307,25 +347,22 @@ void CursesTerminal::waitForEnter() {
   }
 }
 
-bool CursesTerminal::runShell(const std::string& program) {
+bool Terminal::runShell(const std::string& program) {
   if (!active_) return false;
-  def_prog_mode();
   leaveScreen();
   // The program runs on the terminal's normal screen, which shows what we
   // showed last (the cleared screen with the hint on how to come back, in
   // its colours); the program starts on the row below our cursor's, in the
   // terminal's plain colours.
   if (haveLast_ && !tooSmall_) {
-    writer_.draw(last_, LINES, COLS);
+    writer_.draw(last_, rows_, cols_);
     writer_.leave();
     writer_.flush();
     int row = last_.cursorRow < Screen::Rows ? last_.cursorRow : Screen::Rows - 1;
-    const char* cup = tigetstr(const_cast<char*>("cup"));
-    if (cup && cup != reinterpret_cast<const char*>(-1)) writeAll(STDOUT_FILENO, tiparm(cup, row, 0));
+    writeAll(STDOUT_FILENO, tiparm(cup_.c_str(), row, 0));
   } else if (haveLast_) {
     writeAll(STDOUT_FILENO, writer_.plainText(last_, last_.cursorRow));
   }
-  std::fflush(stdout);
   std::fflush(stderr);
 
   // The child tells us through this pipe when it cannot run the program.
@@ -390,28 +427,19 @@ bool CursesTerminal::runShell(const std::string& program) {
   return execError == 0;
 }
 
-void CursesTerminal::restore() {
+void Terminal::restore() {
   if (!active_) return;
   active_ = false;
-  if (signals::stopRequested()) {
-    // We stop, perhaps because the terminal does not read: curses would wait
-    // for it to take its last bytes. What it takes at once is what it gets.
-    std::string bytes = writer_.restoreBytes();
-    if (xterm_) bytes += "\033[?1036l";
-    writeAll(STDOUT_FILENO, bytes);
-  } else if (!isendwin()) {
-    leaveScreen();
-  }
+  // When we stop, what the terminal does not take at once it does not get
+  // (the writer gives up on a pending stop).
+  leaveScreen();
   signals::disarmCrashRestore();
-  // Waiting for the output to drain would wait for ever on a terminal that
-  // does not read; when we stop, the modes go back at once.
-  if (haveUserModes_) tcsetattr(STDIN_FILENO, signals::stopRequested() ? TCSANOW : TCSADRAIN, &userModes_);
 }
 
 }  // namespace
 
 std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
-  auto t = std::make_unique<CursesTerminal>();
+  auto t = std::make_unique<Terminal>();
   if (!t->start(error)) return nullptr;
   return t;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The console on a real terminal, through ncursesw.
+// The console on a real terminal, through its terminfo description.
 #include <memory>
 #include <string>
 

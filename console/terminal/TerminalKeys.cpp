@@ -2,7 +2,8 @@
 
 #include <term.h>
 
-#include "console/Cp437.h"
+#include <algorithm>
+#include <cwchar>
 
 namespace qp {
 
@@ -41,70 +42,158 @@ const Sequence kSequences[] = {
     {"\033[19~", scan::F8},   {"\033[20~", scan::F9},  {"\033[21~", scan::F10}, {"\033[23~", scan::F11},
     {"\033[24~", scan::F12},
 };
+
+// The terminal description's own strings for the keys, by terminfo name.
+const Named kStandard[] = {
+    {"kcuu1", scan::Up},   {"kcud1", scan::Down}, {"kcub1", scan::Left},  {"kcuf1", scan::Right},
+    {"khome", scan::Home}, {"kend", scan::End},   {"kpp", scan::PgUp},    {"knp", scan::PgDn},
+    {"kich1", scan::Ins},  {"kdch1", scan::Del},  {"ka1", scan::Home},    {"ka3", scan::PgUp},
+    {"kc1", scan::End},    {"kc3", scan::PgDn},   {"kfnd", scan::Home},   {"kslt", scan::End},
+    {"kf1", scan::F1},     {"kf2", scan::F2},     {"kf3", scan::F3},      {"kf4", scan::F4},
+    {"kf5", scan::F5},     {"kf6", scan::F6},     {"kf7", scan::F7},      {"kf8", scan::F8},
+    {"kf9", scan::F9},     {"kf10", scan::F10},   {"kf11", scan::F11},    {"kf12", scan::F12},
+};
+
+const char* terminfoString(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s && s != reinterpret_cast<const char*>(-1) && *s ? s : nullptr;
+}
+
+bool isLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// How long the UTF-8 sequence that starts with `lead` is (0: not a lead byte).
+size_t utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
 }  // namespace
 
-void TerminalKeys::learn(int code, uint8_t scan) {
-  if (code > 0) scanOf_.emplace(code, scan);  // the first meaning stays
+void TerminalKeys::learn(const std::string& bytes, Key key) {
+  // Only sequences that begin with Esc need matching: single bytes (the
+  // Backspace a terminal sends, Enter) are decoded as characters.
+  if (bytes.size() < 2 || bytes[0] != '\033') return;
+  for (const Binding& b : bindings_)
+    if (b.bytes == bytes) return;  // the first meaning stays
+  bindings_.push_back({bytes, key});
 }
 
-void TerminalKeys::bind() {
-  const std::pair<int, uint8_t> standard[] = {
-      {KEY_UP, scan::Up},       {KEY_DOWN, scan::Down},   {KEY_LEFT, scan::Left},  {KEY_RIGHT, scan::Right},
-      {KEY_HOME, scan::Home},   {KEY_END, scan::End},     {KEY_PPAGE, scan::PgUp}, {KEY_NPAGE, scan::PgDn},
-      {KEY_IC, scan::Ins},      {KEY_DC, scan::Del},      {KEY_A1, scan::Home},    {KEY_A3, scan::PgUp},
-      {KEY_C1, scan::End},      {KEY_C3, scan::PgDn},     {KEY_FIND, scan::Home},  {KEY_SELECT, scan::End},
-      {KEY_F(11), scan::F11},   {KEY_F(12), scan::F12},
-  };
-  for (auto [code, s] : standard) learn(code, s);
-  for (int n = 1; n <= 10; ++n) learn(KEY_F(n), static_cast<uint8_t>(scan::F1 + n - 1));
-
-  // Extended key names are numbered differently by each terminal description.
-  for (const Named& m : kModified) {
-    const char* s = tigetstr(const_cast<char*>(m.cap));
-    if (s && s != reinterpret_cast<char*>(-1)) learn(key_defined(s), m.scan);
-  }
-  for (const Sequence& q : kSequences) {
-    int code = key_defined(q.bytes);
-    if (code > 0) {
-      learn(code, q.scan);
-    } else if (code == 0 && define_key(q.bytes, nextCode_) == OK) {
-      learn(nextCode_++, q.scan);
-    }
-    // -1: the sequence clashes with a prefix of another binding; leave it be.
-  }
+void TerminalKeys::bind(bool utf8) {
+  utf8_ = utf8;
+  bindings_.clear();
+  for (const Named& n : kStandard)
+    if (const char* s = terminfoString(n.cap)) learn(s, Key::ext(n.scan));
+  if (const char* s = terminfoString("kent")) learn(s, Key::ch(13));
+  if (const char* s = terminfoString("kbs")) learn(s, Key::ch(8));
+  // Extended names, where the description has them (tmux, xterm).
+  for (const Named& m : kModified)
+    if (const char* s = terminfoString(m.cap)) learn(s, Key::ext(m.scan));
+  for (const Sequence& q : kSequences) learn(q.bytes, Key::ext(q.scan));
+  // Longest first, so that the first match is the whole key.
+  std::stable_sort(bindings_.begin(), bindings_.end(),
+                   [](const Binding& a, const Binding& b) { return a.bytes.size() > b.bytes.size(); });
 }
 
-void TerminalKeys::decode(int rc, wint_t wc, std::deque<Key>& out) {
-  if (rc == KEY_CODE_YES) {
-    int code = static_cast<int>(wc);
-    if (code == KEY_BACKSPACE) out.push_back(Key::ch(8));
-    else if (code == KEY_ENTER) out.push_back(Key::ch(13));
-    else if (auto it = scanOf_.find(code); it != scanOf_.end()) out.push_back(Key::ext(it->second));
-    return;  // KEY_RESIZE and keys the PC has no code for
-  }
-  if (rc != OK) return;
-  if (wc == 27) {
-    wint_t next = 0;
-    int rc2 = wget_wch(stdscr, &next);
-    if (rc2 == OK && next < 128 && ((next | 0x20) >= 'a' && (next | 0x20) <= 'z')) {
-      out.push_back(Key::ext(scan::AltLetter[(next | 0x20) - 'a']));
-      return;
+size_t TerminalKeys::escape(std::string_view in, bool final, std::deque<Key>& out) const {
+  // A key the terminal description or the table knows.
+  bool prefix = false;
+  for (const Binding& b : bindings_) {
+    if (in.size() >= b.bytes.size()) {
+      if (in.compare(0, b.bytes.size(), b.bytes) == 0) {
+        out.push_back(b.key);
+        return b.bytes.size();
+      }
+    } else if (b.bytes.compare(0, in.size(), in) == 0) {
+      prefix = true;
     }
+  }
+  if (prefix && !final) return 0;  // the rest of the key is on its way
+  // A control sequence no binding names (Shift+arrows, keys the PC lacks):
+  // swallowed whole, so that none of it is typed as text.
+  if (in.size() >= 2 && (in[1] == '[' || in[1] == 'O')) {
+    size_t i = 2;
+    if (in[1] == '[') {
+      while (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x20 && static_cast<unsigned char>(in[i]) <= 0x3F) ++i;
+    }
+    if (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x40 && static_cast<unsigned char>(in[i]) <= 0x7E &&
+        (in[1] == '[' || i == 2))
+      return i + 1;
+    if (i >= in.size() && !final) return 0;
+  }
+  if (in.size() < 2) {
+    if (!final) return 0;  // Esc alone, or the first byte of something more
     out.push_back(Key::ch(27));
-    if (rc2 != ERR) decode(rc2, next, out);
-    return;
+    return 1;
   }
-  if (wc == 127 || wc == 8) {
-    out.push_back(Key::ch(8));
-  } else if (wc == 0) {
-    // Ctrl+Space: the PC has no character for it and 0 means "extended".
-  } else if (wc < 32) {
-    out.push_back(Key::ch(static_cast<char32_t>(wc)));
-  } else {
-    // Any other character is typed as itself; whether the document can
-    // keep it is the editor's to say.
-    out.push_back(Key::ch(static_cast<char32_t>(wc)));
+  unsigned char next = static_cast<unsigned char>(in[1]);
+  if (isLetter(next)) {
+    out.push_back(Key::ext(scan::AltLetter[(next | 0x20) - 'a']));
+    return 2;
   }
+  out.push_back(Key::ch(27));  // Esc, then whatever follows it as itself
+  return 1;
+}
+
+size_t TerminalKeys::decode(std::string_view in, bool final, std::deque<Key>& out) {
+  size_t i = 0;
+  while (i < in.size()) {
+    unsigned char c = static_cast<unsigned char>(in[i]);
+    if (c == 27) {
+      size_t used = escape(in.substr(i), final, out);
+      if (used == 0) break;
+      i += used;
+      continue;
+    }
+    if (c == 127 || c == 8) {
+      out.push_back(Key::ch(8));
+    } else if (c == 0) {
+      // Ctrl+Space: the PC has no character for it and 0 means "extended".
+    } else if (c < 32) {
+      out.push_back(Key::ch(c));
+    } else if (c < 128) {
+      out.push_back(Key::ch(c));
+    } else if (utf8_) {
+      size_t n = utf8Length(c);
+      if (n == 0) {  // not UTF-8: dropped
+        ++i;
+        continue;
+      }
+      if (i + n > in.size()) {
+        if (!final) break;  // the rest of the character is on its way
+        i = in.size();
+        break;
+      }
+      char32_t cp = c & (0xFF >> (n + 1));
+      bool ok = true;
+      for (size_t k = 1; k < n && ok; ++k) {
+        unsigned char t = static_cast<unsigned char>(in[i + k]);
+        ok = (t & 0xC0) == 0x80;
+        cp = (cp << 6) | (t & 0x3F);
+      }
+      if (!ok || cp < 0x80 || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+          (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;  // a broken sequence: its first byte is dropped, the rest read afresh
+        continue;
+      }
+      // Any other character is typed as itself; whether the document can
+      // keep it is the editor's to say.
+      out.push_back(Key::ch(cp));
+      i += n;
+      continue;
+    } else {
+      // A locale of single bytes (Latin-1 and the like), or none at all (C):
+      // what the locale cannot read is not typed.
+      std::mbstate_t st{};
+      wchar_t wc = 0;
+      char b = static_cast<char>(c);
+      size_t r = std::mbrtowc(&wc, &b, 1, &st);
+      if (r == 1 && wc >= 0x80) out.push_back(Key::ch(static_cast<char32_t>(wc)));
+    }
+    ++i;
+  }
+  return i;
 }
 
 }  // namespace qp

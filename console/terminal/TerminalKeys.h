@@ -1,11 +1,12 @@
 #pragma once
-// The PC keys out of what a terminal sends: function keys, the cursor block
-// with its Ctrl variants, Alt+letter (Esc then the letter) and typed text,
-// each character as itself.
-#include <curses.h>
-
+// The PC keys out of the bytes a terminal sends: function keys, the cursor
+// block with its Ctrl variants (by the terminal description's own strings,
+// and the usual ones it may lack), Alt+letter (Esc then the letter) and
+// typed text, each character as itself.
 #include <deque>
-#include <unordered_map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/Key.h"
 
@@ -13,18 +14,25 @@ namespace qp {
 
 class TerminalKeys {
  public:
-  // Looks up the modified keys of the terminal description and binds the
-  // usual sequences it lacks (TERM=screen and linux know no Ctrl+arrows).
-  // Call once keypad mode is on.
-  void bind();
-  // Turns one get_wch result into keys. After an Esc it reads on, without
-  // waiting, to tell Alt+letter from Esc alone.
-  void decode(int rc, wint_t wc, std::deque<Key>& out);
+  // Reads the key strings of the terminal description (setupterm first).
+  // `utf8`: typed text is UTF-8; otherwise it is in the locale's own bytes.
+  void bind(bool utf8);
+  // Turns bytes into keys; returns how many were used. The rest begin a key
+  // whose end has not come yet (an Esc, part of a sequence or a character):
+  // pass them again with what follows, or with `final` once the terminal has
+  // been quiet for the escape delay, when they are taken as they stand (Esc
+  // alone is Esc; Esc and a letter are Alt+letter).
+  size_t decode(std::string_view bytes, bool final, std::deque<Key>& out);
 
  private:
-  void learn(int code, uint8_t scan);
-  std::unordered_map<int, uint8_t> scanOf_;  // curses key code -> PC scan code
-  int nextCode_ = 3000;                       // codes for the sequences we bind
+  struct Binding {
+    std::string bytes;
+    Key key;
+  };
+  void learn(const std::string& bytes, Key key);
+  size_t escape(std::string_view bytes, bool final, std::deque<Key>& out) const;
+  std::vector<Binding> bindings_;  // longest first
+  bool utf8_ = true;
 };
 
 }  // namespace qp
