@@ -136,6 +136,69 @@ void placeCursorOnEntry(Program& p) {
 
 }  // namespace
 
+// The start of each key cycle: after a full cycle the line limit is checked
+// and every line recounted; then the cursor goes to where the last key left
+// it (or where F4 or Alt+U asked), within the margins, and a cursor pushed
+// past the right margin wraps the line.
+void beginCycle(Program& p, Next next) {
+  Console& con = p.con;
+  const int L = p.leftMargin;
+  if (next == Next::Full) {
+    if (p.currentLine > MaxLines || p.lineCount > MaxLines) showLineLimit(p);
+    refreshAllLines(p);
+  }
+  p.textCol = std::max(1, textPos(p, con.cursorColumn()));
+  p.bottomLine = p.topLine + 22;
+  con.setCursorShape(p.insertMode ? CursorShape::Insert : CursorShape::Thin);
+  p.cursorRow = std::min(con.cursorRow(), EditBottom);
+  refreshLine(p, p.currentLine);
+  if (p.pendingRow >= EditTop && p.pendingRow <= EditBottom) {
+    p.cursorRow = p.pendingRow;
+    con.locate(p.cursorRow);
+    p.pendingRow = 0;
+  } else if (p.pendingMarginRow != 0) {
+    p.cursorRow = p.pendingMarginRow;
+    con.locate(p.cursorRow, L);
+    p.pendingMarginRow = 0;
+  } else {
+    con.locate(p.cursorRow);
+  }
+  p.currentLine = p.cursorRow + p.topLine - 2;
+  p.lineEnd[p.currentLine] = p.lineLength[p.currentLine] + L;
+  p.cursorCol = con.cursorColumn();
+  if (p.cursorCol < L) {
+    p.cursorCol = L;
+    con.locate(std::nullopt, L);
+  }
+  if (p.currentLine < 1) p.currentLine = 1;
+  if (p.lineCount < p.currentLine) p.lineCount = p.currentLine;
+  if (p.cursorCol > p.rightMargin + 1) {
+    if (p.lineCount <= MaxLines) wrapLine(p);
+    con.locate(std::nullopt, std::nullopt, true);
+  }
+  if (p.currentLine + 1 == p.lineCount && p.lines[p.lineCount].empty()) --p.lineCount;
+  refreshLine(p, p.currentLine);
+}
+
+// The next key, read while the cursor waits in its shape; F1..F8 stay armed.
+std::u32string awaitKey(Program& p) {
+  Console& con = p.con;
+  // At or after the end of the text the cursor is thin while a key is
+  // awaited. The poll sleeps until a key comes, so the shape is set once
+  // before it as well, not only after it has returned.
+  auto thinAtLineEnd = [&p, &con] {
+    if (p.lineEnd[p.currentLine] <= p.cursorCol) con.locate(std::nullopt, std::nullopt, std::nullopt, 5, 6);
+  };
+  thinAtLineEnd();
+  std::u32string key;
+  do {
+    key = con.pollKey();
+    thinAtLineEnd();
+    armEditorTraps(con);
+  } while (key.empty());
+  return key;
+}
+
 void editorEntry(Program& p) {
   Console& con = p.con;
   struct Depth {
@@ -166,54 +229,8 @@ void editorEntry(Program& p) {
   armEditorTraps(p.con);
   Next next = Next::Full;
   for (;;) {
-    const int L = p.leftMargin;
-    if (next == Next::Full) {
-      if (p.currentLine > MaxLines || p.lineCount > MaxLines) showLineLimit(p);
-      refreshAllLines(p);
-    }
-    p.textCol = std::max(1, con.cursorColumn() - L + 1);
-    p.bottomLine = p.topLine + 22;
-    con.setCursorShape(p.insertMode ? CursorShape::Insert : CursorShape::Thin);
-    p.cursorRow = std::min(con.cursorRow(), EditBottom);
-    refreshLine(p, p.currentLine);
-    if (p.pendingRow >= EditTop && p.pendingRow <= EditBottom) {
-      p.cursorRow = p.pendingRow;
-      con.locate(p.cursorRow);
-      p.pendingRow = 0;
-    } else if (p.pendingMarginRow != 0) {
-      p.cursorRow = p.pendingMarginRow;
-      con.locate(p.cursorRow, L);
-      p.pendingMarginRow = 0;
-    } else {
-      con.locate(p.cursorRow);
-    }
-    p.currentLine = p.cursorRow + p.topLine - 2;
-    p.lineEnd[p.currentLine] = p.lineLength[p.currentLine] + L;
-    p.cursorCol = con.cursorColumn();
-    if (p.cursorCol < L) {
-      p.cursorCol = L;
-      con.locate(std::nullopt, L);
-    }
-    if (p.currentLine < 1) p.currentLine = 1;
-    if (p.lineCount < p.currentLine) p.lineCount = p.currentLine;
-    if (p.cursorCol > p.rightMargin + 1) {
-      if (p.lineCount <= MaxLines) wrapLine(p);
-      con.locate(std::nullopt, std::nullopt, true);
-    }
-    if (p.currentLine + 1 == p.lineCount && p.lines[p.lineCount].empty()) --p.lineCount;
-    refreshLine(p, p.currentLine);
-    // At or after the end of the text the cursor is thin while a key is
-    // awaited. The poll sleeps until a key comes, so the shape is set once
-    // before it as well, not only after it has returned.
-    auto thinAtLineEnd = [&p, &con] {
-      if (p.lineEnd[p.currentLine] <= p.cursorCol) con.locate(std::nullopt, std::nullopt, std::nullopt, 5, 6);
-    };
-    thinAtLineEnd();
-    do {
-      p.editKey = con.pollKey();
-      thinAtLineEnd();
-      armEditorTraps(p.con);
-    } while (p.editKey.empty());
+    beginCycle(p, next);
+    p.editKey = awaitKey(p);
     next = dispatch(p);
     if (next == Next::Leave) {
       ++p.editorReturns;
