@@ -48,12 +48,13 @@ const char* const kHelp =
     "Environment:\n"
     "  QUILPEN_DRIVE_A .. QUILPEN_DRIVE_D  the folders of the drives A: to D:\n"
     "  QUILPEN_PRINTER  where printing goes: a file, or |command (|lp -o raw)\n"
+    "  QUILPEN_FILE_FORMAT  the form of new files: cp437-crlf (the default),\n"
+    "                   utf8-lf, utf8-crlf or cp437-lf\n"
     "  COMSPEC, SHELL   the command interpreter of Alt+S (else /bin/sh)\n"
     "  ESCDELAY         milliseconds to wait after Esc for the rest of a key\n"
     "\n"
     "Print jobs: without QUILPEN_PRINTER each job is kept as a .prn and a .pdf in\n"
     "$XDG_DATA_HOME/quilpen/printer (else ~/.local/share/quilpen/printer).\n"
-    "\n"
     "See quilpen(1) for every screen, key and file.\n";
 
 }  // namespace

@@ -74,6 +74,9 @@ void showLineLimit(Program& p);
 void lineLimitTones(Program& p);  // the two tones of the line limit
 // The row-25 notice for a typed character the document's file cannot hold.
 void showCannotStore(Program& p, char32_t k);
+// A line put back (Alt+P, Alt+U) from a document of another form may hold a
+// character this one cannot: true, with the notice for the first, if so.
+bool cannotStoreLine(Program& p, const std::u32string& text);
 
 // ---- editor/deleting.cpp
 void deleteLeft(Program& p);

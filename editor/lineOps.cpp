@@ -213,7 +213,7 @@ void eraseLine(Program& p) {
 }
 
 void restoreErasedLine(Program& p) {
-  if (p.erasedLine.empty()) return;
+  if (p.erasedLine.empty() || cannotStoreLine(p, p.erasedLine)) return;
   const int c = p.currentLine, r = p.cursorRow;
   std::optional<Insertion> ins = insertWithinLimit(p, c, p.erasedLine);
   if (!ins) return;
@@ -239,7 +239,7 @@ void putCopiedLine(Program& p) {
     showLineLimit(p);
     return;
   }
-  if (p.copiedLine.empty()) return;
+  if (p.copiedLine.empty() || cannotStoreLine(p, p.copiedLine)) return;
   std::optional<Insertion> ins = insertWithinLimit(p, c, p.copiedLine);
   if (!ins) return;
 

@@ -130,7 +130,7 @@ void showCannotStore(Program& p, char32_t k) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(k));
   std::u32string text = U"    " + std::u32string(1, k) + U" (" + fromUtf8(code) + U") cannot be kept in a " +
-                        fromUtf8(encodingName(p.fileForm)) + U" file; it was not typed.";
+                        fromUtf8(encodingName(p.fileForm)) + U" file.";
   con.setViewport(25, 25);
   con.locate(25, 1, false);
   con.write(p.blankLine);
@@ -147,6 +147,16 @@ void showCannotStore(Program& p, char32_t k) {
   con.setColour(7);
   con.setViewport(EditTop, EditBottom);
   con.locate(std::clamp(row, EditTop, EditBottom), col);
+}
+
+bool cannotStoreLine(Program& p, const std::u32string& text) {
+  for (char32_t c : text) {
+    if (!canStore(p.fileForm, c)) {
+      showCannotStore(p, c);
+      return true;
+    }
+  }
+  return false;
 }
 
 void showLineLimit(Program& p) {

@@ -99,7 +99,7 @@ TEST(FileForms, ATypedCharacterTheFileCannotHoldIsRefusedWithANotice) {
   h.snapOnF10();
   load(h, "plain\r\n", "<End>\xE2\x80\x9C<F10>x<F2>");
   ASSERT_EQ(h.shots.size(), 1u);
-  EXPECT_EQ(h.shots[0].rowText(25), "    \xE2\x80\x9C (U+201C) cannot be kept in a code page 437 file; it was not typed.");
+  EXPECT_EQ(h.shots[0].rowText(25), "    \xE2\x80\x9C (U+201C) cannot be kept in a code page 437 file.");
   EXPECT_EQ(h.shots[0].fg[25][5], 11);
   ASSERT_EQ(h.backend.tones.size(), 2u);
   EXPECT_EQ(h.backend.tones[0].hz, 900);
@@ -126,6 +126,19 @@ TEST(FileForms, TypedCharactersAreSavedInTheFilesOwnEncoding) {
     EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), c.saved) << c.what;
     EXPECT_TRUE(h.backend.tones.empty()) << c.what;
   }
+}
+
+TEST(FileForms, ALineCopiedFromAUtf8FileIsNotPutIntoACodePage437One) {
+  // Alt+K in a UTF-8 file, then the MISC MENU's Get a NEW File, a code page
+  // 437 file, and Alt+P there: the copy holds a character that file cannot.
+  Harness h;
+  h.snapOnF10();
+  h.writeFile(h.drive('C') / "OLD.TXT", "plain\r\n");
+  load(h, "\xE2\x80\x9Cquoted\xE2\x80\x9D\n", "<A-k><F7>2OLD.TXT<Enter><A-p><F10><F2>");
+  ASSERT_EQ(h.shots.size(), 1u);
+  EXPECT_EQ(h.shots[0].rowText(25), "    \xE2\x80\x9C (U+201C) cannot be kept in a code page 437 file.");
+  EXPECT_EQ(h.document(), (std::vector<std::string>{"plain"}));
+  EXPECT_EQ(h.readFile(h.drive('C') / "OLD.TXT"), "plain\r\n");
 }
 
 // ---- new files

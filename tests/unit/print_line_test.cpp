@@ -16,6 +16,11 @@ struct LineCase {
 };
 
 std::string rep(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 class PrintLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -65,7 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "  " + I5 + "x] " + I4 + "y" + I5 + I4 + I5 + CRLF},
         LineCase{"StrayClosingBracketTwoPairs", "", 3, "] [a] [b] c",
                  "  " + I5 + "] " + I4 + "a" + I5 + " " + I4 + "b" + I5 + " c" + CRLF},
-        LineCase{"StrayClosingBracketItal", "ITAL", 3, "a ] b [c] d", "  " + I4 + "a ] b c d" + CRLF}),
+        LineCase{"StrayClosingBracketItal", "ITAL", 3, "a ] b [c] d", "  " + I4 + "a ] b c d" + CRLF},
+        // The printer gets code page 437: the PC's characters as their codes,
+        // typographic ones as the nearest plain one, anything else as "?";
+        // one byte each, so the columns stay as they were.
+        LineCase{"CodePage437Characters", "", 3, "café ═ ½", "  " + I5 + "caf\x82 \xCD \xAB" + CRLF},
+        LineCase{"TypographicFallbacks", "", 3, "“a” ‘b’ – — … € 漢",
+                 "  " + I5 + "\"a\" 'b' - - . ? ?" + CRLF},
+        LineCase{"FallbacksInItalicRuns", "", 3, "[“x”]", "  " + I5 + I4 + "\"x\"" + I5 + I4 + I5 + CRLF},
+        LineCase{"FallbacksCountOneColumnEach", "", 3, repeated("—", 77),
+                 "  " + I5 + rep('-', 77) + CRLF + CRLF}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The mended line goes through without the error trap being called at all.
