@@ -13,6 +13,8 @@
 #include <cstring>
 #include <random>
 
+#include "console/Posix.h"
+
 namespace fs = std::filesystem;
 
 namespace qp {
@@ -63,6 +65,29 @@ int errorFromErrno(int e) {
     case ENODEV: return err::DeviceUnavailable;
     default: return err::DeviceIO;
   }
+}
+
+bool Disk::createFile(const fs::path& path, std::string_view bytes, unsigned mode, bool& exists) {
+  exists = false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    exists = errno == EEXIST;
+    return false;
+  }
+  // The file gets the permissions asked for; a file system without modes
+  // still takes the text.
+  (void)fchmod(fd, static_cast<mode_t>(mode));
+  bool ok = posix::writeAll(fd, bytes) == 0;
+  if (ok && fsync(fd) != 0 && errno != EINVAL) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+std::optional<unsigned> Disk::regularFileMode(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<unsigned>(st.st_mode & 0777);
 }
 
 Disk::Drives Disk::fromEnvironment() {

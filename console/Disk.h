@@ -48,6 +48,14 @@ class Disk {
   };
   static Drives fromEnvironment();
 
+  // A new file at `path` holding `bytes`, flushed to the disk, with these
+  // permission bits. False, with nothing left behind, when it cannot be
+  // written whole; `exists` says whether that was because the name is taken.
+  static bool createFile(const std::filesystem::path& path, std::string_view bytes, unsigned mode,
+                         bool& exists);
+  // The permission bits of the regular file at `path`, if it is one.
+  static std::optional<unsigned> regularFileMode(const std::filesystem::path& path);
+
   explicit Disk(Drives drives);
   ~Disk();
   Disk(const Disk&) = delete;

@@ -1,8 +1,6 @@
 // The emergency copy: when the terminal hangs up or the program is told to
 // stop, the text on hand is written out before anything else, in the
 // document file format, to a file that never replaces an existing one.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,44 +17,13 @@ namespace fs = std::filesystem;
 namespace qp {
 
 namespace {
-// Writes `bytes` to a new file at `path`; false (and nothing left behind)
-// when the file exists already or cannot be written whole.
-bool writeNew(const fs::path& path, const std::string& bytes, mode_t mode, bool& exists) {
-  exists = false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    exists = errno == EEXIST;
-    return false;
-  }
-  // The copy gets the document's own permissions; a file system without
-  // modes still takes the text.
-  (void)fchmod(fd, mode);
-  bool ok = true;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (ok && left > 0) {
-    ssize_t w = ::write(fd, p, left);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
-  }
-  if (ok && fsync(fd) != 0 && errno != EINVAL) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) ::unlink(path.c_str());
-  return ok;
-}
-
 // NAME, then NAME.1, NAME.2 ... in `folder`, the first that is free.
-bool writeNumbered(const fs::path& folder, const std::string& name, const std::string& bytes, mode_t mode,
+bool writeNumbered(const fs::path& folder, const std::string& name, const std::string& bytes, unsigned mode,
                    fs::path& written) {
   for (int n = 0; n < 1000; ++n) {
     fs::path candidate = folder / (n == 0 ? name : name + "." + std::to_string(n));
     bool exists = false;
-    if (writeNew(candidate, bytes, mode, exists)) {
+    if (Disk::createFile(candidate, bytes, mode, exists)) {
       written = candidate;
       return true;
     }
@@ -104,11 +71,10 @@ std::string emergencySave(Program& p) {
   if (!anyText) return {};
 
   std::vector<std::pair<fs::path, std::string>> places;  // folder, file name
-  mode_t mode = 0600;
+  unsigned mode = 0600;
   fs::path document;
   if (!p.fileName.empty() && p.con.disk().resolve(toUtf8(p.fileName), document) == 0 && !document.filename().empty()) {
-    struct stat st;
-    if (::stat(document.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
+    if (auto own = Disk::regularFileMode(document)) mode = *own;
     places.push_back({document.parent_path().empty() ? fs::path(".") : document.parent_path(),
                       document.filename().string() + ".save"});
   }

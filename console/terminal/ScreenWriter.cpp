@@ -1,5 +1,6 @@
 #include "console/terminal/ScreenWriter.h"
 
+#include "console/Posix.h"
 #include "console/terminal/Signals.h"
 
 #include <term.h>
@@ -618,17 +619,10 @@ std::string ScreenWriter::plainText(const Screen& s, int lastRow) const {
 
 size_t ScreenWriter::flush() {
   size_t n = out_.size();
-  const char* p = out_.data();
-  size_t left = n;
-  while (left > 0) {
-    ssize_t w = ::write(STDOUT_FILENO, p, left);
-    // A terminal that does not read must not keep us from a stop that was
-    // asked for: the program ends, the screen no longer matters.
-    if (w < 0 && errno == EINTR && !signals::stopRequested()) continue;
-    if (w <= 0) break;  // the terminal is gone (the reader notices) or we stop
-    p += w;
-    left -= static_cast<size_t>(w);
-  }
+  // A terminal that does not read must not keep us from a stop that was
+  // asked for: the program ends, the screen no longer matters. A terminal
+  // that is gone is noticed by the key reader.
+  (void)posix::writeAll(STDOUT_FILENO, out_, signals::stopRequested);
   out_.clear();
   return n;
 }

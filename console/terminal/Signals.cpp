@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/Posix.h"
+
 namespace qp::signals {
 
 namespace {
@@ -65,24 +67,14 @@ void onResize(int) {
   errno = saved;
 }
 
-void writeAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
 void onCrash(int sig) {
   // Only async-signal-safe calls from here on: the program's state is suspect.
   if (gCrashArmed) {
     gCrashArmed = 0;
-    writeAll(STDOUT_FILENO, gRestoreBytes, gRestoreLen);
+    (void)posix::writeAll(STDOUT_FILENO, gRestoreBytes, gRestoreLen);
     if (gHaveModes) tcsetattr(STDIN_FILENO, TCSANOW, &gModes);
     static const char msg[] = "quilpen: stopped by a fatal error; the terminal has been restored\n";
-    writeAll(STDERR_FILENO, msg, sizeof msg - 1);
+    (void)posix::writeAll(STDERR_FILENO, msg, sizeof msg - 1);
   }
   signal(sig, SIG_DFL);
   raise(sig);  // delivered with the default action once this handler returns

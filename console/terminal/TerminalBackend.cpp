@@ -25,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/Posix.h"
 #include "console/terminal/ScreenWriter.h"
 #include "console/terminal/Signals.h"
 #include "console/terminal/TerminalKeys.h"
@@ -39,17 +40,7 @@ long long monotonicMs() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-void writeAll(int fd, const std::string& s) {
-  const char* p = s.data();
-  size_t n = s.size();
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR && !signals::stopRequested()) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
+void writeAll(int fd, const std::string& s) { (void)posix::writeAll(fd, s, signals::stopRequested); }
 
 bool startsWith(const char* s, const char* prefix) { return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
