@@ -1,12 +1,12 @@
 #include "console/Console.h"
 
-#include <cstdio>
-
-#include "console/Cp437.h"
-
 #include <utf8proc.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+
+#include "console/Cp437.h"
 
 namespace qp {
 
@@ -27,7 +27,7 @@ void Console::textMode() {
   viewTop_ = 1;
   viewBottom_ = Rows;
   for (auto& r : screen_.cells)
-    for (auto& c : r) c = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+    std::fill(std::begin(r), std::end(r), Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
   screen_.changedRows = (1u << Rows) - 1;
   row_ = col_ = 1;
   pendingWrap_ = false;
@@ -70,9 +70,9 @@ void Console::locate(std::optional<int> row, std::optional<int> col, std::option
 
 void Console::scrollUp() {
   for (int r = viewTop_; r < viewBottom_; ++r)
-    for (int c = 1; c <= Cols; ++c) screen_.at(r, c) = screen_.at(r + 1, c);
-  for (int c = 1; c <= Cols; ++c)
-    screen_.at(viewBottom_, c) = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+    std::copy_n(&screen_.at(r + 1, 1), Cols, &screen_.at(r, 1));
+  const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  std::fill_n(&screen_.at(viewBottom_, 1), Cols, blank);
 }
 
 void Console::lineEnd() {
@@ -180,9 +180,10 @@ void Console::writeFormatted(double value) {
 }
 
 void Console::clear() {
-  for (int r = viewTop_; r <= viewBottom_; ++r)
-    for (int c = 1; c <= Cols; ++c)
-      screen_.at(r, c) = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  // One blank made once: a store to a cell could otherwise be taken to
+  // change the colours, and each cell would read them again.
+  const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  for (int r = viewTop_; r <= viewBottom_; ++r) std::fill_n(&screen_.at(r, 1), Cols, blank);
   row_ = viewTop_;
   col_ = 1;
   pendingWrap_ = false;

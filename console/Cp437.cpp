@@ -109,7 +109,7 @@ std::string toUtf8(std::string_view bytes) {
   return out;
 }
 
-char32_t shownAs(char32_t c) {
+char32_t shownAsSlow(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return c;
   if (c == 0) return U' ';
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return Placeholder;

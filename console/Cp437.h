@@ -40,7 +40,8 @@ std::string toUtf8(std::string_view bytes);
 constexpr char32_t Placeholder = 0xFFFD;
 // What a screen cell shows for a character: itself, a blank for U+0000 (as
 // the PC showed the byte 0), or the placeholder.
-char32_t shownAs(char32_t c);
+char32_t shownAsSlow(char32_t c);
+inline char32_t shownAs(char32_t c) { return c >= 0x20 && c < 0x7F ? c : shownAsSlow(c); }
 
 // The byte the printer gets for a character: its code page 437 code, the
 // nearest plain character for the typographic ones (quotes, dashes, the
