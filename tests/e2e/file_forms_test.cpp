@@ -58,5 +58,30 @@ TEST(FileForms, AUtf8FileShowsItsCharactersAndASaveChangesOnlyTheLineTyped) {
   EXPECT_TRUE(t.waitExit(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A real hangup: the file only opened leaves no copy beside it; once a
+// character is typed, exactly one.
+TEST(FileForms, ClosingTheTerminalCopiesOnlyAChangedDocument) {
+  for (bool typed : {false, true}) {
+    Folder dir;
+    std::ofstream(dir.path / "keep.txt", std::ios::binary) << "Caf\xC3\xA9\nsecond\n";
+    PtyTerminal t;
+    t.args = {"keep.txt"};
+    ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.shows("Caf\xC3\xA9"); })) << typed;
+    if (typed) {
+      t.send("x");
+      ASSERT_TRUE(t.waitFor([&] { return t.shows("xaf\xC3\xA9"); }));
+    }
+    t.hangUp();
+    int status = -1;
+    ASSERT_TRUE(t.waitExit(status)) << typed;
+    int copies = 0;
+    for (const auto& name : dir.files()) copies += name.find(".save") != std::string::npos;
+    EXPECT_EQ(copies, typed ? 1 : 0) << typed;
+    if (typed) EXPECT_EQ(dir.read("keep.txt.save"), "xaf\xC3\xA9\nsecond\n");
+    EXPECT_EQ(dir.read("keep.txt"), "Caf\xC3\xA9\nsecond\n");
+  }
+}
+
 }  // namespace
 }  // namespace qp::e2e
