@@ -556,11 +556,34 @@ std::string Console::time() {
 // --------------------------------------------------------------- printer --
 
 void Console::printerRaw(std::string_view bytes) {
+  if (measuring_ >= 0) {
+    for (char c : bytes) measuring_ += c == '\n';
+    return;
+  }
   for (;;) {
     int e = printer_.write(bytes);
     if (!e) return;
+    // The job goes no further on this printer: what was sent is kept where
+    // the note says, and the error trap shows the note with its message.
+    setPrinterNote(printer_.endJob());
     if (raise(e) == ErrorAction::Continue) return;
   }
+}
+
+int Console::printerLinesOf(const std::function<void()>& print, int width) {
+  struct Restore {
+    Console& c;
+    int count, width;
+    ~Restore() {
+      c.printerCount_ = count;
+      c.printerWidth_ = width;
+      c.measuring_ = -1;
+    }
+  } restore{*this, printerCount_, printerWidth_};
+  printerWidth_ = width;
+  measuring_ = 0;
+  print();
+  return measuring_;
 }
 
 void Console::printerItem(std::string_view text) {
@@ -610,7 +633,7 @@ void Console::printerWrite(std::u32string_view text, Ending ending) {
       break;
     }
   }
-  stepBoundary();
+  if (measuring_ < 0) stepBoundary();
 }
 
 void Console::printerTab(int column) {
@@ -621,7 +644,7 @@ void Console::printerTab(int column) {
     printerCount_ = 0;
   }
   printerItem(std::string(column - 1 - printerCount_, ' '));
-  stepBoundary();
+  if (measuring_ < 0) stepBoundary();
 }
 
 void Console::setPrinterWidth(int width) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "console/Backend.h"
 #include "console/Disk.h"
@@ -84,6 +85,14 @@ class Console {
   void setPrinterWidth(int width);
   std::string printerEndJob();
   int printerColumn() const { return printerCount_; }
+  // The printer lines (line feeds) that `print` would send from the current
+  // column, worked out by the stream's own rules at `width` columns; nothing
+  // reaches the printer and the column count is left as it was.
+  int printerLinesOf(const std::function<void()>& print, int width);
+  // Why the last job failed and where it is kept, for the error trap to show
+  // after its printer message. A write that fails ends the job and sets it.
+  void setPrinterNote(std::string note) { printerNote_ = std::move(note); }
+  std::string takePrinterNote() { return std::exchange(printerNote_, {}); }
 
   // ---- channel 1 and the disk --------------------------------------------
   // Output is written in the form set last (setFileForm). Input is looked
@@ -185,6 +194,8 @@ class Console {
   bool clockRead_ = false;
   int printerCount_ = 0;
   int printerWidth_ = 80;
+  int measuring_ = -1;  // line feeds counted while printerLinesOf runs, else -1
+  std::string printerNote_;
   std::function<ErrorAction(int)> errorHandler_;
   std::string shellProgram_ = "/bin/sh";
   FileForm form_;

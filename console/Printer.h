@@ -7,9 +7,20 @@
 
 namespace qp {
 
+// What a job is, for a sink that makes pages of it: the title it goes by
+// (the document's name) and whether it is printed on an envelope.
+struct JobInfo {
+  std::string title;
+  bool envelope = false;
+};
+
 class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
+  // Before the first byte of a job.
+  virtual void beginJob(const JobInfo& info) { (void)info; }
+  // A failure returned here ends the job: the console ends it (endJob) at
+  // once and the note says where what was sent is kept.
   virtual int write(std::string_view bytes) = 0;
   // The end of one print job (an envelope, the guide, a document). A sink that
   // keeps jobs apart (the spool folder) closes the job here. Returns a short
@@ -25,12 +36,16 @@ class PrinterPort {
 class MemoryPrinter : public PrinterPort {
  public:
   int write(std::string_view bytes) override {
+    inJob_ = true;
     if (failWith) return failWith;
     bytes_.append(bytes);
     return 0;
   }
+  // A job is counted once, whoever ends it (the console at a failing write,
+  // or the print job itself).
   std::string endJob() override {
-    ++jobs;
+    if (inJob_) ++jobs;
+    inJob_ = false;
     return {};
   }
   const std::string& bytes() const { return bytes_; }
@@ -40,6 +55,7 @@ class MemoryPrinter : public PrinterPort {
 
  private:
   std::string bytes_;
+  bool inJob_ = false;
 };
 
 }  // namespace qp

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "console/Cp437.h"
@@ -86,27 +89,40 @@ int execResult(int statusFd) {
   return n == static_cast<ssize_t>(sizeof e) ? (e ? e : ENOEXEC) : 0;
 }
 
-std::string runRenderer(const std::string& renderer, const fs::path& prn, const fs::path& pdf, int timeoutMs) {
-  std::string in = prn.string(), out = pdf.string(), program = renderer;
-  std::vector<char*> argv{program.data(), in.data(), out.data(), nullptr};
+// How the renderer did: `why` is empty when it made the PDF (and, for CUPS,
+// when the PDF was taken); `said` is the first line it wrote.
+struct Rendered {
+  std::string why, said;
+  bool keepPdf = false;  // it made the PDF, but CUPS did not take it
+};
+
+// quilpen-pdf's exit status for a PDF that was made and not taken by CUPS.
+constexpr int NotSent = 4;
+
+Rendered runRenderer(const std::string& renderer, std::vector<std::string> args, const fs::path& pdf, int timeoutMs) {
+  std::string program = renderer;
+  std::vector<char*> argv{program.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const std::string name = fs::path(renderer).filename().string();
   const bool pdfWasThere = fs::exists(pdf);
+  Rendered r;
 
   // What it says (its first line tells why it failed), and whether it could
   // be started at all (an errno through a pipe closed by a successful exec).
   int said[2], status[2];
-  if (pipe2(said, O_CLOEXEC) != 0) return std::strerror(errno);
+  if (pipe2(said, O_CLOEXEC) != 0) return {std::strerror(errno), {}};
   if (pipe2(status, O_CLOEXEC) != 0) {
     int e = errno;
     ::close(said[0]);
     ::close(said[1]);
-    return std::strerror(e);
+    return {std::strerror(e), {}};
   }
   pid_t pid = fork();
   if (pid < 0) {
     int e = errno;
     for (int fd : {said[0], said[1], status[0], status[1]}) ::close(fd);
-    return std::strerror(e);
+    return {std::strerror(e), {}};
   }
   if (pid == 0) {
     // Nothing from the terminal, nothing onto the screen, and none of the
@@ -135,10 +151,10 @@ std::string runRenderer(const std::string& renderer, const fs::path& prn, const 
   bool timedOut = false;
   for (;;) {
     pollfd p{said[0], POLLIN, 0};
-    int r = poll(&p, 1, left());
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      timedOut = r == 0;
+    int n = poll(&p, 1, left());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      timedOut = n == 0;
       break;
     }
     char buf[512];
@@ -169,29 +185,50 @@ std::string runRenderer(const std::string& renderer, const fs::path& prn, const 
     }
   }
 
-  std::string why;
+  r.said = trim(output.substr(0, output.find('\n')));
   if (!started) {
-    why = execError == ENOENT ? name + " not found" : name + ": " + std::strerror(execError);
+    r.why = execError == ENOENT ? name + " not found" : name + ": " + std::strerror(execError);
   } else if (timedOut) {
-    why = name + " took longer than " + std::to_string((timeoutMs + 999) / 1000) + " s";
+    r.why = name + " took longer than " + std::to_string((timeoutMs + 999) / 1000) + " s";
   } else if (done < 0) {
-    why = name + ": " + std::strerror(errno);
+    r.why = name + ": " + std::strerror(errno);
   } else if (WIFSIGNALED(st)) {
-    why = name + " stopped by " + strsignal(WTERMSIG(st));
+    r.why = name + " stopped by " + strsignal(WTERMSIG(st));
   } else if (WEXITSTATUS(st) != 0) {
-    std::string line = trim(output.substr(0, output.find('\n')));
-    why = line.empty() ? name + " exit status " + std::to_string(WEXITSTATUS(st)) : line;
+    r.why = r.said.empty() ? name + " exit status " + std::to_string(WEXITSTATUS(st)) : r.said;
+    r.keepPdf = WEXITSTATUS(st) == NotSent;
   } else {
     std::error_code ec;
     auto size = fs::file_size(pdf, ec);
-    if (ec || size == 0) why = name + " made no PDF";
+    if (ec || size == 0) r.why = name + " made no PDF";
   }
-  if (!why.empty() && !pdfWasThere) {
+  if (!r.why.empty() && !r.keepPdf && !pdfWasThere) {
     // Half a PDF is worse than none: the .prn is the job.
     std::error_code ec;
     fs::remove(pdf, ec);
   }
-  return why;
+  return r;
+}
+
+// The first line of what a command wrote to `f` (its output or errors).
+std::string firstLineOf(std::FILE* f) {
+  if (!f) return {};
+  std::fflush(f);
+  std::rewind(f);
+  char buf[200];
+  std::string line;
+  if (std::fgets(buf, sizeof buf, f)) line = trim(buf);
+  return line;
+}
+
+// An empty temporary file for a command's output, made or reused.
+std::FILE* freshTemp(std::FILE*& f) {
+  if (!f) f = std::tmpfile();
+  if (f) {
+    std::fflush(f);
+    if (ftruncate(fileno(f), 0) == 0) std::rewind(f);
+  }
+  return f;
 }
 
 }  // namespace
@@ -266,21 +303,47 @@ int SpoolPrinter::write(std::string_view bytes) {
 }
 
 std::string SpoolPrinter::endJob() {
+  jobError_ = 0;
+  JobInfo info = std::exchange(info_, JobInfo{});
   if (fd_ < 0) return {};
   ::close(fd_);
   fd_ = -1;
   lastKept_ = prn_;
   fs::path pdf = prn_;
   pdf.replace_extension(".pdf");
-  std::string why = runRenderer(renderer.empty() ? defaultPdfRenderer() : renderer, prn_, pdf, renderTimeoutMs);
-  if (why.empty()) {
+  std::vector<std::string> args;
+  if (!info.title.empty()) args.insert(args.end(), {"--title", info.title});
+  if (info.envelope) args.push_back("--envelope");
+  if (cups) args.push_back(cups->empty() ? std::string("--cups") : "--cups=" + *cups);
+  args.insert(args.end(), {prn_.string(), pdf.string()});
+  Rendered r = runRenderer(renderer.empty() ? defaultPdfRenderer() : renderer, args, pdf, renderTimeoutMs);
+  if (r.why.empty() && cups) {
+    // CUPS has the job now; "Sent to NAME, job N" is what quilpen-pdf said.
+    std::error_code ec;
+    fs::remove(prn_, ec);
+    fs::remove(pdf, ec);
+    lastKept_.clear();
+    return r.said.empty() ? std::string("Sent to CUPS") : r.said;
+  }
+  if (r.why.empty()) {
     // The renderer makes its file with the usual modes; it is a job too.
     ::chmod(pdf.c_str(), 0600);
     lastKept_ = pdf;
     return "Printed to " + displayPath(pdf);
   }
+  if (r.keepPdf) {
+    ::chmod(pdf.c_str(), 0600);
+    lastKept_ = pdf;
+  }
+  if (cups) {
+    // Not printed: CUPS's own words, and where the job waits.
+    jobError_ = err::DeviceFault;
+    const std::string prefix = "quilpen-pdf: ";
+    if (r.why.compare(0, prefix.size(), prefix) == 0) r.why.erase(0, prefix.size());
+    return "Not printed: " + r.why + "\nJob kept in " + displayPath(lastKept_);
+  }
   // The raw job is whole: say so, and why it is all there is.
-  return "No PDF: " + why + "\nJob kept in " + displayPath(prn_);
+  return "No PDF: " + r.why + "\nJob kept in " + displayPath(prn_);
 }
 
 // ------------------------------------------------------------------- file --
@@ -293,35 +356,50 @@ FilePrinter::~FilePrinter() {
 
 int FilePrinter::write(std::string_view bytes) {
   job_.append(bytes);
-  if (!failure_.empty() || bytes.empty()) return 0;
+  if (!failure_.empty()) return err::DeviceFault;
+  if (bytes.empty()) return 0;
   if (fd_ < 0) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    // A printer device that is not there is not made: a file created under
+    // /dev would take the jobs and print nothing.
+    const std::string s = path_.lexically_normal().string();
+    const bool device = s == "/dev" || s.compare(0, 5, "/dev/") == 0;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | (device ? 0 : O_CREAT), 0644);
     if (fd_ < 0) {
-      failure_ = std::strerror(errno);
-      return 0;
+      failure_ = "cannot open it: " + std::string(std::strerror(errno));
+      return errno == ENOSPC || errno == EDQUOT ? err::OutOfPaper : err::DeviceFault;
     }
   }
   int error = 0;
-  if (!writeAll(fd_, bytes, error)) failure_ = std::strerror(error);
+  if (!writeAll(fd_, bytes, error)) {
+    failure_ = std::strerror(error);
+    return errorFor(error);
+  }
   return 0;
 }
 
 std::string FilePrinter::endJob() {
   jobError_ = 0;
-  if (job_.empty()) return {};
+  if (job_.empty()) {
+    spool_.endJob();
+    return {};
+  }
   std::string job = std::move(job_);
   job_.clear();
   if (fd_ >= 0) {
     if (::close(fd_) != 0 && failure_.empty()) failure_ = std::strerror(errno);
     fd_ = -1;
   }
-  if (failure_.empty()) return "Printed to " + displayPath(path_);
+  if (failure_.empty()) {
+    spool_.endJob();
+    return "Printed to " + displayPath(path_);
+  }
   // The device failed: keep the job where the user can find it.
   std::string why = std::move(failure_);
   failure_.clear();
   jobError_ = err::DeviceFault;
   if (int e = spool_.write(job)) {
     jobError_ = e;
+    spool_.endJob();
     return "Printer " + displayPath(path_) + " failed: " + why + "\nThe job could not be kept either";
   }
   spool_.endJob();
@@ -335,11 +413,11 @@ CommandPrinter::CommandPrinter(std::string command, fs::path spoolFolder)
 
 CommandPrinter::~CommandPrinter() {
   if (pipe_ >= 0) ::close(pipe_);
-  if (child_ > 0) {
-    int status;
-    waitpid(child_, &status, WNOHANG);
-  }
+  if (child_ > 0 && !reaped_) stop();
+  for (int fd : {readEnd_, pidfd_})
+    if (fd >= 0) ::close(fd);
   if (output_) std::fclose(output_);
+  if (errors_) std::fclose(errors_);
 }
 
 bool CommandPrinter::start() {
@@ -371,11 +449,8 @@ bool CommandPrinter::start() {
   }
   argv.push_back(nullptr);
 
-  if (!output_) output_ = std::tmpfile();
-  if (output_) {
-    std::fflush(output_);
-    if (ftruncate(fileno(output_), 0) == 0) std::rewind(output_);
-  }
+  freshTemp(output_);
+  freshTemp(errors_);
   int data[2], status[2];
   if (pipe2(data, O_CLOEXEC) != 0) {
     failure_ = std::strerror(errno);
@@ -394,132 +469,163 @@ bool CommandPrinter::start() {
     return false;
   }
   if (pid == 0) {
-    // The command: the job on its standard input, its words to a file (never
+    // The command: the job on its standard input, its words to files (never
     // over the screen), in a session of its own, with plain signal handling.
     dup2(data[0], 0);
-    int out = output_ ? fileno(output_) : ::open("/dev/null", O_WRONLY);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
+    int null = ::open("/dev/null", O_WRONLY);
+    dup2(output_ ? fileno(output_) : null, 1);
+    dup2(errors_ ? fileno(errors_) : null, 2);
     execChild(argv, !needsShell, status[1]);
   }
-  ::close(data[0]);
   ::close(status[1]);
   if (int e = execResult(status[0])) {
     // It could not be run at all.
     int st;
     waitpid(pid, &st, 0);
+    ::close(data[0]);
     ::close(data[1]);
     failure_ = std::string(argv[0]) + ": " + std::strerror(e);
     return false;
   }
   child_ = pid;
+  reaped_ = false;
+  status_ = 0;
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  // The read end stays open here too: writing never meets a closed pipe (no
+  // SIGPIPE, no race with a command that ends early), and what is still in
+  // the pipe when the command has ended is what it never read.
+  readEnd_ = data[0];
   pipe_ = data[1];
+  fcntl(pipe_, F_SETFL, fcntl(pipe_, F_GETFL) | O_NONBLOCK);
   return true;
 }
 
+bool CommandPrinter::waitForEnd(int ms) {
+  if (reaped_) return true;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    pid_t done = waitpid(child_, &status_, WNOHANG);
+    if (done == child_ || (done < 0 && errno != EINTR)) {
+      reaped_ = true;
+      return true;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    if (pidfd_ >= 0) {
+      pollfd p{pidfd_, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left));
+    } else {
+      timespec tick{0, 5 * 1000 * 1000};
+      nanosleep(&tick, nullptr);
+    }
+  }
+}
+
+void CommandPrinter::stop() {
+  // It and anything it started: they have their own session.
+  kill(-child_, SIGKILL);
+  kill(child_, SIGKILL);
+  while (waitpid(child_, &status_, 0) < 0 && errno == EINTR) {
+  }
+  reaped_ = true;
+}
+
+std::string CommandPrinter::ending() {
+  if (WIFEXITED(status_) && WEXITSTATUS(status_) != 0) {
+    std::string said = firstLineOf(errors_);
+    return said.empty() ? "exit status " + std::to_string(WEXITSTATUS(status_)) : said;
+  }
+  if (WIFSIGNALED(status_)) return std::string("stopped by ") + strsignal(WTERMSIG(status_));
+  int unread = 0;
+  if (readEnd_ >= 0 && ioctl(readEnd_, FIONREAD, &unread) == 0 && unread > 0)
+    return "it ended before reading the whole job";
+  return {};
+}
+
 void CommandPrinter::send(std::string_view bytes) {
-  // A command that has stopped reading must not stop the program: SIGPIPE is
-  // held back while writing, and a pipe that stays full gives up in time.
-  sigset_t pipeSignal, old;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
-  int flags = fcntl(pipe_, F_GETFL);
-  fcntl(pipe_, F_SETFL, flags | O_NONBLOCK);
+  using Clock = std::chrono::steady_clock;
+  auto stalledSince = Clock::now();
   while (!bytes.empty()) {
     ssize_t n = ::write(pipe_, bytes.data(), bytes.size());
     if (n >= 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
+      stalledSince = Clock::now();
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN) {
-      pollfd p{pipe_, POLLOUT, 0};
-      if (poll(&p, 1, finishTimeoutMs) > 0) continue;
-      failure_ = "it stopped reading";
-      break;
-    }
-    if (errno == EPIPE) {
-      timespec zero{0, 0};
-      sigtimedwait(&pipeSignal, nullptr, &zero);
-      failure_ = "it stopped reading";
-    } else {
+    if (errno != EAGAIN) {
       failure_ = std::strerror(errno);
+      return;
     }
-    break;
+    // The pipe is full: wait for the command to read, or to end.
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stalledSince).count();
+    if (waited >= finishTimeoutMs) {
+      failure_ = "it read nothing for " + std::to_string((finishTimeoutMs + 999) / 1000) + " s";
+      return;
+    }
+    int left = static_cast<int>(finishTimeoutMs - waited);
+    pollfd p[2] = {{pipe_, POLLOUT, 0}, {pidfd_, POLLIN, 0}};
+    poll(p, pidfd_ >= 0 ? 2 : 1, pidfd_ >= 0 ? left : std::min(left, 20));
+    if (waitForEnd(0)) {
+      failure_ = ending();
+      if (failure_.empty()) failure_ = "it ended before reading the whole job";
+      return;
+    }
   }
-  fcntl(pipe_, F_SETFL, flags);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 int CommandPrinter::write(std::string_view bytes) {
   job_.append(bytes);
   if (!failure_.empty() || bytes.empty()) return 0;
-  if (child_ <= 0 && !start()) return 0;
+  if (child_ <= 0 && !start()) {
+    // Nothing can run it: the job fails here, at its first byte.
+    return err::DeviceFault;
+  }
   send(bytes);
   return 0;
 }
 
-std::string CommandPrinter::firstLineOfOutput() {
-  if (!output_) return {};
-  std::fflush(output_);
-  std::rewind(output_);
-  char buf[200];
-  std::string line;
-  if (std::fgets(buf, sizeof buf, output_)) line = trim(buf);
-  return line;
-}
-
 std::string CommandPrinter::endJob() {
   jobError_ = 0;
-  if (job_.empty()) return {};
+  if (job_.empty()) {
+    spool_.endJob();
+    return {};
+  }
   std::string job = std::move(job_);
   job_.clear();
   std::string why = std::move(failure_);
   failure_.clear();
-  bool stillRunning = false;
   if (pipe_ >= 0) {
-    ::close(pipe_);
+    ::close(pipe_);  // the end of the job for the command
     pipe_ = -1;
   }
+  std::string said;
   if (child_ > 0) {
-    int status = 0;
-    pid_t done = 0;
-    for (int waited = 0; waited <= finishTimeoutMs; waited += 10) {
-      done = waitpid(child_, &status, WNOHANG);
-      if (done != 0) break;
-      timespec tick{0, 10 * 1000 * 1000};
-      nanosleep(&tick, nullptr);
+    if (!why.empty()) {
+      // Already failed: it is not waited for.
+      if (!waitForEnd(0)) stop();
+    } else if (!waitForEnd(finishTimeoutMs)) {
+      stop();
+      why = "it had not ended " + std::to_string((finishTimeoutMs + 999) / 1000) + " s after the job";
+    } else {
+      why = ending();
     }
-    if (done == 0 && !why.empty()) {
-      // It stopped reading and would not finish: the job is kept instead.
-      kill(child_, SIGKILL);
-      waitpid(child_, &status, 0);
-    } else if (done == 0) {
-      stillRunning = true;
-    } else if (done > 0) {
-      // How the command ended says more than that it stopped reading, which
-      // is all the writer sees of a command that failed before reading.
-      std::string ended;
-      if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        std::string said = firstLineOfOutput();
-        ended = said.empty() ? "exit status " + std::to_string(WEXITSTATUS(status)) : said;
-      } else if (WIFSIGNALED(status) && WTERMSIG(status) != SIGPIPE) {
-        ended = std::string("stopped by ") + strsignal(WTERMSIG(status));
-      }
-      if (!ended.empty()) why = ended;
+    said = firstLineOf(output_);
+    for (int* fd : {&readEnd_, &pidfd_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
     }
     child_ = -1;
   }
   if (why.empty()) {
-    std::string said = stillRunning ? std::string("still running") : firstLineOfOutput();
+    spool_.endJob();
     return "Sent to " + command_ + (said.empty() ? "" : " (" + said + ")");
   }
   jobError_ = err::DeviceFault;
   if (int e = spool_.write(job)) {
     jobError_ = e;
+    spool_.endJob();
     return "Printer command failed: " + why + "\nThe job could not be kept either";
   }
   spool_.endJob();
@@ -531,6 +637,11 @@ std::string CommandPrinter::endJob() {
 std::unique_ptr<PrinterPort> openPrinter(const char* setting, const fs::path& spoolFolder) {
   std::string s = setting ? trim(setting) : std::string();
   if (s.empty()) return std::make_unique<SpoolPrinter>(spoolFolder);
+  if (s == "cups" || s.compare(0, 5, "cups:") == 0) {
+    auto spool = std::make_unique<SpoolPrinter>(spoolFolder);
+    spool->cups = s.size() > 5 ? trim(s.substr(5)) : std::string();
+    return spool;
+  }
   if (s[0] == '|') {
     std::string command = trim(s.substr(1));
     if (command.empty()) return std::make_unique<SpoolPrinter>(spoolFolder);

@@ -4,16 +4,21 @@
 //                    .pdf beside it when the job ends, by quilpen-pdf run as
 //                    a process of its own (so that the editor itself needs
 //                    none of the PDF libraries)
+//   cups, cups:NAME  as the spool folder, and quilpen-pdf then submits the
+//                    PDF to CUPS (the default destination, or NAME)
 //   /a/path          raw bytes appended to that file or device
 //   |command         raw bytes piped to the command (for example |lp -o raw)
-// A path or command that fails never loses a job: it is kept in the spool
-// folder instead, and the job ends with the printer error and a note that
-// says what failed and where the job is (two lines, split at '\n').
+// A printer that fails never loses a job: it is kept in the spool folder
+// instead, and the job ends with the printer error and a note that says
+// what failed and where the job is (two lines, split at '\n'). A path that
+// cannot be opened and a command that cannot be started fail at the job's
+// first write; anything else that goes wrong fails the job when it ends.
 #include <sys/types.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/Printer.h"
@@ -34,8 +39,15 @@ class SpoolPrinter : public PrinterPort {
  public:
   explicit SpoolPrinter(std::filesystem::path folder);
   ~SpoolPrinter() override;
+  void beginJob(const JobInfo& info) override { info_ = info; }
   int write(std::string_view bytes) override;
   std::string endJob() override;
+  int jobError() const override { return jobError_; }
+
+  // Set for CUPS: the destination's name, or "" for the default one. The
+  // renderer submits each PDF it makes; a job CUPS took is not kept here,
+  // one it did not take is a failed job.
+  std::optional<std::string> cups;
 
   // What the last endJob kept: the .pdf, or the .prn when no PDF was made.
   const std::filesystem::path& lastKept() const { return lastKept_; }
@@ -52,12 +64,15 @@ class SpoolPrinter : public PrinterPort {
   std::filesystem::path folder_;
   std::filesystem::path prn_, lastKept_;
   int fd_ = -1;
+  JobInfo info_;
+  int jobError_ = 0;
 };
 
 class FilePrinter : public PrinterPort {
  public:
   FilePrinter(std::filesystem::path path, std::filesystem::path spoolFolder);
   ~FilePrinter() override;
+  void beginJob(const JobInfo& info) override { spool_.beginJob(info); }
   int write(std::string_view bytes) override;
   std::string endJob() override;
   int jobError() const override { return jobError_; }
@@ -75,24 +90,33 @@ class CommandPrinter : public PrinterPort {
  public:
   CommandPrinter(std::string command, std::filesystem::path spoolFolder);
   ~CommandPrinter() override;
+  void beginJob(const JobInfo& info) override { spool_.beginJob(info); }
   int write(std::string_view bytes) override;
   std::string endJob() override;
   int jobError() const override { return jobError_; }
 
-  // How long endJob waits for the command to finish (milliseconds).
+  // How long the command may go without reading while the job is sent, and
+  // how long it may take to end after the job's last byte (milliseconds).
   int finishTimeoutMs = 10000;
 
  private:
   bool start();
   void send(std::string_view bytes);
-  std::string firstLineOfOutput();
+  bool waitForEnd(int ms);  // true when the command has ended (and was reaped)
+  void stop();
+  std::string ending();     // why the ended command failed, "" when it did not
   std::string command_;
   SpoolPrinter spool_;
   std::string job_;
   std::string failure_;
   pid_t child_ = -1;
-  int pipe_ = -1;
-  std::FILE* output_ = nullptr;  // the command's standard output and error
+  int pidfd_ = -1;
+  int pipe_ = -1;      // the job goes in here
+  int readEnd_ = -1;   // our own hold on the pipe: what is left in it was never read
+  int status_ = 0;     // how it ended, once reaped
+  bool reaped_ = false;
+  std::FILE* output_ = nullptr;  // the command's standard output
+  std::FILE* errors_ = nullptr;  // and its standard error
   int jobError_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "console/Errors.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
+#include "print/Printing.h"
 #include "program/Flow.h"
 
 namespace qp {
@@ -110,6 +111,11 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   // would start the envelope again at once, round and round.
   if (con.keysWaiting() > 0) con.pollKey();
   con.waitOnMessage(0);
+  if (std::string note = con.takePrinterNote(); !note.empty()) {
+    // Why the printer failed and where the job is kept; the key that
+    // answered the message does not end it unread.
+    showPrinterNote(p, note);
+  }
   con.setColour(7);
   if (p.activity == ActEnvelope) {
     // Located with the column left after the first message, so it

@@ -14,7 +14,7 @@ namespace qp {
 // lost; the note of such a job is kept for the printer menu to show.
 class PrintJob {
  public:
-  explicit PrintJob(Program& p) : p_(p) {}
+  PrintJob(Program& p, const JobInfo& info);
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
   ~PrintJob();
@@ -44,6 +44,9 @@ int pagesFor(int lines, int perPage);
 // Prints the whole document in the style of choice 1..5; with page numbers
 // at the foot of each page when asked. Returns the sink's note.
 std::string printDocument(Program& p, int choice, bool numberPages);
+
+// The title a job of the current document goes by: the file's name.
+std::string documentTitle(const Program& p);
 
 // Shows a sink's note on row 25 for a moment (until a key, which stays
 // waiting), then blanks the row again; a note of two lines shows them one

@@ -62,8 +62,9 @@ void printEnvelope(Program& p) {
     con.locate(25, 1);
     con.write(p.blankLine);
 
+    std::string note;
     {
-      PrintJob job(p);
+      PrintJob job(p, {"Envelope", true});
       con.printerWrite(p.escChar + U"@");
       con.setPrinterWidth(80);
       drawEnvelope(con);
@@ -80,7 +81,7 @@ void printEnvelope(Program& p) {
         ++p.cursorRow;
       }
       for (int i = 0; i < 8; ++i) con.printerWrite("", Ending::LineEnd);
-      job.finish();
+      note = job.finish();
     }
 
     con.setViewport(11, 25);
@@ -89,6 +90,16 @@ void printEnvelope(Program& p) {
     p.keyIn.clear();
     con.locate(23, 1, false);
     con.write("                         Address another envelope Y/N ?                       ");
+    if (!note.empty()) {
+      // Where the envelope went stays in view while the question waits.
+      std::u32string text = fromUtf8(note.substr(0, note.find('\n')));
+      if (text.size() > 79) text = U"..." + text.substr(text.size() - 76);
+      text.resize(79, U' ');
+      con.setColour(11);
+      con.locate(25, 1, false);
+      con.write(text);
+      con.setColour(14);
+    }
     do {
       p.keyIn = con.pollKey();
     } while (p.keyIn.empty());

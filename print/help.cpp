@@ -267,7 +267,7 @@ void printGuide(Program& p) {
     for (const auto& l : guideLines(part)) line(l);
   };
 
-  PrintJob job(p);
+  PrintJob job(p, {"User's Guide for Quilpen", false});
   // Page 1.
   con.printerWrite(p.escChar + U"@");
   line(U"");
@@ -292,7 +292,7 @@ void printGuide(Program& p) {
   line(U"");
   line(U"      Start by entering QUILPEN at Windows START/RUN, or at a DOS prompt.     ");
   con.printerWrite(p.formFeed, Ending::LineEnd);
-  job.finish();
+  showPrinterNote(p, job.finish());
   reenter(p);
 }
 

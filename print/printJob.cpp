@@ -47,6 +47,10 @@ int pagesFor(int lines, int perPage) {
   return 1;
 }
 
+PrintJob::PrintJob(Program& p, const JobInfo& info) : p_(p) { p.con.printer().beginJob(info); }
+
+std::string documentTitle(const Program& p) { return p.fileName.empty() ? "Quilpen" : toUtf8(p.fileName); }
+
 PrintJob::~PrintJob() {
   if (finished_) return;
   try {
@@ -62,10 +66,11 @@ std::string PrintJob::finish() {
   std::string note = p_.con.printerEndJob();
   if (int e = p_.con.printer().jobError()) {
     // The sink learnt of the failure only now, and kept the job elsewhere:
-    // the error trap reports the printer, the printer menu says where.
-    p_.printerNote = note;
+    // the error trap reports the printer, then says why and where.
+    p_.con.setPrinterNote(note);
     p_.con.raise(e);
-    p_.printerNote.clear();
+    p_.con.takePrinterNote();
+    return {};
   }
   return note;
 }
@@ -76,7 +81,7 @@ std::string printDocument(Program& p, int choice, bool numberPages) {
   const std::u32string& esc = p.escChar;
   p.printMode = style.printMode;
 
-  PrintJob job(p);
+  PrintJob job(p, {documentTitle(p), false});
   con.printerWrite(esc + U"@");
   con.printerWrite(esc + U"2");
   con.printerWrite(esc + U"C" + static_cast<char32_t>(66));
@@ -84,25 +89,33 @@ std::string printDocument(Program& p, int choice, bool numberPages) {
   // The codes used columns of the printer's count; the first line starts afresh.
   con.printerWrite(p.crChar);
 
+  // A page takes up to the style's count of document lines, and never more
+  // than BodyLines printer lines: a line the printer splits, and the empty
+  // line of double spacing, count as what they are.
   const int savedLine = p.currentLine;
-  int page = 0;
+  int page = 0, onPage = 0, used = 0;
+  auto endPage = [&] {
+    if (numberPages) {
+      for (; used <= BodyLines; ++used) con.printerWrite("", Ending::LineEnd);
+      con.printerTab(style.columns / 2);
+      con.printerWrite(std::to_string(page) + ".", Ending::LineEnd);
+    }
+    con.printerWrite(p.formFeed);
+    onPage = used = 0;
+  };
   for (int i = 1; i <= p.lineCount; ++i) {
-    int onPage = (i - 1) % style.linesPerPage + 1;
-    if (onPage == 1) {
+    p.currentLine = i;
+    const int need = con.printerLinesOf([&] { printLine(p); }, style.columns);
+    if (onPage > 0 && (onPage == style.linesPerPage || used + need > BodyLines)) endPage();
+    if (onPage == 0) {
       ++page;
       for (int k = 0; k < TopLines; ++k) con.printerWrite("", Ending::LineEnd);
     }
-    p.currentLine = i;
     printLine(p);
-    if (onPage == style.linesPerPage || i == p.lineCount) {
-      if (numberPages) {
-        for (int used = onPage * style.lineSpacing; used <= BodyLines; ++used) con.printerWrite("", Ending::LineEnd);
-        con.printerTab(style.columns / 2);
-        con.printerWrite(std::to_string(page) + ".", Ending::LineEnd);
-      }
-      con.printerWrite(p.formFeed);
-    }
+    ++onPage;
+    used += need;
   }
+  if (onPage > 0) endPage();
   p.currentLine = savedLine;
 
   // Leave the printer as the next job expects to find it.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <set>
 #include <cstdlib>
 
 #include "console/PrinterSinks.h"
@@ -242,16 +243,16 @@ TEST(FilePrinter, AppendsRawBytes) {
   EXPECT_FALSE(fs::exists(tmp.path / "spool"));
 }
 
-TEST(FilePrinter, ADeviceThatFailsKeepsTheJobInTheSpool) {
+TEST(FilePrinter, ADeviceThatCannotBeOpenedFailsAtTheFirstWriteAndKeepsTheJob) {
   TempDir tmp;
   FilePrinter printer(tmp.path / "no" / "such" / "device", tmp.path / "spool");
-  EXPECT_EQ(printer.write(Job1), 0);
+  EXPECT_EQ(printer.write(Job1), err::DeviceFault);
   std::string note = printer.endJob();
   EXPECT_EQ(printer.jobError(), err::DeviceFault);
   auto prn = filesIn(tmp.path / "spool", ".prn");
   ASSERT_EQ(prn.size(), 1u);
   EXPECT_EQ(slurp(prn[0]), Job1);
-  EXPECT_NE(note.find(" failed: No such file or directory\nJob kept in "), std::string::npos) << note;
+  EXPECT_NE(note.find(" failed: cannot open it: No such file or directory\nJob kept in "), std::string::npos) << note;
   // The next job starts with a clean slate.
   printer.endJob();
   EXPECT_EQ(printer.jobError(), 0);
@@ -274,36 +275,86 @@ TEST(CommandPrinter, PipesTheJobToTheCommand) {
   }
 }
 
-TEST(CommandPrinter, AFailingOrMissingCommandKeepsTheJob) {
-  struct Case {
-    std::string command, why;
-    size_t bytes;
-  };
-  for (const Case& c : {Case{"no-such-printer-command-7", "no-such-printer-command-7: No such file or directory", 100},
-                        Case{"false", "exit status 1", 100},
-                        // a big job makes the write fail first: the exit status is still what is said
-                        Case{"false", "exit status 1", 200000},
-                        Case{"sh -c 'echo No default destination >&2; exit 1'", "No default destination", 100},
-                        Case{"true", "", 200000}}) {  // exits at once without reading a big job
+// Every way a printer can fail, each run again and again: the failure comes
+// at the same point with the same words every time, the whole of what was
+// sent is kept in the spool folder, and nothing takes long.
+struct FailureCase {
+  std::string name, setting;
+  size_t bytes;
+  int firstWrite;   // what the job's first write returns
+  std::string why;  // the note's first line
+  int runs;
+};
+
+const fs::path& scratch() {
+  static TempDir dirs;
+  return dirs.path;
+}
+
+class PrinterFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PrinterFailures, SameOutcomeEveryRunAndTheJobKept) {
+  const FailureCase& c = GetParam();
+  std::set<std::string> notes;
+  for (int run = 0; run < c.runs; ++run) {
     TempDir tmp;
-    CommandPrinter printer(c.command, tmp.path / "spool");
-    printer.finishTimeoutMs = 2000;
+    auto printer = openPrinter(c.setting.c_str(), tmp.path / "spool");
+    if (auto* command = dynamic_cast<CommandPrinter*>(printer.get())) command->finishTimeoutMs = 300;
     std::string job(c.bytes, 'j');
-    EXPECT_EQ(printer.write(job.substr(0, c.bytes / 2)), 0);
-    EXPECT_EQ(printer.write(job.substr(c.bytes / 2)), 0);
-    std::string note = printer.endJob();
-    EXPECT_EQ(printer.jobError(), err::DeviceFault) << c.command << ": " << note;
+    auto t0 = std::chrono::steady_clock::now();
+    int first = printer->write(job.substr(0, c.bytes / 2));
+    EXPECT_EQ(first, c.firstWrite);
+    if (!first) EXPECT_EQ(printer->write(job.substr(c.bytes / 2)), 0);
+    std::string note = printer->endJob();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(seconds, 3) << "waited for a printer for longer than it may";
+    EXPECT_NE(printer->jobError(), 0) << note;
+    notes.insert(note.substr(0, note.find('\n')));
+
+    // What was sent up to the failure is kept, and the note says where.
     auto prn = filesIn(tmp.path / "spool", ".prn");
-    ASSERT_EQ(prn.size(), 1u) << c.command;
-    EXPECT_EQ(slurp(prn[0]), job) << c.command;
-    EXPECT_EQ(note.find("Printer command failed: "), 0u) << note;
-    if (!c.why.empty()) {
-      EXPECT_NE(note.find(c.why), std::string::npos) << note;
-    }
-    EXPECT_NE(note.find("\nJob kept in " + displayPath(prn[0].replace_extension(".pdf"))), std::string::npos)
+    ASSERT_EQ(prn.size(), 1u);
+    EXPECT_EQ(slurp(prn[0]), first ? job.substr(0, c.bytes / 2) : job);
+    std::string kept = note.substr(note.find('\n') + 1);
+    EXPECT_TRUE(kept == "Job kept in " + displayPath(prn[0]) ||
+                kept == "Job kept in " + displayPath(fs::path(prn[0]).replace_extension(".pdf")))
         << note;
   }
+  EXPECT_EQ(notes, std::set<std::string>{c.why});
+  EXPECT_FALSE(fs::exists("/dev/quilpen-no-such-printer")) << "no file is made under /dev";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrinterFailures,
+    ::testing::Values(
+        FailureCase{"MissingCommand", "|no-such-printer-command-7", 100, err::DeviceFault,
+                    "Printer command failed: no-such-printer-command-7: No such file or directory", 20},
+        FailureCase{"False", "|false", 100, 0, "Printer command failed: exit status 1", 20},
+        FailureCase{"FalseBigJob", "|false", 300000, 0, "Printer command failed: exit status 1", 20},
+        FailureCase{"True", "|true", 100, 0, "Printer command failed: it ended before reading the whole job", 20},
+        FailureCase{"TrueBigJob", "|true", 300000, 0,
+                    "Printer command failed: it ended before reading the whole job", 20},
+        FailureCase{"ReadsPart", "|head -c 10", 100, 0,
+                    "Printer command failed: it ended before reading the whole job", 20},
+        FailureCase{"CatToFull", "|cat >/dev/full", 100, 0,
+                    "Printer command failed: cat: write error: No space left on device", 20},
+        FailureCase{"CatToFullBigJob", "|cat >/dev/full", 300000, 0,
+                    "Printer command failed: cat: write error: No space left on device", 20},
+        FailureCase{"SaysWhy", "|sh -c 'echo No default destination >&2; exit 1'", 100, 0,
+                    "Printer command failed: No default destination", 20},
+        FailureCase{"Sleep", "|sleep 100", 100, 0, "Printer command failed: it had not ended 1 s after the job", 20},
+        FailureCase{"SleepBigJob", "|sleep 100", 300000, 0, "Printer command failed: it read nothing for 1 s", 20},
+        FailureCase{"NoSuchDevice", "/dev/quilpen-no-such-printer", 100, err::DeviceFault,
+                    "Printer /dev/quilpen-no-such-printer failed: cannot open it: No such file or directory", 3},
+        FailureCase{"MissingFolder", (scratch() / "no" / "lp0").string(), 100, err::DeviceFault,
+                    "Printer " + displayPath(scratch() / "no" / "lp0") +
+                        " failed: cannot open it: No such file or directory",
+                    3},
+        FailureCase{"AFolder", scratch().string(), 100, err::DeviceFault,
+                    "Printer " + displayPath(scratch()) + " failed: cannot open it: Is a directory", 3},
+        FailureCase{"DeviceFull", "/dev/full", 100, err::OutOfPaper,
+                    "Printer /dev/full failed: No space left on device", 3}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(CommandPrinter, ACommandThatNeverReadsIsGivenUp) {
   TempDir tmp;
@@ -329,45 +380,115 @@ TEST(OpenPrinter, TheSettingChoosesTheSink) {
   EXPECT_NE(dynamic_cast<CommandPrinter*>(openPrinterFromEnvironment().get()), nullptr);
 }
 
-// The whole way: a printer-menu job to a command that is not there. The
-// error trap reports the printer; the printer menu then says where the job is.
-TEST(CommandPrinterInTheProgram, FailureRaisesThePrinterErrorAndTellsWhereTheJobIs) {
+// The whole way, through the program: the error trap's printer message, then
+// why the printer failed and where the job is, each line long enough to read
+// (the key that answered the message does not dismiss them).
+struct ProgramRun {
   TempDir tmp;
   HeadlessBackend backend;
   Disk disk{drivesIn(tmp.path)};
-  CommandPrinter printer("no-such-printer-command-7", tmp.path / "spool");
-  Console con{backend, disk, printer};
-  Program p{con};
-  std::vector<std::string> row25;
-  backend.type("1n<F9><F9><F9>");
-  try {
-    runProgram(p, [&] {
-      initialise(p);
-      con.keyTrap(9, [&] {
-        std::string r;
-        for (int c = 1; c <= 80; ++c) r += static_cast<char>(con.screen().at(25, c).ch);
-        row25.push_back(r);
-      });
-      p.lines[1] = U"text";
-      p.lineCount = 1;
-      p.fileName = U"DOC.TXT";
-      printerMenu(p);
-    });
-  } catch (ScriptEnd&) {
+  std::unique_ptr<PrinterPort> printer;
+  std::unique_ptr<Console> con;
+  std::unique_ptr<Program> p;
+  std::vector<std::vector<std::string>> shots;  // rows [1..25] at each F9
+  std::vector<long long> shotTimes;
+
+  explicit ProgramRun(const std::string& setting) {
+    printer = openPrinter(setting.c_str(), tmp.path / "spool");
+    if (auto* command = dynamic_cast<CommandPrinter*>(printer.get())) command->finishTimeoutMs = 1000;
+    con = std::make_unique<Console>(backend, disk, *printer);
+    p = std::make_unique<Program>(*con);
   }
-  ASSERT_EQ(row25.size(), 3u);
-  EXPECT_EQ(row25[0], pad80("       Check the printer or the paper/envelope supply-then press any key."));
-  auto prn = filesIn(tmp.path / "spool", ".prn");
-  ASSERT_EQ(prn.size(), 1u);
-  EXPECT_NE(slurp(prn[0]).find("text\r\n"), std::string::npos);
-  EXPECT_EQ(row25[1], pad80("Printer command failed: no-such-printer-command-7: No such file or directory"));
-  fs::path pdf = prn[0];
-  pdf.replace_extension(".pdf");
-  std::string kept = "Job kept in " + displayPath(pdf);
-  if (kept.size() > 79) kept = "..." + kept.substr(kept.size() - 76);
-  EXPECT_EQ(row25[2], pad80(kept));
-  EXPECT_EQ(p.activity, ActPrinterMenu);
-  EXPECT_TRUE(p.printerNote.empty());
+  void run(std::string_view keys, const std::function<void(Program&)>& start, std::string_view later = {},
+           int laterMs = 0) {
+    backend.type(keys);
+    if (!later.empty()) backend.type(later, laterMs);
+    try {
+      runProgram(*p, [&] {
+        initialise(*p);
+        con->keyTrap(9, [&] {
+          std::vector<std::string> rows{""};
+          for (int r = 1; r <= 25; ++r) {
+            std::string row;
+            for (int c = 1; c <= 80; ++c) row += static_cast<char>(con->screen().at(r, c).ch);
+            rows.push_back(row);
+          }
+          shots.push_back(rows);
+          shotTimes.push_back(backend.nowMs());
+        });
+        p->lines[1] = U"text";
+        p->lineCount = 1;
+        p->fileName = U"DOC.TXT";
+        start(*p);
+      });
+    } catch (ScriptEnd&) {
+    }
+  }
+  std::vector<fs::path> kept(const std::string& ext) const { return filesIn(tmp.path / "spool", ext); }
+};
+
+TEST(PrinterFailuresInTheProgram, TheMessageThenWhyAndWhereTheJobIs) {
+  struct Case {
+    std::string name, setting;
+    bool envelope;
+    std::string why;         // row 25 after the message
+    std::string keptBytes;   // found in the kept job
+    bool failsAtFirstWrite;  // before anything else was sent
+  };
+  TempDir dirs;
+  const fs::path missing = dirs.path / "no" / "lp0";
+  const std::string Msg = "       Check the printer or the paper/envelope supply-then press any key.";
+  for (const Case& c : std::vector<Case>{
+           {"menu, missing folder", missing.string(), false,
+            "Printer " + displayPath(missing) + " failed: cannot open it: No such file or directory", "\x1b@", true},
+           {"menu, command not there", "|no-such-printer-command-7", false,
+            "Printer command failed: no-such-printer-command-7: No such file or directory", "\x1b@", true},
+           {"menu, command fails", "|sh -c 'echo lp: No default destination >&2; exit 1'", false,
+            "Printer command failed: lp: No default destination", "text\r\n", false},
+           {"menu, command never reads", "|sleep 100", false,
+            "Printer command failed: it had not ended 1 s after the job", "text\r\n", false},
+           {"envelope, missing folder", missing.string(), true,
+            "Printer " + displayPath(missing) + " failed: cannot open it: No such file or directory", "\x1b@", true},
+           {"envelope, command fails", "|false", true, "Printer command failed: exit status 1",
+            std::string(26 * 2 - 10, '\0'), false},
+       }) {
+    ProgramRun r(c.setting);
+    // The menu: PICA, no page numbers. The envelope: a key when ready, five
+    // empty lines (or none, when its first write fails). Then F9 at the
+    // message, a key to answer it, F9 at each line of the note.
+    const std::string lines = c.failsAtFirstWrite ? "" : "<Enter><Enter><Enter><Enter><Enter>";
+    r.run(c.envelope ? "x" + lines + "<F9>y<F9><F9>" : "1n<F9>y<F9><F9>",
+          [&](Program& p) { c.envelope ? printEnvelope(p) : printerMenu(p); });
+    ASSERT_GE(r.shots.size(), 3u) << c.name;
+    EXPECT_EQ(r.shots[0][25], pad80(Msg)) << c.name;
+    if (c.envelope && c.failsAtFirstWrite) {
+      EXPECT_EQ(r.shots[0][11], std::string(80, ' ')) << c.name << ": the frame is not drawn";
+    }
+    auto fit = [](std::string t) { return t.size() > 79 ? "..." + t.substr(t.size() - 76) : t; };
+    EXPECT_EQ(r.shots[1][25], pad80(fit(c.why))) << c.name;
+    auto prn = r.kept(".prn");
+    ASSERT_EQ(prn.size(), 1u) << c.name;
+    fs::path pdf = fs::path(prn[0]).replace_extension(".pdf");
+    std::string where = "Job kept in " + displayPath(fs::exists(pdf) ? pdf : prn[0]);
+    EXPECT_EQ(r.shots[2][25], pad80(fit(where))) << c.name;
+    const std::string job = slurp(prn[0]);
+    if (c.failsAtFirstWrite) EXPECT_EQ(job, c.keptBytes) << c.name;
+    else if (c.envelope) EXPECT_EQ(std::count(job.begin(), job.end(), '\n'), 26) << c.name << ": the whole envelope";
+    else EXPECT_NE(job.find(c.keptBytes), std::string::npos) << c.name;
+    EXPECT_EQ(r.p->activity, c.envelope ? ActEnvelope : ActPrinterMenu) << c.name;
+  }
+}
+
+// Without a key the note's lines stay for seconds each, then the screen the
+// activity names comes back.
+TEST(PrinterFailuresInTheProgram, TheNoteStaysLongEnoughToRead) {
+  TempDir dirs;
+  ProgramRun r((dirs.path / "no" / "lp0").string());
+  r.run("1nx", [](Program& p) { printerMenu(p); }, "<F9>", 20000);
+  // x answers the message; nothing else is pressed until the probe.
+  ASSERT_EQ(r.shots.size(), 1u);
+  EXPECT_GE(r.shotTimes[0], 8000) << "two lines of four seconds each";
+  EXPECT_EQ(r.shots[0][2].substr(0, 46), "                                  PRINTER MENU");
 }
 
 }  // namespace

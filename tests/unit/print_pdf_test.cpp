@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "Harness.h"
+#include "print/Printing.h"
 #include "print/pdf/PdfRender.h"
 #include "print/pdf/PrinterStream.h"
 
@@ -193,6 +194,56 @@ TEST(PrinterStream, LimitsHoldForHugeStreams) {
   auto cells = interpret(std::string(100, 'a'), small);
   EXPECT_EQ(cells.pages.at(0).cells.size(), 10u);
   EXPECT_TRUE(cells.truncated);
+}
+
+// ------------------------------------------------------ document pages --
+
+// Pages break on printer lines: a line the printer splits at column 80 and
+// the empty lines of double spacing count, and so does the page number; no
+// sheet gets more than 66 lines and none comes out blank.
+TEST(DocumentPages, NoSheetOverflowsOrComesOutBlank) {
+  // 75 characters, one bracket pair: with the five escapes and the margin it
+  // fills all 80 columns, so the line end after it gives an empty line.
+  const std::string longLine = "[Bracketed] words " + std::string(53, 'x') + " end";
+  auto doc = [&](int n, int longEvery) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= n; ++i) lines.push_back(longEvery && i % longEvery == 0 ? longLine : "line " + std::to_string(i));
+    return lines;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    int choice;
+    size_t sheets;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"all long", doc(112, 1), 1, 4},           // 224 printer lines: 56 a sheet
+           {"a few long", doc(56, 11), 1, 2},         // 61 printer lines: one sheet cannot hold them
+           {"double space, long", doc(28, 1), 3, 2},  // three printer lines each: 18 a sheet
+           {"short", doc(56, 0), 1, 1},
+           {"seven pages", doc(392, 0), 1, 7}}) {
+    Harness h;
+    initialise(h.p);
+    h.setDocument(c.lines);
+    h.p.leftMargin = 3;
+    h.p.fileName = U"DOC.TXT";
+    printDocument(h.p, c.choice, true);
+    auto out = interpret(h.printerBytes());
+    ASSERT_EQ(out.pages.size(), c.sheets) << c.name;
+    for (size_t i = 0; i < out.pages.size(); ++i) {
+      const auto& cells = out.pages[i].cells;
+      ASSERT_FALSE(cells.empty()) << c.name << ": sheet " << i + 1 << " is blank";
+      int last = 0;
+      for (const Cell& cell : cells) last = std::max(last, cell.y / 180 + 1);
+      EXPECT_LE(last, 66) << c.name;
+      // Its number stands on its foot line, the last thing on the sheet.
+      std::string foot;
+      for (const Cell& cell : cells)
+        if (cell.y / 180 + 1 == last && cell.ch != ' ') foot += static_cast<char>(cell.ch);
+      EXPECT_EQ(foot, std::to_string(i + 1) + ".") << c.name << " sheet " << i + 1;
+      EXPECT_EQ(last, 61) << c.name << ": the number under 3 top lines, 56 of text and one empty";
+    }
+  }
 }
 
 // -------------------------------------------------------------------- PDF --
