@@ -304,7 +304,9 @@ TEST_P(PrinterFailures, SameOutcomeEveryRunAndTheJobKept) {
     auto t0 = std::chrono::steady_clock::now();
     int first = printer->write(job.substr(0, c.bytes / 2));
     EXPECT_EQ(first, c.firstWrite);
-    if (!first) EXPECT_EQ(printer->write(job.substr(c.bytes / 2)), 0);
+    if (!first) {
+      EXPECT_EQ(printer->write(job.substr(c.bytes / 2)), 0);
+    }
     std::string note = printer->endJob();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(seconds, 3) << "waited for a printer for longer than it may";
@@ -399,10 +401,11 @@ struct ProgramRun {
     con = std::make_unique<Console>(backend, disk, *printer);
     p = std::make_unique<Program>(*con);
   }
-  void run(std::string_view keys, const std::function<void(Program&)>& start, std::string_view later = {},
-           int laterMs = 0) {
+  // `keys`, then each of `later` pressed `laterMs` after the one before.
+  void run(std::string_view keys, const std::function<void(Program&)>& start,
+           const std::vector<std::string>& later = {}, int laterMs = 0) {
     backend.type(keys);
-    if (!later.empty()) backend.type(later, laterMs);
+    for (const auto& k : later) backend.type(k, laterMs);
     try {
       runProgram(*p, [&] {
         initialise(*p);
@@ -454,11 +457,11 @@ TEST(PrinterFailuresInTheProgram, TheMessageThenWhyAndWhereTheJobIs) {
        }) {
     ProgramRun r(c.setting);
     // The menu: PICA, no page numbers. The envelope: a key when ready, five
-    // empty lines (or none, when its first write fails). Then F9 at the
-    // message, a key to answer it, F9 at each line of the note.
+    // empty lines (or none, when its first write fails). Then F9 to answer
+    // the message and at each line of the note, pressed while it shows.
     const std::string lines = c.failsAtFirstWrite ? "" : "<Enter><Enter><Enter><Enter><Enter>";
-    r.run(c.envelope ? "x" + lines + "<F9>y<F9><F9>" : "1n<F9>y<F9><F9>",
-          [&](Program& p) { c.envelope ? printEnvelope(p) : printerMenu(p); });
+    r.run(c.envelope ? "x" + lines + "<F9>" : "1n<F9>",
+          [&](Program& p) { c.envelope ? printEnvelope(p) : printerMenu(p); }, {"<F9>", "<F9>"}, 10);
     ASSERT_GE(r.shots.size(), 3u) << c.name;
     EXPECT_EQ(r.shots[0][25], pad80(Msg)) << c.name;
     if (c.envelope && c.failsAtFirstWrite) {
@@ -484,7 +487,7 @@ TEST(PrinterFailuresInTheProgram, TheMessageThenWhyAndWhereTheJobIs) {
 TEST(PrinterFailuresInTheProgram, TheNoteStaysLongEnoughToRead) {
   TempDir dirs;
   ProgramRun r((dirs.path / "no" / "lp0").string());
-  r.run("1nx", [](Program& p) { printerMenu(p); }, "<F9>", 20000);
+  r.run("1nx", [](Program& p) { printerMenu(p); }, {"<F9>"}, 20000);
   // x answers the message; nothing else is pressed until the probe.
   ASSERT_EQ(r.shots.size(), 1u);
   EXPECT_GE(r.shotTimes[0], 8000) << "two lines of four seconds each";
