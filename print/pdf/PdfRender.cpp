@@ -9,6 +9,9 @@
 #include <pango/pangocairo.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -177,36 +180,105 @@ class Renderer {
 
 }  // namespace
 
+struct PdfWriter::State {
+  std::FILE* out = nullptr;
+  bool ownFile = false;
+  int writeErrno = 0;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::unique_ptr<Renderer> renderer;
+  size_t pages = 0;
+  bool finished = false;
+};
+
+namespace {
+
+cairo_status_t writeOut(void* closure, const unsigned char* data, unsigned int length) {
+  auto* s = static_cast<PdfWriter::State*>(closure);
+  if (s->writeErrno) return CAIRO_STATUS_WRITE_ERROR;
+  if (std::fwrite(data, 1, length, s->out) != length) {
+    s->writeErrno = errno ? errno : EIO;
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+PdfWriter::PdfWriter(const std::string& path, const RenderOptions& options) : s_(new State) {
+  Faces* faces = facesFor(options.fontFamily, error_);
+  if (!faces) return;
+  if (path == "-") {
+    s_->out = stdout;
+  } else {
+    s_->out = std::fopen(path.c_str(), "wb");
+    if (!s_->out) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    s_->ownFile = true;
+  }
+  s_->surface = cairo_pdf_surface_create_for_stream(writeOut, s_, options.pageWidth, options.pageHeight);
+  if (cairo_surface_status(s_->surface) != CAIRO_STATUS_SUCCESS) {
+    error_ = cairo_status_to_string(cairo_surface_status(s_->surface));
+    return;
+  }
+  cairo_pdf_surface_set_metadata(s_->surface, CAIRO_PDF_METADATA_CREATE_DATE, options.createDate.c_str());
+  cairo_pdf_surface_set_metadata(s_->surface, CAIRO_PDF_METADATA_MOD_DATE, options.createDate.c_str());
+  cairo_pdf_surface_set_metadata(s_->surface, CAIRO_PDF_METADATA_CREATOR, "Quilpen");
+  if (!options.title.empty())
+    cairo_pdf_surface_set_metadata(s_->surface, CAIRO_PDF_METADATA_TITLE, options.title.c_str());
+  s_->cr = cairo_create(s_->surface);
+  cairo_set_source_rgb(s_->cr, 0, 0, 0);
+  s_->renderer = std::make_unique<Renderer>(s_->cr, *faces, options);
+}
+
+PdfWriter::~PdfWriter() {
+  if (!s_->finished) finish();
+  delete s_;
+}
+
+bool PdfWriter::page(const Page& page) {
+  if (!ok()) return false;
+  s_->renderer->page(page);
+  ++s_->pages;
+  if (s_->writeErrno) error_ = std::strerror(s_->writeErrno);
+  else if (cairo_status(s_->cr) != CAIRO_STATUS_SUCCESS) error_ = cairo_status_to_string(cairo_status(s_->cr));
+  return ok();
+}
+
+bool PdfWriter::finish() {
+  if (s_->finished) return ok();
+  s_->finished = true;
+  if (s_->cr) {
+    if (ok() && s_->pages == 0) cairo_show_page(s_->cr);
+    cairo_status_t status = cairo_status(s_->cr);
+    cairo_destroy(s_->cr);
+    s_->renderer.reset();
+    cairo_surface_finish(s_->surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(s_->surface);
+    if (ok() && status != CAIRO_STATUS_SUCCESS) error_ = cairo_status_to_string(status);
+  }
+  if (s_->surface) cairo_surface_destroy(s_->surface);
+  s_->surface = nullptr;
+  s_->cr = nullptr;
+  if (s_->out) {
+    if (std::fflush(s_->out) != 0 && !s_->writeErrno) s_->writeErrno = errno;
+    if (s_->ownFile && std::fclose(s_->out) != 0 && !s_->writeErrno) s_->writeErrno = errno;
+    s_->out = nullptr;
+  }
+  if (s_->writeErrno) error_ = std::strerror(s_->writeErrno);
+  return ok();
+}
+
 bool renderPdf(const PrintedPages& pages, const std::string& path, const RenderOptions& options,
                std::string& error) {
-  Faces* faces = facesFor(options.fontFamily, error);
-  if (!faces) return false;
-  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), SheetWidth, SheetHeight);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    error = cairo_status_to_string(cairo_surface_status(surface));
-    cairo_surface_destroy(surface);
-    return false;
-  }
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, options.createDate.c_str());
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, options.createDate.c_str());
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Quilpen");
-  if (!options.title.empty()) cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, options.title.c_str());
-
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  Renderer renderer(cr, *faces, options);
-  if (pages.pages.empty()) cairo_show_page(cr);
-  for (const Page& page : pages.pages) renderer.page(page);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = cairo_status_to_string(status);
-    return false;
-  }
-  return true;
+  PdfWriter writer(path, options);
+  for (const Page& page : pages.pages)
+    if (!writer.page(page)) break;
+  bool ok = writer.finish();
+  if (!ok) error = writer.error();
+  return ok;
 }
 
 bool renderStreamToPdf(std::string_view bytes, const std::string& path, const RenderOptions& options,

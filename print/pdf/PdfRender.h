@@ -1,5 +1,5 @@
 #pragma once
-// Drawing printed pages into a PDF file: US Letter sheets, a monospace face
+// Drawing printed pages into a PDF file: sheets of the size asked, a monospace face
 // with every code page 437 glyph, each glyph stretched to exactly its cell
 // (so condensed and double-width print look as they would on paper).
 #include <string>
@@ -17,6 +17,30 @@ struct RenderOptions {
   std::string createDate = "2000-01-01T00:00:00";
   std::string title;
   std::string fontFamily = "DejaVu Sans Mono";
+  // The sheet, in PDF points (US Letter unless said).
+  double pageWidth = 612, pageHeight = 792;
+};
+
+// A PDF being written, one page at a time: memory stays that of one page.
+// `path` "-" writes standard output.
+class PdfWriter {
+ public:
+  PdfWriter(const std::string& path, const RenderOptions& options);
+  ~PdfWriter();
+  PdfWriter(const PdfWriter&) = delete;
+  PdfWriter& operator=(const PdfWriter&) = delete;
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  bool page(const Page& page);
+  // Ends the file (a PDF with no page gets one blank sheet). False, with the
+  // reason in error(), when anything on the way failed.
+  bool finish();
+
+  struct State;
+
+ private:
+  State* s_;
+  std::string error_;
 };
 
 // Writes `pages` to `path`; a document with no page gives one blank sheet.
@@ -29,7 +53,7 @@ bool renderStreamToPdf(std::string_view bytes, const std::string& path, const Re
                        std::string& error);
 
 // Sheet geometry, in PDF points.
-constexpr double SheetWidth = 612, SheetHeight = 792;
+constexpr double LetterWidth = 612, LetterHeight = 792;
 constexpr double LeftEdge = 18;  // the printable line starts a quarter inch in
 
 }  // namespace qp::pdf

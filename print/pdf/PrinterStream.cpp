@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 namespace qp::pdf {
 
@@ -16,11 +18,14 @@ constexpr int FormLength = 11 * DownPerInch;
 
 class Interpreter {
  public:
-  Interpreter(std::string_view in, const Limits& limits) : in_(in), limits_(limits) { reset(); }
+  Interpreter(ByteSource& in, const Limits& limits, const std::function<bool(Page&)>& sink)
+      : source_(in), limits_(limits), sink_(sink) {
+    reset();
+  }
 
-  PrintedPages run() {
-    while (pos_ < in_.size() && !out_.truncated) step(next());
-    if (!current_.cells.empty()) emitPage();
+  StreamEnd run() {
+    while (!out_.truncated && !stopped_ && more()) step(next());
+    if (!stopped_ && !current_.cells.empty()) emitPage();
     return std::move(out_);
   }
 
@@ -49,23 +54,44 @@ class Interpreter {
     return w;
   }
 
+  // ---- input -------------------------------------------------------------
+  bool more() {
+    while (pos_ >= in_.size()) {
+      if (ended_) return false;
+      in_ = source_.read();
+      pos_ = 0;
+      if (in_.empty()) ended_ = true;
+    }
+    return true;
+  }
   uint8_t next() { return static_cast<uint8_t>(in_[pos_++]); }
   // A parameter byte; a stream that ends inside a command gives zeros.
-  uint8_t param() { return pos_ < in_.size() ? next() : 0; }
-  void skip(size_t n) { pos_ = n >= in_.size() - pos_ ? in_.size() : pos_ + n; }
+  uint8_t param() { return more() ? next() : 0; }
+  void skip(size_t n) {
+    while (n > 0 && more()) {
+      size_t step = std::min(n, in_.size() - pos_);
+      pos_ += step;
+      n -= step;
+    }
+  }
   void skipUntilNul(size_t most) {
-    for (size_t i = 0; i < most && pos_ < in_.size(); ++i)
+    for (size_t i = 0; i < most && more(); ++i)
       if (next() == 0) return;
   }
 
   // ---- paper movement ----------------------------------------------------
+  void stopAt(std::string why) {
+    out_.truncated = true;
+    out_.limit = std::move(why);
+  }
   void emitPage() {
-    if (out_.pages.size() >= limits_.maxPages) {
-      out_.truncated = true;
+    if (out_.pages >= limits_.maxPages) {
+      stopAt("more than " + std::to_string(limits_.maxPages) + " pages");
       return;
     }
-    out_.pages.push_back(std::move(current_));
-    current_ = Page{};
+    ++out_.pages;
+    if (!sink_(current_)) stopped_ = true;
+    current_.cells.clear();
   }
   void formFeed() {
     emitPage();
@@ -92,7 +118,12 @@ class Interpreter {
     int w = cellWidth();
     if (x_ + w > rightMargin_ && x_ > leftMargin_) lineFeed();
     if (totalCells_ >= limits_.maxCells) {
-      out_.truncated = true;
+      stopAt("more than " + std::to_string(limits_.maxCells) + " characters");
+      return;
+    }
+    if (current_.cells.size() >= limits_.maxCellsPerPage) {
+      stopAt("more than " + std::to_string(limits_.maxCellsPerPage) + " characters on page " +
+             std::to_string(out_.pages + 1));
       return;
     }
     Cell c;
@@ -146,7 +177,7 @@ class Interpreter {
   static bool on(uint8_t n) { return (n & 1) != 0; }  // n is 0/1 or '0'/'1'
 
   void escape() {
-    if (pos_ >= in_.size()) return;
+    if (!more()) return;
     uint8_t c = next();
     switch (c) {
       case '@': reset(); break;
@@ -221,7 +252,7 @@ class Interpreter {
         tabs_.clear();
         int w = cellWidth();
         uint8_t prev = 0;
-        for (int i = 0; i < 32 && pos_ < in_.size(); ++i) {
+        for (int i = 0; i < 32 && more(); ++i) {
           uint8_t n = next();
           if (n == 0 || n <= prev) break;  // the list ends at NUL or when it stops rising
           tabs_.push_back(leftMargin_ + n * w);
@@ -262,7 +293,7 @@ class Interpreter {
       case '&': {  // user characters: ESC & NUL n m, then per character a0 a1 a2 and a1 columns
         param();
         int first = param(), last = param();
-        for (int ch = first; ch <= last && pos_ < in_.size(); ++ch) {
+        for (int ch = first; ch <= last && more(); ++ch) {
           param();
           size_t cols = param();
           param();
@@ -282,10 +313,14 @@ class Interpreter {
     }
   }
 
+  ByteSource& source_;
   std::string_view in_;
   size_t pos_ = 0;
+  bool ended_ = false;
   Limits limits_;
-  PrintedPages out_;
+  const std::function<bool(Page&)>& sink_;
+  bool stopped_ = false;
+  StreamEnd out_;
   Page current_;
   size_t totalCells_ = 0;
 
@@ -301,8 +336,24 @@ class Interpreter {
 
 }  // namespace
 
+StreamEnd interpretStream(ByteSource& in, const Limits& limits, const std::function<bool(Page&)>& page) {
+  return Interpreter(in, limits, page).run();
+}
+
 PrintedPages interpret(std::string_view bytes, const Limits& limits) {
-  return Interpreter(bytes, limits).run();
+  struct Whole : ByteSource {
+    std::string_view bytes;
+    std::string_view read() override { return std::exchange(bytes, {}); }
+  } whole;
+  whole.bytes = bytes;
+  PrintedPages out;
+  StreamEnd end = interpretStream(whole, limits, [&](Page& page) {
+    out.pages.push_back(std::move(page));
+    return true;
+  });
+  out.truncated = end.truncated;
+  out.limit = end.limit;
+  return out;
 }
 
 }  // namespace qp::pdf

@@ -8,6 +8,8 @@
 // down in 1/1080 inch (a line is 180 at 6 lines an inch, 135 at 8, and n/216
 // inch steps are 5 each).
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,12 +37,35 @@ struct Page {
 struct PrintedPages {
   std::vector<Page> pages;
   bool truncated = false;  // the stream asked for more than the limits below
+  std::string limit;       // which limit, in words, when truncated
 };
 
 struct Limits {
   size_t maxPages = 2000;
   size_t maxCells = 1'000'000;  // some 200 full pages; a real job has a few thousand
+  // On one page: text printed over and over on the same spot (carriage
+  // returns and backspaces) never fills the memory.
+  size_t maxCellsPerPage = 100'000;
 };
+
+// Where a stream's bytes come from, a piece at a time.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The next piece (empty at the end, or when reading failed).
+  virtual std::string_view read() = 0;
+};
+
+// What a streamed job came to.
+struct StreamEnd {
+  size_t pages = 0;
+  bool truncated = false;
+  std::string limit;  // which limit stopped it, in words
+};
+
+// Interprets the bytes as they come and hands over each page when it is
+// ejected, so that only one page is ever held. `page` returns false to stop.
+StreamEnd interpretStream(ByteSource& in, const Limits& limits, const std::function<bool(Page&)>& page);
 
 // The printable line is 8 inches wide (80 columns at 10 cpi); a character
 // that would pass its end goes to the start of the next line, as the
