@@ -261,14 +261,14 @@ int main(int argc, char** argv) {
   bool written = writer.finish();
   auto failed = [&](const std::string& why) {
     std::fprintf(stderr, "quilpen-pdf: %s\n", why.c_str());
-    // Half a PDF is worse than none.
-    if (out != "-") ::unlink(out.c_str());
+    // Half a PDF is worse than none; a device or pipe is left as it is.
+    if (writer.removable()) ::unlink(out.c_str());
     return Failed;
   };
   if (source.error) return failed("cannot read " + in + ": " + std::strerror(source.error));
   if (!written) return failed("cannot write " + out + ": " + writer.error());
   if (end.truncated) {
-    std::fprintf(stderr, "quilpen-pdf: the PDF stops after page %zu: the job has %s\n", end.pages, end.limit.c_str());
+    std::fprintf(stderr, "quilpen-pdf: the PDF stops at page %zu: the job has %s\n", end.pages, end.limit.c_str());
     return CutShort;
   }
 

@@ -8,6 +8,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -183,6 +185,7 @@ class Renderer {
 struct PdfWriter::State {
   std::FILE* out = nullptr;
   bool ownFile = false;
+  bool regularFile = false;
   int writeErrno = 0;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -217,6 +220,8 @@ PdfWriter::PdfWriter(const std::string& path, const RenderOptions& options) : s_
       return;
     }
     s_->ownFile = true;
+    struct stat st {};
+    s_->regularFile = fstat(fileno(s_->out), &st) == 0 && S_ISREG(st.st_mode);
   }
   s_->surface = cairo_pdf_surface_create_for_stream(writeOut, s_, options.pageWidth, options.pageHeight);
   if (cairo_surface_status(s_->surface) != CAIRO_STATUS_SUCCESS) {
@@ -237,6 +242,8 @@ PdfWriter::~PdfWriter() {
   if (!s_->finished) finish();
   delete s_;
 }
+
+bool PdfWriter::removable() const { return s_->regularFile; }
 
 bool PdfWriter::page(const Page& page) {
   if (!ok()) return false;

@@ -35,6 +35,9 @@ class PdfWriter {
   // Ends the file (a PDF with no page gets one blank sheet). False, with the
   // reason in error(), when anything on the way failed.
   bool finish();
+  // The output is a file of its own (not standard output, not a device),
+  // which may be removed when the PDF could not be finished.
+  bool removable() const;
 
   struct State;
 
