@@ -35,7 +35,8 @@ Ran sh(const std::string& command, const std::string& input, const fs::path& dir
   return r;
 }
 
-const std::string Pdf = std::string("'") + QUILPEN_PDF_BINARY + "'";
+// (A sanitizer build would add its report of suppressed leaks to standard error.)
+const std::string Pdf = std::string("LSAN_OPTIONS=print_suppressions=0 '") + QUILPEN_PDF_BINARY + "'";
 const std::string Job = "\x1b@\x1b" "2\x1b" "CBHello\r\n\f";
 
 TEST(QuilpenPdf, SheetsFollowTheSystemsPaperAndEnvelopesGoLandscape) {
