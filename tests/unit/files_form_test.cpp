@@ -199,6 +199,22 @@ TEST(FileForms, RenamingADocumentWithNoNameGivesItANewFilesForm) {
   EXPECT_EQ(h.readFile(h.drive('C') / "COPY.TXT"), "Caf\xC3\xA9\n");
 }
 
+TEST(FileForms, FileNamesAreTheSystemsOwnCharacters) {
+  // A name typed with é is the host's UTF-8 name, and the listing shows the
+  // host's names as their characters.
+  Harness h;
+  h.type("1R\xC3\xA9sum\xC3\xA9.txt<Enter><Enter><Enter>ok<F2>");
+  h.run();
+  EXPECT_EQ(h.readFile(h.drive('C') / "R\xC3\xA9sum\xC3\xA9.txt"), "ok\r\n");
+  Harness g;
+  g.writeFile(g.drive('C') / "na\xC3\xAFve \xE2\x80\x94 notes.txt", "x\n");
+  g.type("3C<Enter>");
+  g.run();
+  bool listed = false;
+  for (int r = 1; r <= 24; ++r) listed = listed || g.row(r).find("na\xC3\xAFve \xE2\x80\x94 notes.txt") != std::string::npos;
+  EXPECT_TRUE(listed);
+}
+
 // ---- a file read only in part
 
 std::string numbered(int n, const char* end = "\r\n") {
