@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "console/Backend.h"
 #include "console/Disk.h"
@@ -171,6 +172,14 @@ class Console {
   bool fetch(long long deadlineMs);
   void absorbHeldPresses();
   std::u32string entryLine(std::string_view prompt, bool trim, bool integer, int* intOut);
+  // The next key an entry takes: trapped keys met on the way are set aside
+  // in `deferred`, to act once the entry ends.
+  Key nextUntrappedKey(std::deque<Key>& deferred);
+  struct EchoPos {
+    int row, col;
+  };
+  // Takes the last `n` characters off an entry and off the screen.
+  void eraseEcho(std::u32string& text, std::vector<EchoPos>& echoed, size_t n);
   void printerRaw(std::string_view bytes);
   void printerItem(std::string_view text);
   void sleepUntilInput();

@@ -78,7 +78,9 @@ TEST(FileForms, ClosingTheTerminalCopiesOnlyAChangedDocument) {
     int copies = 0;
     for (const auto& name : dir.files()) copies += name.find(".save") != std::string::npos;
     EXPECT_EQ(copies, typed ? 1 : 0) << typed;
-    if (typed) EXPECT_EQ(dir.read("keep.txt.save"), "xaf\xC3\xA9\nsecond\n");
+    if (typed) {
+      EXPECT_EQ(dir.read("keep.txt.save"), "xaf\xC3\xA9\nsecond\n");
+    }
     EXPECT_EQ(dir.read("keep.txt"), "Caf\xC3\xA9\nsecond\n");
   }
 }

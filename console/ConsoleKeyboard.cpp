@@ -1,0 +1,322 @@
+// The console's keyboard: the key queue, polls and waits, the function-key
+// traps and their step boundaries, and the entries typed on the screen.
+#include <algorithm>
+
+#include "console/Console.h"
+#include "console/Cp437.h"
+#include "console/Rounding.h"
+
+namespace qp {
+
+// -------------------------------------------------------------- keyboard --
+
+bool Console::isTrapped(const Key& k) const {
+  int n = k.functionKey();
+  return n >= 1 && n <= 10 && traps_[n].armed && traps_[n].handler;
+}
+
+void Console::absorbHeldPresses() {
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if (isTrapped(*it) && traps_[it->functionKey()].held) {
+      traps_[it->functionKey()].pressedWhileHeld = true;
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool Console::fetch(long long deadlineMs) {
+  if (deadlineMs != 0) present();
+  backend_.readKeys(queue_, deadlineMs == 0 ? backend_.nowMs() : deadlineMs);
+  if (backend_.hangupRequested()) onHangup();
+  absorbHeldPresses();
+  for (const Key& k : queue_)
+    if (!isTrapped(k)) return true;
+  return false;
+}
+
+void Console::onHangup() {
+  // The terminal is gone or we were asked to stop: whoever keeps the
+  // document saves it; with nobody to do so, simply end.
+  if (hangupHandler) hangupHandler();
+  throw Transfer{Transfer::End};
+}
+
+void Console::sleepUntilInput() {
+  // Nothing typed: sleep until a key comes, or until the next second when the
+  // screen shows a clock, so a waiting program costs no processor time.
+  long long deadline = -1;
+  if (clockRead_) {
+    long long now = backend_.nowMs();
+    deadline = now + (1000 - backend_.wallMsWithinSecond() % 1000);
+  }
+  clockRead_ = false;
+  present();
+  backend_.idle(queue_, deadline);
+  if (backend_.hangupRequested()) onHangup();
+  absorbHeldPresses();
+}
+
+std::u32string Console::pollKey() {
+  // Asking for a key: a trapped key that waited behind the last one read is
+  // pressed now, before this poll returns.
+  pressable_ = true;
+  stepBoundary();
+  std::u32string result;
+  // Only the first key waiting can be read: a trapped key ahead of ordinary
+  // ones acts first (at the step boundary below) and they wait for it.
+  auto take = [&] {
+    if (queue_.empty() || isTrapped(queue_.front())) return false;
+    result = queue_.front().pollString();
+    queue_.pop_front();
+    pressable_ = false;
+    return true;
+  };
+  fetch(0);
+  if (!take() && queue_.empty()) {
+    sleepUntilInput();
+    take();
+  }
+  stepBoundary();
+  return result;
+}
+
+void Console::wait(int seconds) {
+  long long deadline = seconds > 0 ? backend_.nowMs() + seconds * 1000LL : -1;
+  pressable_ = true;
+  absorbHeldPresses();
+  while (queue_.empty()) {
+    if (deadline >= 0 && backend_.nowMs() >= deadline) break;
+    fetch(deadline);
+  }
+  stepBoundary();
+}
+
+void Console::waitOnMessage(int seconds) {
+  pressable_ = true;
+  absorbHeldPresses();
+  // The keys typed so far are set aside, so that the wait sees only the
+  // ones that come while the message shows; they go back in front however
+  // the wait ends (a hangup leaves through here too).
+  struct Aside {
+    std::deque<Key>& queue;
+    std::deque<Key> earlier;
+    explicit Aside(std::deque<Key>& q) : queue(q) { earlier.swap(queue); }
+    ~Aside() { queue.insert(queue.begin(), earlier.begin(), earlier.end()); }
+  };
+  {
+    Aside aside(queue_);
+    long long deadline = seconds > 0 ? backend_.nowMs() + seconds * 1000LL : -1;
+    while (queue_.empty()) {
+      if (deadline >= 0 && backend_.nowMs() >= deadline) break;
+      fetch(deadline);
+    }
+  }
+  stepBoundary();
+}
+
+void Console::keyTrap(int n, std::function<void()> handler) {
+  if (n < 1 || n > 10) {
+    raise(err::IllegalFunction);
+    return;
+  }
+  traps_[n].handler = std::move(handler);
+  armTrap(n);
+}
+
+void Console::setTrapHandler(int n, std::function<void()> handler) {
+  if (n < 1 || n > 10) {
+    raise(err::IllegalFunction);
+    return;
+  }
+  traps_[n].handler = std::move(handler);
+}
+
+void Console::armTrap(int n) {
+  if (n < 1 || n > 10) return;
+  Trap& t = traps_[n];
+  t.armed = true;
+  if (t.held) {
+    t.held = false;
+    if (t.pressedWhileHeld) {
+      t.pressedWhileHeld = false;
+      queue_.push_front(Key::ext(static_cast<uint8_t>(scan::F1 + n - 1)));
+    }
+  }
+}
+
+void Console::runTrap(int n) {
+  if (static_cast<int>(running_.size()) >= MaxPending) {
+    // Too deep: drop every pending point and run the handler afresh.
+    throw Transfer{Transfer::Goto, [this, n] { runTrap(n); }};
+  }
+  Trap& t = traps_[n];
+  t.held = true;
+  running_.push_back(n);
+  struct Release {
+    Console& c;
+    int n;
+    ~Release() {
+      c.running_.pop_back();
+      Trap& t = c.traps_[n];
+      t.held = false;
+      if (t.pressedWhileHeld) {
+        t.pressedWhileHeld = false;
+        c.queue_.push_front(Key::ext(static_cast<uint8_t>(scan::F1 + n - 1)));
+      }
+    }
+  } release{*this, n};
+  auto handler = t.handler;  // the handler may register traps anew
+  try {
+    handler();
+  } catch (Transfer& tr) {
+    if (tr.kind != Transfer::Return) throw;
+  }
+}
+
+void Console::stepBoundary() {
+  // Trapped keys act in their turn: only from the front of the queue, and not
+  // while the key read before them is still being acted on.
+  while (pressable_ && !queue_.empty() && isTrapped(queue_.front())) {
+    int n = queue_.front().functionKey();
+    queue_.pop_front();
+    if (traps_[n].held) {
+      traps_[n].pressedWhileHeld = true;
+      continue;
+    }
+    runTrap(n);
+  }
+}
+
+namespace {
+bool parseInteger(const std::u32string& s, int& out) {
+  if (s.empty()) {
+    out = 0;
+    return true;
+  }
+  size_t i = 0;
+  bool neg = false;
+  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
+  double v = 0;
+  bool digits = false;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    v = v * 10 + (s[i++] - '0');
+    digits = true;
+  }
+  if (i < s.size() && s[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) {
+      v += (s[i] - '0') * scale;
+      digits = true;
+    }
+  }
+  if (!digits || i != s.size()) return false;
+  v = roundHalfAway(neg ? -v : v);
+  if (v < -32768 || v > 32767) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+std::u32string trimBlanks(const std::u32string& s) {
+  size_t b = s.find_first_not_of(U' ');
+  if (b == std::u32string::npos) return {};
+  size_t e = s.find_last_not_of(U' ');
+  return s.substr(b, e - b + 1);
+}
+}  // namespace
+
+Key Console::nextUntrappedKey(std::deque<Key>& deferred) {
+  for (;;) {
+    for (auto it = queue_.begin(); it != queue_.end();) {
+      if (isTrapped(*it)) {
+        deferred.push_back(*it);
+        it = queue_.erase(it);
+      } else {
+        Key k = *it;
+        queue_.erase(it);
+        return k;
+      }
+    }
+    fetch(-1);
+  }
+}
+
+void Console::eraseEcho(std::u32string& text, std::vector<EchoPos>& echoed, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    text.pop_back();
+    EchoPos p = echoed.back();
+    echoed.pop_back();
+    screen_.at(p.row, p.col) = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+    row_ = p.row;
+    col_ = p.col;
+    pendingWrap_ = false;
+  }
+}
+
+std::u32string Console::entryLine(std::string_view prompt, bool entry, bool integer, int* intOut) {
+  // Trapped keys typed during an entry wait until it ends (they act at the
+  // step boundary after it), as on the original console.
+  std::deque<Key> deferred;
+  for (;;) {
+    writeRaw(fromUtf8(prompt), Ending::None);
+    std::u32string text;
+    std::vector<EchoPos> echoed;
+    for (;;) {
+      Key k = nextUntrappedKey(deferred);
+      if (k.extended()) continue;
+      if (k.code == ctrl::Enter) break;
+      if (k.code == ctrl::Backspace) {
+        eraseEcho(text, echoed, std::min<size_t>(1, text.size()));
+        continue;
+      }
+      if (k.code == ctrl::Esc) {
+        eraseEcho(text, echoed, text.size());
+        continue;
+      }
+      if (k.code < 32) continue;
+      if (pendingWrap_) lineEnd();
+      echoed.push_back({row_, col_});
+      putChar(k.code);
+      text += k.code;
+    }
+    lineEnd();
+    // Trapped keys typed during the entry act as soon as it ends; one typed
+    // after its Enter waits, like any key behind one that was read, until
+    // the program has taken the answer and asks for more.
+    pressable_ = !deferred.empty();
+    if (!entry) {
+      for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) queue_.push_front(*it);
+      return text;
+    }
+    std::u32string t = trimBlanks(text);
+    bool redo = t.find(U',') != std::u32string::npos;
+    if (!redo && integer) redo = !parseInteger(t, *intOut);
+    if (!redo) {
+      for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) queue_.push_front(*it);
+      return t;
+    }
+    writeRaw(U"Redo from start", Ending::LineEnd);
+  }
+}
+
+std::u32string Console::readEntry(std::string_view prompt) {
+  std::u32string s = entryLine(prompt, true, false, nullptr);
+  stepBoundary();
+  return s;
+}
+
+int Console::readEntryInt(std::string_view prompt) {
+  int v = 0;
+  entryLine(prompt, true, true, &v);
+  stepBoundary();
+  return v;
+}
+
+std::u32string Console::readLine(std::string_view prompt) {
+  std::u32string s = entryLine(prompt, false, false, nullptr);
+  stepBoundary();
+  return s;
+}
+
+}  // namespace qp
