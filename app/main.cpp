@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/Console.h"
-#include "console/PrinterSinks.h"
+#include "console/devices/PrinterSinks.h"
 #include "console/terminal/TerminalBackend.h"
 #include "files/Files.h"
 #include "program/Flow.h"

@@ -24,7 +24,7 @@
 
 #include "console/Cp437.h"
 #include "console/HeadlessBackend.h"
-#include "console/PrinterSinks.h"
+#include "console/devices/PrinterSinks.h"
 #include "editor/Editor.h"
 #include "print/Printing.h"
 #include "shell/Shell.h"

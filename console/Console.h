@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/Backend.h"
-#include "console/Disk.h"
+#include "console/devices/Disk.h"
 #include "console/Errors.h"
 #include "console/FileForm.h"
 #include "console/Key.h"

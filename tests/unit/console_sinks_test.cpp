@@ -6,7 +6,7 @@
 #include <set>
 #include <cstdlib>
 
-#include "console/PrinterSinks.h"
+#include "console/devices/PrinterSinks.h"
 #include "print_helpers.h"
 
 namespace qp::test {

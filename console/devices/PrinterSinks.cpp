@@ -1,4 +1,4 @@
-#include "console/PrinterSinks.h"
+#include "console/devices/PrinterSinks.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/Cp437.h"
-#include "console/Disk.h"
+#include "console/devices/Disk.h"
 
 namespace qp {
 

@@ -1,4 +1,4 @@
-#include "console/Disk.h"
+#include "console/devices/Disk.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
