@@ -1,0 +1,320 @@
+"""Quilpen beside nano, vim and mg: the measures and the table that
+bench/peers.sh describes (run that; it finds the binary and the peers).
+
+    python3 bench/peers.py QUILPEN RUNS "quilpen nano vim mg"
+"""
+import os, shutil, signal, statistics, subprocess, sys, tempfile, time
+
+from ptybench import Screen, Session, environment
+
+quilpen, runs, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
+TYPED_LINES = 300  # the document typed into: room for the new lines below the limit of 392
+GOTO_LINE = 150    # its middle
+
+# ---------------------------------------------------------------- the text --
+def document(count=392):
+    # Words drawn at random (the same every run) from a vocabulary large
+    # enough that one screen of the text has little in common with the next:
+    # a page change then costs what drawing a page costs, not what luck saves.
+    words = ("the letter went out on monday and reached her by noon with a short note about "
+             "garden rain plans summer roses beans children fence visit photographs week late "
+             "window kitchen station morning evening friday parcel uncle aunt school train bread "
+             "market harbour river bridge lamp chair story winter apples cellar ladder orchard "
+             "meadow sheep copper kettle violin").split()
+    state, lines = 12345, []
+    for i in range(count):
+        line = f"{i + 1:3d} "
+        while True:
+            state = (state * 1103515245 + 12345) % 2**31
+            word = words[(state >> 8) % len(words)]
+            if len(line) + len(word) > 56 + i % 8:
+                break
+            line += word + " "
+        lines.append(line.rstrip())
+    return "".join(l + "\r\n" for l in lines)
+
+def prose(n=2000):
+    words = ("Dear Ann, thank you for the letter and the photographs of the garden. "
+             "We had rain all week, so the roses are late, but the beans are up and "
+             "the children have planted sunflowers along the fence. Write soon and "
+             "tell us when you can come for a visit in the summer.").split()
+    out, line, i = [], "", 0
+    while sum(map(len, out)) < n:
+        word = words[i % len(words)]
+        i += 1
+        if len(line) + 1 + len(word) > 60:
+            out.append(line + "\r")
+            line = word
+        else:
+            line = word if not line else line + " " + word
+    text = "".join(out) + line
+    return text[:n]
+
+# --------------------------------------------------------- one editor, live --
+EDITOR_CPU = None  # a core number to pin the editors to (None: the scheduler's choice)
+
+def spawn(argv, folder):
+    # Every editor the same environment; the document stays between them.
+    env = environment(folder, extra={"LC_ALL": "C.UTF-8", "ESCDELAY": "25"})
+    return Session(argv, folder, env, keep=("DOC.TXT",), cpu=EDITOR_CPU)
+
+# ------------------------------------------------------------- the editors --
+PGDN = "\x1b[6~"
+
+def quilpen_load(s):
+    s.wait_for("MAIN MENU")
+    s.send("2")
+    s.wait_for("To get a File")
+    s.send("DOC.TXT\r")
+    s.wait_for("F7 MISC MENU")
+    s.settle(0.3)
+
+def quilpen_mid(s):
+    quilpen_load(s)
+    # PgDn six times: line 133 on row 2; Down seventeen times: line 150.
+    s.keys([PGDN] * 6 + ["\x1b[B"] * 17 + ["\x1b[F", "\r"])
+
+def nano_mid(s):
+    s.wait_for("^X")
+    s.settle(0.3)
+    s.keys(["\x1f", f"{GOTO_LINE}\r", "\x05", "\r"])  # ^_ go to line, ^E end, Enter
+
+def vim_mid(s):
+    s.settle(0.5)
+    s.keys([f"{GOTO_LINE}G", "o"])
+
+def mg_mid(s):
+    s.settle(0.5)
+    s.keys(["\x1bg", f"{GOTO_LINE}\r", "\x05", "\r"])  # M-g goto-line, C-e, RET
+
+EDITORS = {
+    "quilpen": dict(empty=[quilpen], file=[quilpen], mid=quilpen_mid, load=quilpen_load),
+    "nano": dict(empty=["nano", "-I"], file=["nano", "-I", "DOC.TXT"], mid=nano_mid, load=lambda s: (s.wait_for("^X"), s.settle(0.3))),
+    "vim": dict(empty=["vim", "-u", "NONE", "-N"], file=["vim", "-u", "NONE", "-N", "DOC.TXT"], mid=vim_mid, load=lambda s: s.settle(0.5)),
+    "mg": dict(empty=["mg"], file=["mg", "DOC.TXT"], mid=mg_mid, load=lambda s: s.settle(0.5)),
+}
+
+# ------------------------------------------------------------ the measures --
+def masked(text):
+    # The clocks on screen tick while we watch; digits do not make a screen new.
+    return "".join("#" if ch.isdigit() else ch for ch in text)
+
+def startup(name, folder, argv=None):
+    s = spawn(argv or EDITORS[name]["empty"], folder)
+    try:
+        s.settle(quiet=0.7, most=5.0)
+        final = masked(s.screen.text())
+        replay = Screen()
+        for t, data in s.chunks:
+            replay.feed(data)
+            if masked(replay.text()) == final:
+                return (t - s.spawned) * 1000
+        return float("nan")
+    finally:
+        s.close()
+
+def page(name, folder):
+    s = spawn(EDITORS[name]["file"], folder)
+    try:
+        EDITORS[name]["load"](s)
+        s.settle(0.3)
+        before = s.total
+        s.send(PGDN)
+        s.settle(0.3)
+        return s.total - before
+    finally:
+        s.close()
+
+def typing(name, folder, text):
+    s = spawn(EDITORS[name]["file"], folder)
+    try:
+        EDITORS[name]["mid"](s)
+        s.settle(0.3)
+        before, cpu0 = s.total, s.cpu_ns()
+        lat, missed = [], 0
+        enter_bytes = 0
+        for ch in text:
+            sent = time.perf_counter()
+            at = s.total
+            s.send(ch)
+            first = None
+            # The answer: the first byte, then whatever follows within 5 ms.
+            while True:
+                wait = 1.0 if first is None else 0.005
+                n = len(s.chunks)
+                if not s.read(wait):
+                    break
+                if first is None:
+                    first = s.chunks[n][0]
+            if ch == "\r":
+                enter_bytes += s.total - at
+            if first is not None:
+                lat.append((first - sent) * 1000)
+            else:
+                missed += 1
+                if missed >= 20:
+                    raise RuntimeError(f"{name} does not answer typed keys; the screen shows:\n{s.screen.text()}")
+        out = s.total - before
+        cpu = s.cpu_ns() - cpu0
+        hwm = s.status("VmHWM")
+        seen = text.replace("\r", "")[-30:].split()[-1]
+        if seen not in s.screen.text():
+            print(f"  ({name}: the typed text is not on the screen; the numbers may not mean much)", file=sys.stderr)
+        lat.sort()
+        p = lambda q: lat[min(len(lat) - 1, int(q * len(lat)))] if lat else float("nan")
+        enters = text.count("\r")
+        return dict(bytes_per_char=out / len(text), bytes_per_letter=(out - enter_bytes) / (len(text) - enters),
+                    bytes_per_enter=enter_bytes / max(1, enters), p50=p(0.50), p99=p(0.99), cpu_us=cpu / 1000 / len(text),
+                    hwm_kb=hwm, answered=len(lat))
+    finally:
+        s.close()
+
+def idle(name, folder, where):
+    s = spawn(EDITORS[name]["empty" if where == "menu" else "file"], folder)
+    try:
+        if where == "menu":
+            s.wait_for("MAIN MENU")
+        else:
+            EDITORS[name]["load"](s)
+        s.settle(1.0, most=3.0)
+        cpu0, vol0, bytes0, t0 = s.cpu_ns(), s.status("voluntary_ctxt_switches"), s.total, time.perf_counter()
+        s.drain(10.0)
+        dt = time.perf_counter() - t0
+        cpu1, vol1 = s.cpu_ns(), s.status("voluntary_ctxt_switches")
+        return dict(cpu_pct=(cpu1 - cpu0) / 1e9 / dt * 100, wakeups=(vol1 - vol0) / dt,
+                    bytes_per_s=(s.total - bytes0) / dt)
+    finally:
+        s.close()
+
+# Counting system calls: strace -c attached to the running editor, the
+# counts summed at the end (strace writes the table when it is interrupted).
+class Strace:
+    def __init__(self, pid):
+        self.out = tempfile.mktemp(prefix="quilpen-peers-strace-")
+        self.proc = subprocess.Popen(["strace", "-c", "-f", "-o", self.out, "-p", str(pid)],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        # Attached once strace says so; only then do the counts cover what follows.
+        line = self.proc.stderr.readline()
+        if b"attached" not in line:
+            raise RuntimeError(f"strace could not attach: {line!r}")
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait()
+        total = None
+        with open(self.out) as f:
+            for line in f:
+                fields = line.split()
+                if fields and fields[-1] == "total":
+                    # % time, seconds, usecs/call, calls, errors (left empty when none), "total"
+                    total = int(fields[3])
+        os.unlink(self.out)
+        return total
+
+def syscalls_per_key(name, folder, text):
+    s = spawn(EDITORS[name]["file"], folder)
+    try:
+        EDITORS[name]["mid"](s)
+        s.settle(0.3)
+        tracer = Strace(s.pid)
+        s.settle(0.2)
+        for ch in text:
+            s.send(ch)
+            first = True
+            while s.read(1.0 if first else 0.005):
+                first = False
+        calls = tracer.stop()
+        return calls / len(text) if calls is not None else float("nan")
+    finally:
+        s.close()
+
+def syscalls_per_tick(folder, seconds=5.0):
+    s = spawn(EDITORS["quilpen"]["empty"], folder)
+    try:
+        s.wait_for("MAIN MENU")
+        s.settle(1.0, most=3.0)
+        tracer = Strace(s.pid)
+        t0 = time.perf_counter()
+        s.drain(seconds)
+        calls = tracer.stop()
+        return calls / (time.perf_counter() - t0) if calls is not None else float("nan")
+    finally:
+        s.close()
+
+# -------------------------------------------------------------------- run --
+# Other work on the machine shows most in the start-up times and the p99
+# latencies. Every editor gets the same shelter from it: this script and the
+# editors it starts run ahead of ordinary processes when we may raise our
+# priority.
+try:
+    os.nice(-10)
+except OSError:
+    pass
+present = [n for n in wanted if n == "quilpen" or shutil.which(EDITORS[n]["empty"][0])]
+for n in wanted:
+    if n not in present:
+        print(f"peers.sh: {n} is not installed; left out", file=sys.stderr)
+
+HAVE_STRACE = shutil.which("strace") is not None
+if not HAVE_STRACE:
+    print("peers.sh: strace is not installed; the system call counts are left out", file=sys.stderr)
+folder = tempfile.mkdtemp(prefix="quilpen-peers-")
+doc = document()
+text = prose()
+results = {n: [] for n in present}
+floor = []  # a program that writes one byte: what spawning in a pty costs this script
+try:
+    for run in range(runs):
+        floor.append(startup("", folder, ["/bin/echo", "x"]))
+        for name in present:
+            with open(os.path.join(folder, "DOC.TXT"), "w", newline="") as f:
+                f.write(doc)
+            r = dict(startup_ms=startup(name, folder), page_bytes=page(name, folder))
+            with open(os.path.join(folder, "DOC.TXT"), "w", newline="") as f:
+                f.write(document(TYPED_LINES))
+            r.update(typing(name, folder, text))
+            if HAVE_STRACE:
+                r["calls_per_key"] = syscalls_per_key(name, folder, text[:200])
+            i = idle(name, folder, "editor")
+            r["idle_cpu"], r["idle_wake"] = i["cpu_pct"], i["wakeups"]
+            if name == "quilpen":
+                m = idle(name, folder, "menu")
+                r["menu_cpu"], r["menu_wake"] = m["cpu_pct"], m["wakeups"]
+                if HAVE_STRACE:
+                    r["calls_per_tick"] = syscalls_per_tick(folder)
+            results[name].append(r)
+            print(f"run {run + 1} {name}: " + ", ".join(f"{k} {v:.4g}" for k, v in r.items()), file=sys.stderr)
+finally:
+    shutil.rmtree(folder, ignore_errors=True)
+
+def med(name, key):
+    vals = [r[key] for r in results[name] if key in r]
+    return statistics.median(vals) if vals else None
+
+rows = [("start-up (ms)", "startup_ms", "{:.1f}"), ("bytes per typed char", "bytes_per_char", "{:.2f}"),
+        ("  of which: per character but Enter", "bytes_per_letter", "{:.2f}"),
+        ("  of which: per Enter (a new line mid-document)", "bytes_per_enter", "{:.0f}"),
+        ("bytes for a PgDn", "page_bytes", "{:.0f}"), ("key latency p50 (ms)", "p50", "{:.3f}"),
+        ("key latency p99 (ms)", "p99", "{:.3f}"), ("CPU per typed char (us)", "cpu_us", "{:.1f}"),
+        ("idle CPU, editor (%)", "idle_cpu", "{:.3f}"), ("wake-ups/s, editor", "idle_wake", "{:.1f}"),
+        ("idle CPU, main menu (%)", "menu_cpu", "{:.3f}"), ("wake-ups/s, main menu", "menu_wake", "{:.1f}"),
+        ("peak RSS (kB)", "hwm_kb", "{:.0f}"), ("system calls per typed char", "calls_per_key", "{:.1f}"),
+        ("system calls per clock tick (main menu)", "calls_per_tick", "{:.1f}")]
+print(f"\nMedians of {runs} run(s), 80x25 pty, TERM=xterm-256color; spawning /bin/echo in the pty"
+      f" takes {statistics.median(floor):.1f} ms of each start-up\n")
+peers = [n for n in present if n != "quilpen"]
+print("| measure | " + " | ".join(present) + " | Quilpen / best peer |")
+print("|---|" + "---|" * (len(present) + 1))
+for label, key, fmt in rows:
+    cells = []
+    for n in present:
+        v = med(n, key)
+        cells.append("-" if v is None else fmt.format(v))
+    # Lower is better for every measure: the best peer has the lowest figure.
+    ours = med("quilpen", key) if "quilpen" in present else None
+    theirs = [v for v in (med(n, key) for n in peers) if v is not None]
+    ratio = "-"
+    if ours is not None and theirs:
+        best = min(theirs)
+        ratio = "{:.2f}".format(ours / best) if best > 0 else ("1.00" if ours == 0 else "inf")
+    print(f"| {label} | " + " | ".join(cells) + f" | {ratio} |")
