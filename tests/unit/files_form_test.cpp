@@ -274,6 +274,17 @@ TEST(FileForms, SavingOverACutFileAsksFirst) {
     EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), file);
   }
   {
+    // SAVE File & QUIT in the MISC MENU: N goes back to the MISC MENU, with
+    // no quit confirmation and nothing written.
+    Harness h;
+    load(h, file, "<F7>1n");
+    EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), file);
+    EXPECT_EQ(h.p.activity, ActMiscMenu);
+    bool menu = false;
+    for (int r = 1; r <= 25; ++r) menu = menu || h.row(r).find("SELECT 1 THROUGH 7") != std::string::npos;
+    EXPECT_TRUE(menu);
+  }
+  {
     // Y saves as ever: 392 lines; the next save asks no more.
     Harness h;
     load(h, file, "<F2>y<Down>x<F2>");
