@@ -1,7 +1,11 @@
 #pragma once
 // The few POSIX habits every part of the console shares, written once: a
-// write that goes on after a signal interrupts it. Only console/ touches file
-// descriptors; the rest of the program asks the console's devices.
+// write that goes on after a signal interrupts it, and a child process that
+// reports a failed exec through a pipe and is waited for with a time limit.
+// Only console/ touches file descriptors and processes; the rest of the
+// program asks the console's devices.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string_view>
 
@@ -17,5 +21,24 @@ int writeAll(int fd, const void* data, size_t n, bool (*giveUp)() = nullptr);
 inline int writeAll(int fd, std::string_view bytes, bool (*giveUp)() = nullptr) {
   return writeAll(fd, bytes.data(), bytes.size(), giveUp);
 }
+
+// In a forked child: signals back to their defaults and none blocked, a
+// session of its own when asked (so that a key that interrupts the editor
+// does not reach it), then the program, looked up on PATH when asked. When
+// it cannot be run, its errno goes to `statusFd` (close-on-exec, so nothing
+// comes when the exec worked) and the child ends with status 127.
+[[noreturn]] void execChild(char* const argv[], bool searchPath, bool newSession, int statusFd);
+
+// In the parent: the errno the child sent through `statusFd`, which is then
+// closed; 0 when the exec worked.
+int execResult(int statusFd);
+
+// Waits at most `ms` milliseconds (-1: for ever) for the child `pid` to end.
+// True, with its wait status, once it has ended; a child that is no longer
+// ours to wait for counts as ended, with the status -1.
+bool waitChild(pid_t pid, int ms, int& status);
+
+// Ends the child and everything in its session at once, and reaps it.
+void killChild(pid_t pid, int& status);
 
 }  // namespace qp::posix

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/Cp437.h"
+#include "console/Posix.h"
 #include "console/devices/Disk.h"
 
 namespace qp {
@@ -60,35 +61,6 @@ std::string trim(std::string s) {
 
 // Runs `renderer prn pdf` (no shell) and waits for it at most timeoutMs.
 // Empty when it made the PDF, else why not.
-// In a forked child: default signals, its own session, then the program.
-// When it cannot be run, the errno goes to `statusFd` (close-on-exec, so the
-// parent reads nothing when the exec worked).
-[[noreturn]] void execChild(std::vector<char*>& argv, bool searchPath, int statusFd) {
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
-    signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  setsid();
-  if (searchPath) execvp(argv[0], argv.data());
-  else execv(argv[0], argv.data());
-  int e = errno;
-  ssize_t ignored = ::write(statusFd, &e, sizeof e);
-  (void)ignored;
-  _exit(127);
-}
-
-// In the parent: the errno the child sent, or 0 when the exec worked.
-int execResult(int statusFd) {
-  int e = 0;
-  ssize_t n;
-  do {
-    n = ::read(statusFd, &e, sizeof e);
-  } while (n < 0 && errno == EINTR);
-  ::close(statusFd);
-  return n == static_cast<ssize_t>(sizeof e) ? (e ? e : ENOEXEC) : 0;
-}
-
 // How the renderer did: `why` is empty when it made the PDF (and, for CUPS,
 // when the PDF was taken); `said` is the first line it wrote.
 struct Rendered {
@@ -132,11 +104,11 @@ Rendered runRenderer(const std::string& renderer, std::vector<std::string> args,
     if (null >= 0) dup2(null, 0);
     dup2(said[1], 1);
     dup2(said[1], 2);
-    execChild(argv, !std::strchr(argv[0], '/'), status[1]);
+    posix::execChild(argv.data(), !std::strchr(argv[0], '/'), true, status[1]);
   }
   ::close(said[1]);
   ::close(status[1]);
-  const int execError = execResult(status[0]);
+  const int execError = posix::execResult(status[0]);
   const bool started = execError == 0;
 
   // Read what it says while it runs (so that it never blocks on a full pipe),
@@ -166,32 +138,16 @@ Rendered runRenderer(const std::string& renderer, std::vector<std::string> args,
   ::close(said[0]);
 
   int st = 0;
-  pid_t done = 0;
-  while (!timedOut) {
-    done = waitpid(pid, &st, WNOHANG);
-    if (done < 0 && errno == EINTR) continue;
-    if (done != 0) break;
-    if (left() == 0) {
-      timedOut = true;
-      break;
-    }
-    timespec tick{0, 2 * 1000 * 1000};
-    nanosleep(&tick, nullptr);
-  }
-  if (timedOut) {
-    kill(-pid, SIGKILL);  // it and anything it started
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (!timedOut && !posix::waitChild(pid, left(), st)) timedOut = true;
+  if (timedOut) posix::killChild(pid, st);  // it and anything it started
 
   r.said = trim(output.substr(0, output.find('\n')));
   if (!started) {
     r.why = execError == ENOENT ? name + " not found" : name + ": " + std::strerror(execError);
   } else if (timedOut) {
     r.why = name + " took longer than " + std::to_string((timeoutMs + 999) / 1000) + " s";
-  } else if (done < 0) {
-    r.why = name + ": " + std::strerror(errno);
+  } else if (st == -1) {
+    r.why = name + ": " + std::strerror(ECHILD);
   } else if (WIFSIGNALED(st)) {
     r.why = name + " stopped by " + strsignal(WTERMSIG(st));
   } else if (WEXITSTATUS(st) != 0) {
@@ -475,13 +431,13 @@ bool CommandPrinter::start() {
     int null = ::open("/dev/null", O_WRONLY);
     dup2(output_ ? fileno(output_) : null, 1);
     dup2(errors_ ? fileno(errors_) : null, 2);
-    execChild(argv, !needsShell, status[1]);
+    posix::execChild(argv.data(), !needsShell, true, status[1]);
   }
   ::close(status[1]);
-  if (int e = execResult(status[0])) {
+  if (int e = posix::execResult(status[0])) {
     // It could not be run at all.
     int st;
-    waitpid(pid, &st, 0);
+    posix::waitChild(pid, -1, st);
     ::close(data[0]);
     ::close(data[1]);
     failure_ = std::string(argv[0]) + ": " + std::strerror(e);
@@ -502,32 +458,13 @@ bool CommandPrinter::start() {
 
 bool CommandPrinter::waitForEnd(int ms) {
   if (reaped_) return true;
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    pid_t done = waitpid(child_, &status_, WNOHANG);
-    if (done == child_ || (done < 0 && errno != EINTR)) {
-      reaped_ = true;
-      return true;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    if (pidfd_ >= 0) {
-      pollfd p{pidfd_, POLLIN, 0};
-      poll(&p, 1, static_cast<int>(left));
-    } else {
-      timespec tick{0, 5 * 1000 * 1000};
-      nanosleep(&tick, nullptr);
-    }
-  }
+  reaped_ = posix::waitChild(child_, ms, status_);
+  return reaped_;
 }
 
 void CommandPrinter::stop() {
   // It and anything it started: they have their own session.
-  kill(-child_, SIGKILL);
-  kill(child_, SIGKILL);
-  while (waitpid(child_, &status_, 0) < 0 && errno == EINTR) {
-  }
+  posix::killChild(child_, status_);
   reaped_ = true;
 }
 

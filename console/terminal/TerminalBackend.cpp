@@ -367,37 +367,21 @@ bool Terminal::runShell(const std::string& program) {
 
   pid_t pid = fork();
   if (pid == 0) {
-    // The program gets the signals as a program started from a shell would.
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGTTOU, SIGTTIN, SIGPIPE})
-      signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The program gets the signals as a program started from a shell would,
+    // and stays in the terminal's session.
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execvp(argv[0], argv);
-    int e = errno;
-    if (report[1] >= 0) {
-      ssize_t w = write(report[1], &e, sizeof e);
-      (void)w;
-    }
-    _exit(127);
+    posix::execChild(argv, true, false, report[1]);
   }
   int execError = 0;
   if (report[1] >= 0) close(report[1]);
   if (pid < 0) {
     execError = errno;
+    if (report[0] >= 0) close(report[0]);
   } else {
-    if (report[0] >= 0) {
-      ssize_t n;
-      do n = read(report[0], &execError, sizeof execError);
-      while (n < 0 && errno == EINTR);
-      if (n != static_cast<ssize_t>(sizeof execError)) execError = 0;
-    }
+    execError = posix::execResult(report[0]);
     int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    posix::waitChild(pid, -1, status);
   }
-  if (report[0] >= 0) close(report[0]);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
 
