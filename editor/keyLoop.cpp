@@ -232,10 +232,7 @@ void editorEntry(Program& p) {
     beginCycle(p, next);
     p.editKey = awaitKey(p);
     next = dispatch(p);
-    if (next == Next::Leave) {
-      ++p.editorReturns;
-      return;
-    }
+    if (next == Next::Leave) return;
   }
 }
 

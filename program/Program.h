@@ -112,9 +112,6 @@ struct Program {
   std::string printMode;  // "ITAL", "DblSpace" or anything else (plain)
   std::string printerNote;  // note of a print job cut short, shown when the printer menu next opens
 
-  // When set, reached when the editor gives control back at line 393 or
-  // beyond (only tests look at it).
-  int editorReturns = 0;
   int editorDepth = 0;  // editors running one inside another (hand-overs)
 
   HandOvers handOvers;  // the screens above the subsystems, filled in by connectShell

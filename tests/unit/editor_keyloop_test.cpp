@@ -19,10 +19,9 @@ TEST(EditorEntry, FirstEntryIntoAnEmptyDocument) {
   Harness h;
   h.edit({}, "");
   EXPECT_EQ(where(h), (Position{2, 3, 1, 1}));
-  EXPECT_EQ(h.p.activity, ActEditor);
+  EXPECT_EQ(h.p.activity, ActEditor);  // the editor still has control
   EXPECT_TRUE(h.cursorVisible());
   EXPECT_EQ(h.cursorShape(), std::make_pair(5, 6));
-  EXPECT_EQ(h.p.editorReturns, 0);
 }
 
 TEST(EditorEntry, LoadedDocumentStartsAtTheTopOrOnTheLastLineOnceTheEditorHasRun) {
@@ -187,7 +186,7 @@ TEST(EditorKeyCycle, IgnoredAndUnassignedKeysChangeNothing) {
     Harness h;
     h.edit(doc, before + key + key);
     EXPECT_EQ(snapshot(h), expected) << key;
-    EXPECT_EQ(h.p.editorReturns, 0) << key;
+    EXPECT_EQ(h.p.activity, ActEditor) << key;  // the editor kept control
   }
 }
 
@@ -196,7 +195,7 @@ TEST(EditorKeyCycle, UnassignedKeyBelowTheTextExtendsTheDocument) {
   h.edit(numberedLines(2), "<Down><Down><Down><Down><F9>");
   EXPECT_EQ(h.p.lineCount, 5);
   EXPECT_EQ(h.p.currentLine, 5);
-  EXPECT_EQ(h.p.editorReturns, 0);
+  EXPECT_EQ(h.p.activity, ActEditor);
 }
 
 }  // namespace
@@ -220,7 +219,7 @@ TEST(EditorKeyCycle, UnassignedKeyBeyondLine392GivesControlBack) {
     h.p.bookmarkLine = 395;
     h.p.bookmarkCol = 3;
   });
-  EXPECT_EQ(h.p.editorReturns, 1);
+  // The editor gave control back: the edit set-up went on to the MISC MENU.
   EXPECT_EQ(h.p.activity, ActMiscMenu);
   EXPECT_NE(h.row(3).find("MISC MENU"), std::string::npos);
   EXPECT_EQ(h.line(392), "Line 392");
