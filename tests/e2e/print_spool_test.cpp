@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,50 @@ TEST(PrintSpool, TheJobIsKeptAndRenderedToPdfByTheRendererBesideTheProgram) {
   t.send("1");
   int status = -1;
   EXPECT_TRUE(t.waitExit(status));
+}
+
+}  // namespace
+}  // namespace qp::e2e
+
+namespace qp::e2e {
+namespace {
+
+// A printer command that never reads: the real program gives it the 10 s
+// after the job and no more, then the printer message, why, and the job kept.
+TEST(PrintCommand, ACommandThatNeverEndsIsGivenTenSecondsThenTheJobIsKept) {
+  SpoolHome home;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start("xterm-256color", home.path.string(),
+                      {"XDG_DATA_HOME=" + home.path.string(), "QUILPEN_PRINTER=|sleep 100"}));
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
+  t.send("1");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file:"); }));
+  t.send("S.TXT\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("LEFT margin"); }));
+  t.send("\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("RIGHT margin, from"); }));
+  t.send("\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
+  t.send("Never read");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Never read") != std::string::npos; }));
+  t.send("\033[15~");  // F5
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }));
+  t.send("1");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Number the pages"); }));
+  auto t0 = std::chrono::steady_clock::now();
+  t.send("n");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Check the printer or the paper/envelope supply-then press any key."); },
+                        15000));
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GT(waited, 9.5) << "it was given its 10 s";
+  EXPECT_LT(waited, 12.0) << "and no more";
+  t.send(" ");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Printer command failed: it had not ended 10 s after the job"); }, 6000))
+      << t.row(25);
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Job kept in ~/quilpen/printer/job-"); }, 6000)) << t.row(25);
+  auto prn = home.jobs(".prn");
+  ASSERT_EQ(prn.size(), 1u);
+  EXPECT_NE(slurp(prn[0]).find("Never read"), std::string::npos);
 }
 
 }  // namespace
