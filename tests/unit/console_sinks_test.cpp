@@ -295,6 +295,8 @@ class PrinterFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(PrinterFailures, SameOutcomeEveryRunAndTheJobKept) {
   const FailureCase& c = GetParam();
+  // CUPS with no scheduler where CUPS_SERVER points.
+  Env server("CUPS_SERVER", (scratch() / "no-cupsd.sock").c_str());
   std::set<std::string> notes;
   for (int run = 0; run < c.runs; ++run) {
     TempDir tmp;
@@ -355,7 +357,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AFolder", scratch().string(), 100, err::DeviceFault,
                     "Printer " + displayPath(scratch()) + " failed: cannot open it: Is a directory", 3},
         FailureCase{"DeviceFull", "/dev/full", 100, err::OutOfPaper,
-                    "Printer /dev/full failed: No space left on device", 3}),
+                    "Printer /dev/full failed: No space left on device", 3}
+#ifdef QUILPEN_PDF_BINARY
+        ,
+        FailureCase{"CupsWithNoScheduler", "cups:Quilpen", 100, 0,
+                    "Not printed: CUPS: no scheduler at " + (scratch() / "no-cupsd.sock").string() + ": Host is down", 3},
+        FailureCase{"CupsDefaultWithNoScheduler", "cups", 100, 0,
+                    "Not printed: CUPS: no scheduler at " + (scratch() / "no-cupsd.sock").string() + ": Host is down", 3}
+#endif
+        ),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(CommandPrinter, ACommandThatNeverReadsIsGivenUp) {
