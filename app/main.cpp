@@ -47,7 +47,7 @@ const char* const kHelp =
     "\n"
     "Environment:\n"
     "  QUILPEN_DRIVE_A .. QUILPEN_DRIVE_D  the folders of the drives A: to D:\n"
-    "  QUILPEN_PRINTER  where printing goes: a file, or |command (|lp -o raw)\n"
+    "  QUILPEN_PRINTER  where printing goes: cups, cups:NAME, a file, or |command\n"
     "  QUILPEN_FILE_FORMAT  the form of new files: cp437-crlf (the default),\n"
     "                   utf8-lf, utf8-crlf or cp437-lf\n"
     "  COMSPEC, SHELL   the command interpreter of Alt+S (else /bin/sh)\n"
