@@ -44,8 +44,8 @@ struct Scheduler {
   Folder dir;
   std::string socket, why;
   bool up = false;
+  int status = -1;  // 3: no cupsd here, or it would not start
   Scheduler() {
-    int status = -1;
     std::string out = run("sh '" + Script + "' start '" + dir.path.string() + "' Quilpen 2>&1", &status);
     up = status == 0;
     if (up) socket = out.substr(0, out.find('\n'));
@@ -70,7 +70,8 @@ fs::path arrived(const fs::path& jobs, int ms) {
 
 TEST(PrintCups, AJobArrivesAsAPdfWithItsTitleThenAStoppedSchedulerIsAPrinterError) {
   Scheduler cups;
-  if (!cups.up) GTEST_SKIP() << "cupsd cannot be started here: " << cups.why;
+  if (cups.status == 3) GTEST_SKIP() << "cupsd cannot be started here: " << cups.why;
+  ASSERT_TRUE(cups.up) << "the scheduler started but its queue could not be set up: " << cups.why;
   Folder home;
   PtyTerminal t;
   ASSERT_TRUE(t.start("xterm-256color", home.path.string(),
