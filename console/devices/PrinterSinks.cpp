@@ -39,19 +39,6 @@ std::string localStamp(const char* format) {
   return buf;
 }
 
-bool writeAll(int fd, std::string_view bytes, int& error) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 std::string trim(std::string s) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return {};
@@ -253,8 +240,7 @@ int SpoolPrinter::write(std::string_view bytes) {
     if (bytes.empty()) return 0;
     if (int e = open()) return e;
   }
-  int error = 0;
-  if (!writeAll(fd_, bytes, error)) return errorFor(error);
+  if (int error = posix::writeAll(fd_, bytes)) return errorFor(error);
   return 0;
 }
 
@@ -325,8 +311,7 @@ int FilePrinter::write(std::string_view bytes) {
       return errno == ENOSPC || errno == EDQUOT ? err::OutOfPaper : err::DeviceFault;
     }
   }
-  int error = 0;
-  if (!writeAll(fd_, bytes, error)) {
+  if (int error = posix::writeAll(fd_, bytes)) {
     failure_ = std::strerror(error);
     return errorFor(error);
   }
