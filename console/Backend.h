@@ -52,7 +52,8 @@ class Backend {
   virtual int wallMsWithinSecond() = 0;
   // Local wall-clock time, for the date and time services.
   virtual std::tm localTime() = 0;
-  // Show the screen model; called before the program waits for anything.
+  // Show the screen model; called before the program waits for anything,
+  // always with the console's own model, which outlives the backend's use.
   virtual void present(const Screen& screen) = 0;
   // The speaker: the backend sounds it; the console keeps the duration.
   virtual void beep(int hz, int ms) = 0;

@@ -104,8 +104,9 @@ class Terminal final : public TerminalBackend {
   TerminalKeys keys_;
   std::string pending_;         // bytes read that begin a key not yet whole
   long long pendingSince_ = 0;  // when they came
-  Screen last_;  // the model as last presented, for redraws
-  bool haveLast_ = false;
+  // The model as last presented, for redraws: the console's own, which
+  // lives as long as the program (a copy would cost 8 kB a key).
+  const Screen* last_ = nullptr;
 
   bool tooSmall_ = false;
   std::deque<Key> held_;  // typed while the screen could not be shown
@@ -204,14 +205,13 @@ void Terminal::checkSize() {
   readSize();
   writer_.invalidate();
   if (tooSmall_) writer_.drawTooSmall(rows_, cols_);
-  else if (haveLast_) writer_.draw(last_, rows_, cols_);
-  if (tooSmall_ || haveLast_) writer_.flush();
+  else if (last_) writer_.draw(*last_, rows_, cols_);
+  if (tooSmall_ || last_) writer_.flush();
 }
 
 void Terminal::present(const Screen& screen) {
   if (!active_) return;
-  last_ = screen;
-  haveLast_ = true;
+  last_ = &screen;
   if (tooSmall_) return;
   writer_.draw(screen, rows_, cols_);
   writer_.flush();
@@ -345,14 +345,14 @@ bool Terminal::runShell(const std::string& program) {
   // showed last (the cleared screen with the hint on how to come back, in
   // its colours); the program starts on the row below our cursor's, in the
   // terminal's plain colours.
-  if (haveLast_ && !tooSmall_) {
-    writer_.draw(last_, rows_, cols_);
+  if (last_ && !tooSmall_) {
+    writer_.draw(*last_, rows_, cols_);
     writer_.leave();
     writer_.flush();
-    int row = last_.cursorRow < Screen::Rows ? last_.cursorRow : Screen::Rows - 1;
+    int row = last_->cursorRow < Screen::Rows ? last_->cursorRow : Screen::Rows - 1;
     writeAll(STDOUT_FILENO, tiparm(cup_.c_str(), row, 0));
-  } else if (haveLast_) {
-    writeAll(STDOUT_FILENO, writer_.plainText(last_, last_.cursorRow));
+  } else if (last_) {
+    writeAll(STDOUT_FILENO, writer_.plainText(*last_, last_->cursorRow));
   }
   std::fflush(stderr);
 
