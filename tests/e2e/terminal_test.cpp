@@ -170,6 +170,24 @@ TEST_P(Keys, FunctionKeyAndMenuChoicesReachTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Esc alone is told from the start of a key by the quiet after it (the
+// escape delay): at a prompt it erases the entry, and the letters typed
+// after it are letters again (not Alt+O).
+TEST_P(Keys, EscAloneErasesTheEntry) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start(GetParam(), dir.path));
+  ASSERT_TRUE(t.waitFor([&] { return mainMenuShown(t); }));
+  t.send("1");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file"); }));
+  t.send("abc");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("filename> abc"); }));
+  t.send("\033");
+  EXPECT_TRUE(t.waitFor([&] { return !t.shows("filename> abc") && t.shows("filename>"); })) << t.row(11);
+  t.send("ok");
+  EXPECT_TRUE(t.waitFor([&] { return t.shows("filename> ok"); })) << t.row(11);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, Keys, ::testing::Values("xterm-256color", "screen"), [](const auto& info) { return testName(info.param); });
 
 TEST(Quit, FromTheMainMenuEndsCleanlyAndRestoresTheTerminal) {
