@@ -113,10 +113,8 @@ int main(int argc, char** argv) {
     bool text = holdsText(p) && qp::documentChanged(p);  // unchanged text is on disk already
     std::string saved = qp::emergencySave(p);
     backend->restore();
-    if (!saved.empty())
-      std::fprintf(stderr, "quilpen: your document was saved to %s\n", saved.c_str());
-    else if (text)
-      std::fprintf(stderr, "quilpen: your document could not be saved anywhere\n");
+    if (!saved.empty()) std::fprintf(stderr, "quilpen: your document was saved to %s\n", saved.c_str());
+    else if (text) std::fprintf(stderr, "quilpen: your document could not be saved anywhere\n");
     qp::endProgram(p);
   };
 

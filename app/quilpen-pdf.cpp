@@ -103,8 +103,8 @@ Sheet systemSheet() {
 // as a printer feeds it): No. 10 (4 1/8 x 9 1/2 in) with the US sizes, DL
 // (110 x 220 mm) with the rest.
 Sheet envelopeFor(const Sheet& paper) {
-  static const char* const us[] = {"letter", "legal", "executive", "ledger", "tabloid", "statement", "halfletter",
-                                   "11x17", "note", "folio", "quarto", "10x14"};
+  static const char* const us[] = {"letter",     "legal", "executive", "ledger", "tabloid", "statement",
+                                   "halfletter", "11x17", "note",      "folio",  "quarto",  "10x14"};
   for (const char* n : us)
     if (strcasecmp(paper.name.c_str(), n) == 0) return {"No. 10 envelope", 9.5 * 72, 4.125 * 72};
   return {"DL envelope", 220 / 25.4 * 72, 110 / 25.4 * 72};
@@ -142,11 +142,12 @@ class FdSource : public qp::pdf::ByteSource {
 };
 
 // Hands the PDF to CUPS. The job number, or 0 with CUPS's own words in `why`.
-int sendToCups(const std::string& destination, const std::string& pdf, const std::string& title, std::string& name,
-               std::string& why) {
+int sendToCups(const std::string& destination, const std::string& pdf, const std::string& title,
+               std::string& name, std::string& why) {
   // Connected first: with no scheduler to talk to, CUPS's lookups only say
   // that the printer does not exist.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  http_t* http =
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
   if (!http) {
     why = std::string("no scheduler at ") + cupsServer() + ": " + cupsLastErrorString();
     return 0;
@@ -205,7 +206,8 @@ int main(int argc, char** argv) {
       files.push_back(a);
     }
   }
-  if (files.size() != 2) return usage(files.size() < 2 ? "IN and OUT are needed" : "only IN and OUT are taken");
+  if (files.size() != 2)
+    return usage(files.size() < 2 ? "IN and OUT are needed" : "only IN and OUT are taken");
   const std::string& in = files[0];
   const std::string& out = files[1];
   if (cups && out == "-") return usage("--cups sends a file: OUT cannot be -");
@@ -246,7 +248,9 @@ int main(int argc, char** argv) {
   options.pageWidth = sheet.width;
   options.pageHeight = sheet.height;
   // The job's name, not its folder: the title is shown to whoever gets the PDF.
-  options.title = title ? *title : in == "-" ? std::string("Quilpen") : "Quilpen " + std::filesystem::path(in).stem().string();
+  options.title = title       ? *title
+                  : in == "-" ? std::string("Quilpen")
+                              : "Quilpen " + std::filesystem::path(in).stem().string();
 
   qp::pdf::PdfWriter writer(out, options);
   if (!writer.ok()) {
@@ -257,7 +261,8 @@ int main(int argc, char** argv) {
   qp::pdf::Limits limits;
   limits.maxPages = std::numeric_limits<size_t>::max();
   limits.maxCells = std::numeric_limits<size_t>::max();
-  qp::pdf::StreamEnd end = qp::pdf::interpretStream(source, limits, [&](qp::pdf::Page& page) { return writer.page(page); });
+  qp::pdf::StreamEnd end =
+      qp::pdf::interpretStream(source, limits, [&](qp::pdf::Page& page) { return writer.page(page); });
   bool written = writer.finish();
   auto failed = [&](const std::string& why) {
     std::fprintf(stderr, "quilpen-pdf: %s\n", why.c_str());
@@ -268,7 +273,8 @@ int main(int argc, char** argv) {
   if (source.error) return failed("cannot read " + in + ": " + std::strerror(source.error));
   if (!written) return failed("cannot write " + out + ": " + writer.error());
   if (end.truncated) {
-    std::fprintf(stderr, "quilpen-pdf: the PDF stops at page %zu: the job has %s\n", end.pages, end.limit.c_str());
+    std::fprintf(stderr, "quilpen-pdf: the PDF stops at page %zu: the job has %s\n", end.pages,
+                 end.limit.c_str());
     return CutShort;
   }
 

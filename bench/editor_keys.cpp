@@ -23,12 +23,12 @@ std::vector<Key> mixedKeys(int n) {
   // Weighted towards the arrows, as a user moves; the paging keys redraw the
   // whole text area and so cost the most.
   const Key pool[] = {
-      Key::ext(scan::Down),      Key::ext(scan::Down),     Key::ext(scan::Down),  Key::ext(scan::Up),
-      Key::ext(scan::Up),        Key::ext(scan::Up),       Key::ext(scan::Left),  Key::ext(scan::Left),
-      Key::ext(scan::Right),     Key::ext(scan::Right),    Key::ext(scan::Right), Key::ext(scan::Home),
-      Key::ext(scan::End),       Key::ext(scan::PgDn),     Key::ext(scan::PgUp),  Key::ext(scan::CtrlHome),
-      Key::ext(scan::CtrlEnd),   Key::ext(scan::CtrlLeft), Key::ext(scan::CtrlRight),
-      Key::ext(alt('a')), Key::ext(alt('z')),
+      Key::ext(scan::Down),    Key::ext(scan::Down),     Key::ext(scan::Down),      Key::ext(scan::Up),
+      Key::ext(scan::Up),      Key::ext(scan::Up),       Key::ext(scan::Left),      Key::ext(scan::Left),
+      Key::ext(scan::Right),   Key::ext(scan::Right),    Key::ext(scan::Right),     Key::ext(scan::Home),
+      Key::ext(scan::End),     Key::ext(scan::PgDn),     Key::ext(scan::PgUp),      Key::ext(scan::CtrlHome),
+      Key::ext(scan::CtrlEnd), Key::ext(scan::CtrlLeft), Key::ext(scan::CtrlRight), Key::ext(alt('a')),
+      Key::ext(alt('z')),
   };
   const unsigned count = sizeof pool / sizeof pool[0];
   std::vector<Key> keys;
@@ -79,8 +79,13 @@ Result runOnce(const std::vector<Key>& keys, const std::vector<std::string>& doc
   } catch (ScriptEnd&) {
   }
   auto end = std::chrono::steady_clock::now();
-  return {std::chrono::duration<double>(end - start).count(), keys.size() - backend.keysLeft(),
-          p.activity == ActEditor, p.topLine, con.cursorRow(), con.cursorColumn(), backend.tones.size()};
+  return {std::chrono::duration<double>(end - start).count(),
+          keys.size() - backend.keysLeft(),
+          p.activity == ActEditor,
+          p.topLine,
+          con.cursorRow(),
+          con.cursorColumn(),
+          backend.tones.size()};
 }
 
 }  // namespace
@@ -98,7 +103,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     rates.push_back(static_cast<double>(res.taken) / res.seconds);
-    std::printf("run %d: %zu keys in %.3f ms: %.0f keys/s\n", r + 1, res.taken, res.seconds * 1000, rates.back());
+    std::printf("run %d: %zu keys in %.3f ms: %.0f keys/s\n", r + 1, res.taken, res.seconds * 1000,
+                rates.back());
   }
   Result last = runOnce(keys, doc);
   std::printf("ends on line %d (top line %d, row %d, column %d); line-limit messages: %zu\n",

@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
   const double ms = median(small), mb = median(big);
   std::printf("file                      size        lines kept   bytes read   median ms (%d runs)\n", runs);
   std::printf("SMALL.TXT  %14llu   %10d   %10lld   %8.3f\n",
-              static_cast<unsigned long long>(fs::file_size(folder / "SMALL.TXT")), smallLines, smallRead, ms);
+              static_cast<unsigned long long>(fs::file_size(folder / "SMALL.TXT")), smallLines, smallRead,
+              ms);
   std::printf("BIG.TXT    %14llu   %10d   %10lld   %8.3f   (%s)\n",
               static_cast<unsigned long long>(fs::file_size(folder / "BIG.TXT")), bigLines, bigRead, mb,
               dense ? "dense" : "sparse after 1 MB of text");

@@ -41,7 +41,9 @@ std::string textLine(int i) {
   return s;
 }
 
-double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 }  // namespace
 
@@ -100,9 +102,11 @@ int main(int argc, char** argv) {
       double median = runs > 1 ? times[1 + (runs - 1) / 2] : first;
       double worst = times.back();
       std::printf("print %d lines to %s (%s): first %.1f ms, then median %.1f ms, max %.1f ms over %d runs",
-                  p.lineCount, setting ? setting : "the spool folder", style.name, first, median, worst, runs);
+                  p.lineCount, setting ? setting : "the spool folder", style.name, first, median, worst,
+                  runs);
       if (!setting && style.choice == 1) spoolMedian = median;
-      if (setting && style.choice == 1 && spoolMedian > 0) std::printf("; %.2fx the spool folder", median / spoolMedian);
+      if (setting && style.choice == 1 && spoolMedian > 0)
+        std::printf("; %.2fx the spool folder", median / spoolMedian);
       std::printf("\n  %s\n", note.c_str());
     }
   }

@@ -51,8 +51,8 @@ long statusKb(const char* key) {
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void writeDocument(const fs::path& path, size_t bytes) {
-  static const char* const words[] = {"quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog", "and", "keeps",
-                                      "on", "running", "far", "away", "from", "home"};
+  static const char* const words[] = {"quick", "brown", "fox", "jumps",   "over", "the",  "lazy", "dog",
+                                      "and",   "keeps", "on",  "running", "far",  "away", "from", "home"};
   std::string line;
   line.reserve(bytes + 16);
   for (size_t i = 0; line.size() < bytes; ++i) {
@@ -128,15 +128,18 @@ int main(int argc, char** argv) {
   const fs::path folder = buf.data();
   const size_t charSize = sizeof(std::decay_t<decltype(std::declval<Program&>().lines[1])>::value_type);
 
-  std::printf("line (bytes)   Del ms   copy ms   Del/copy   resident before (MB)   peak (MB)   added (MB)   peak/line   lines\n");
+  std::printf(
+      "line (bytes)   Del ms   copy ms   Del/copy   resident before (MB)   peak (MB)   added (MB)   "
+      "peak/line   lines\n");
   std::vector<Result> results;
   for (size_t bytes : sizes) {
     Result r = run(folder, bytes);
     results.push_back(r);
     const double peak = static_cast<double>(r.peakKb) * 1024.0;
-    std::printf("%12zu %8.1f %9.2f %10.1f %22.1f %11.1f %12.1f %11.2f   %d (line 392 keeps %d)\n", bytes, r.ms,
-                r.copyMs, r.ms / std::max(r.copyMs, 0.001), r.residentKb / 1024.0, r.peakKb / 1024.0,
-                (r.peakKb - r.residentKb) / 1024.0, peak / static_cast<double>(bytes), r.lineCount, r.lineLength392);
+    std::printf("%12zu %8.1f %9.2f %10.1f %22.1f %11.1f %12.1f %11.2f   %d (line 392 keeps %d)\n", bytes,
+                r.ms, r.copyMs, r.ms / std::max(r.copyMs, 0.001), r.residentKb / 1024.0, r.peakKb / 1024.0,
+                (r.peakKb - r.residentKb) / 1024.0, peak / static_cast<double>(bytes), r.lineCount,
+                r.lineLength392);
   }
   std::error_code ec;
   fs::remove_all(folder, ec);
@@ -148,8 +151,8 @@ int main(int argc, char** argv) {
   if (sizes.size() >= 2) {
     const double timeRatio = results.back().ms / std::max(results.front().ms, 0.001);
     const double sizeRatio = static_cast<double>(sizes.back()) / static_cast<double>(sizes.front());
-    std::printf("time ratio %.2f for a size ratio %.2f (goal <= %.2f); text held as %zu-byte characters\n", timeRatio,
-                sizeRatio, 1.25 * sizeRatio, charSize);
+    std::printf("time ratio %.2f for a size ratio %.2f (goal <= %.2f); text held as %zu-byte characters\n",
+                timeRatio, sizeRatio, 1.25 * sizeRatio, charSize);
     if (timeRatio > 1.25 * sizeRatio) ok = false;
   }
   std::printf("%s\n", ok ? "goals met" : "goals NOT met");

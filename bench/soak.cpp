@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   const long total = argc > 1 ? std::atol(argv[1]) : 1000000;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   std::vector<long> marks;
-  for (long m : {1000L, 10000L, 100000L, 250000L, 500000L, 750000L}) if (m < total) marks.push_back(m);
+  for (long m : {1000L, 10000L, 100000L, 250000L, 500000L, 750000L})
+    if (m < total) marks.push_back(m);
   marks.push_back(total);
 
   long peakAt10k = -1;
@@ -58,8 +59,8 @@ int main(int argc, char** argv) {
   for (auto [act, n] : rep.screens) std::printf("  %s %ld", screenName(act), n);
   std::printf("\nfailures raised:");
   for (auto [num, n] : rep.errors) std::printf("  %d x%ld", num, n);
-  std::printf("\nprinter: %d jobs, %zu bytes; tones: %zu; shells: %zu\n", rep.printJobs, rep.printerBytes, rep.tones,
-              rep.shells);
+  std::printf("\nprinter: %d jobs, %zu bytes; tones: %zu; shells: %zu\n", rep.printJobs, rep.printerBytes,
+              rep.tones, rep.shells);
   std::printf("peak RSS: %ld kB at 10 k keys, %ld kB at %ld keys\n", peakAt10k, peakKb(), rep.keys);
   if (rep.keys < total) std::printf("the run stopped after %ld of %ld keys\n", rep.keys, total);
   for (const auto& f : rep.faults) std::printf("FAULT: %s\n", f.c_str());

@@ -27,8 +27,9 @@ namespace {
 
 // Words until the text would fill `lines` lines of 75 characters.
 std::vector<Key> text(int lines) {
-  static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "and",
-                                "runs", "far", "away", "from", "home", "while", "writing", "letters"};
+  static const char* words[] = {"the",  "quick", "brown", "fox",     "jumps",  "over",
+                                "lazy", "dog",   "and",   "runs",    "far",    "away",
+                                "from", "home",  "while", "writing", "letters"};
   std::vector<Key> keys;
   unsigned long long state = 20261221;
   int col = 0, row = 1;
@@ -70,7 +71,8 @@ Result runOnce(const std::vector<Key>& keys, int linesBelow) {
   try {
     initialise(p);
     runProgram(p, [&] {
-      for (int i = 1; i <= linesBelow; ++i) p.lines[i + 1] = fromUtf8("Line " + std::to_string(i) + " below the typing");
+      for (int i = 1; i <= linesBelow; ++i)
+        p.lines[i + 1] = fromUtf8("Line " + std::to_string(i) + " below the typing");
       p.lineCount = linesBelow + 1;
       p.fileName = U"BENCH.TXT";
       p.activity = ActEditSetup;
@@ -92,8 +94,9 @@ void bench(const char* name, int textLines, int linesBelow, int runs) {
     rates.push_back(static_cast<double>(last.typed) / last.seconds);
   }
   std::sort(rates.begin(), rates.end());
-  std::printf("%-26s %6zu keys  -> %4d lines  median %9.0f chars/s  (best %9.0f, worst %9.0f)  limit tones %zu\n",
-              name, last.typed, last.lineCount, rates[rates.size() / 2], rates.back(), rates.front(), last.tones);
+  std::printf(
+      "%-26s %6zu keys  -> %4d lines  median %9.0f chars/s  (best %9.0f, worst %9.0f)  limit tones %zu\n",
+      name, last.typed, last.lineCount, rates[rates.size() / 2], rates.back(), rates.front(), last.tones);
 }
 
 }  // namespace

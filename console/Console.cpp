@@ -189,10 +189,11 @@ void Console::openInput(std::u32string_view name, int lines) {
   const bool linuxEnds = shape.firstEnd == Ends::Lf || shape.firstEnd == Ends::None;
   const bool utf8 = shape.utf8 && (shape.multibyte || (shape.ascii && linuxEnds));
   form.encoding = utf8 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
-  form.lineEnds = shape.firstEnd == Ends::Lf   ? FileForm::LineEnds::Lf
-                  : shape.firstEnd == Ends::Cr ? FileForm::LineEnds::Cr
+  form.lineEnds = shape.firstEnd == Ends::Lf     ? FileForm::LineEnds::Lf
+                  : shape.firstEnd == Ends::Cr   ? FileForm::LineEnds::Cr
                   : shape.firstEnd == Ends::CrLf ? FileForm::LineEnds::CrLf
-                  : utf8 ? FileForm::LineEnds::Lf : FileForm::LineEnds::CrLf;
+                  : utf8                         ? FileForm::LineEnds::Lf
+                                                 : FileForm::LineEnds::CrLf;
   form.finalLineEnd = shape.finalLineEnd;
   form.endMark = shape.endMark;
   if (utf8) {
@@ -264,10 +265,8 @@ std::u32string Console::fileReadLine() {
 
 bool Console::endOfFile() {
   bool eof = false;
-  if (!disk_.isOpen())
-    raise(err::BadFileNumber);  // an unopened channel: the test itself fails
-  else
-    eof = disk_.endOfFile();
+  if (!disk_.isOpen()) raise(err::BadFileNumber);  // an unopened channel: the test itself fails
+  else eof = disk_.endOfFile();
   stepBoundary();
   return eof;
 }

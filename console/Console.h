@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "console/Backend.h"
-#include "console/devices/Disk.h"
 #include "console/Errors.h"
 #include "console/FileForm.h"
 #include "console/Key.h"
 #include "console/Printer.h"
 #include "console/Transfer.h"
+#include "console/devices/Disk.h"
 
 namespace qp {
 
@@ -64,12 +64,12 @@ class Console {
   std::u32string readEntry(std::string_view prompt);  // a string field
   int readEntryInt(std::string_view prompt);          // an integer field
   std::u32string readLine(std::string_view prompt);   // the whole line
-  void wait(int seconds);                           // 0: until a key
+  void wait(int seconds);                             // 0: until a key
   // As wait, for a message that must be seen (a failure): only a key pressed
   // while it shows ends it. Keys typed before it stay waiting, in their
   // order and ahead of that key, for whatever reads next.
   void waitOnMessage(int seconds);
-  void keyTrap(int n, std::function<void()> handler);    // registers and arms
+  void keyTrap(int n, std::function<void()> handler);         // registers and arms
   void setTrapHandler(int n, std::function<void()> handler);  // registers only
   void armTrap(int n);
 
@@ -157,7 +157,7 @@ class Console {
   struct Trap {
     std::function<void()> handler;
     bool armed = false;
-    bool held = false;         // its handler is running
+    bool held = false;  // its handler is running
     bool pressedWhileHeld = false;
   };
 

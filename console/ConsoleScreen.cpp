@@ -56,8 +56,7 @@ void Console::locate(std::optional<int> row, std::optional<int> col, std::option
 }
 
 void Console::scrollUp() {
-  for (int r = viewTop_; r < viewBottom_; ++r)
-    std::copy_n(&screen_.at(r + 1, 1), Cols, &screen_.at(r, 1));
+  for (int r = viewTop_; r < viewBottom_; ++r) std::copy_n(&screen_.at(r + 1, 1), Cols, &screen_.at(r, 1));
   const Cell blank{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
   std::fill_n(&screen_.at(viewBottom_, 1), Cols, blank);
 }
@@ -79,10 +78,8 @@ void Console::lineEnd() {
 void Console::putChar(char32_t c) {
   if (pendingWrap_) lineEnd();
   screen_.at(row_, col_) = Cell{shownAs(c), static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
-  if (col_ == Cols)
-    pendingWrap_ = true;
-  else
-    ++col_;
+  if (col_ == Cols) pendingWrap_ = true;
+  else ++col_;
 }
 
 void Console::fit(size_t n) {
@@ -125,8 +122,7 @@ std::string Console::formatNumber(double v) const {
   double a = v < 0 ? -v : v;
   if (a < 1e7 && a == static_cast<double>(static_cast<long long>(a)))
     std::snprintf(buf, sizeof buf, "%.0f", a);
-  else
-    std::snprintf(buf, sizeof buf, "%.7G", a);
+  else std::snprintf(buf, sizeof buf, "%.7G", a);
   return std::string(v < 0 ? "-" : " ") + buf + " ";
 }
 

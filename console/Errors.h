@@ -5,11 +5,10 @@
 namespace qp {
 
 namespace err {
-constexpr int IllegalFunction = 5, OutOfMemory = 7, Subscript = 9, StringSpace = 14,
-              DeviceTimeout = 24, DeviceFault = 25, OutOfPaper = 27, BadFileNumber = 52,
-              FileNotFound = 53, DeviceIO = 57, DiskFull = 61, PastEnd = 62, BadFileName = 64,
-              DeviceUnavailable = 68, PermissionDenied = 70, DiskNotReady = 71, MediaError = 72,
-              PathAccess = 75, PathNotFound = 76;
+constexpr int IllegalFunction = 5, OutOfMemory = 7, Subscript = 9, StringSpace = 14, DeviceTimeout = 24,
+              DeviceFault = 25, OutOfPaper = 27, BadFileNumber = 52, FileNotFound = 53, DeviceIO = 57,
+              DiskFull = 61, PastEnd = 62, BadFileName = 64, DeviceUnavailable = 68, PermissionDenied = 70,
+              DiskNotReady = 71, MediaError = 72, PathAccess = 75, PathNotFound = 76;
 }
 
 // The console's name for an error number ("File not found").

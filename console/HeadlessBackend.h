@@ -52,7 +52,7 @@ class HeadlessBackend : public Backend {
   };
   std::vector<Tone> tones;
   std::vector<std::string> shells;
-  std::function<void()> onShell;  // tests: runs while the shell "runs" (to look at the screen)
+  std::function<void()> onShell;                 // tests: runs while the shell "runs" (to look at the screen)
   std::function<void(const Screen&)> onPresent;  // tests: sees each screen shown before a wait
   int presents = 0;
   bool hangup = false;

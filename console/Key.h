@@ -10,12 +10,12 @@
 namespace qp {
 
 namespace scan {
-constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65,
-                  F8 = 66, F9 = 67, F10 = 68, F11 = 133, F12 = 134;
-constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79,
-                  Down = 80, PgDn = 81, Ins = 82, Del = 83;
-constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
-                  CtrlHome = 119, CtrlPgUp = 132;
+constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68,
+                  F11 = 133, F12 = 134;
+constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81,
+                  Ins = 82, Del = 83;
+constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118, CtrlHome = 119,
+                  CtrlPgUp = 132;
 // Alt + letter, indexed by letter - 'a'.
 constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};

@@ -44,7 +44,8 @@ Next full(Program& p) {
 }
 
 const Binding kExtended[] = {
-    {scan::Ins, "switch insert and overwrite", [](Program& p) {
+    {scan::Ins, "switch insert and overwrite",
+     [](Program& p) {
        toggleInsert(p);
        return shortOrFull(p);
      }},
@@ -62,7 +63,8 @@ const Binding kExtended[] = {
     {scan::CtrlLeft, "one word left", full<wordLeft>},
     {scan::CtrlRight, "one word right", full<wordRight>},
     {alt('a'), "cursor to the top text row", full<topTextRow>},
-    {alt('z'), "cursor to the last line's row", [](Program& p) {
+    {alt('z'), "cursor to the last line's row",
+     [](Program& p) {
        lastLineRow(p);
        return shortOrFull(p);
      }},
@@ -70,12 +72,14 @@ const Binding kExtended[] = {
     {alt('f'), "go to the bookmark", full<findBookmark>},
     {alt('c'), "line number, line count and pages", full<showLineInfo>},
     {alt('t'), "time and date", full<showClock>},
-    {alt('s'), "shell to the command interpreter", [](Program& p) {
+    {alt('s'), "shell to the command interpreter",
+     [](Program& p) {
        p.shellRow = p.cursorRow;
        shellOut(p);
        return Next::Full;
      }},
-    {alt('e'), "address and print an envelope", [](Program& p) {
+    {alt('e'), "address and print an envelope",
+     [](Program& p) {
        toEnvelope(p);
        redrawScreen(p);
        return Next::Full;

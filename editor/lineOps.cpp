@@ -73,7 +73,10 @@ struct TextRows {
   int top, bottom;
   bool changed;
   explicit TextRows(Program& prog)
-      : p(prog), top(prog.con.viewTop()), bottom(prog.con.viewBottom()), changed(top > EditTop || bottom < EditBottom) {
+      : p(prog),
+        top(prog.con.viewTop()),
+        bottom(prog.con.viewBottom()),
+        changed(top > EditTop || bottom < EditBottom) {
     if (changed) p.con.setViewport(EditTop, EditBottom);
   }
   ~TextRows() {
@@ -89,7 +92,7 @@ struct TextRows {
 // that.
 struct Insertion {
   std::vector<std::u32string> block;  // replaces line c
-  int insertedAt = 0;              // index in block of the inserted line
+  int insertedAt = 0;                 // index in block of the inserted line
 };
 
 Insertion planInsertion(Program& p, int c, int pos, const std::u32string& text) {
@@ -276,7 +279,8 @@ void centreLine(Program& p) {
 
   std::u32string text = p.lines[c];
   size_t b = text.find_first_not_of(' ');
-  text = b == std::u32string::npos ? std::u32string() : text.substr(b, static_cast<size_t>(rtrimLength(text)) - b);
+  text = b == std::u32string::npos ? std::u32string()
+                                   : text.substr(b, static_cast<size_t>(rtrimLength(text)) - b);
   // A line wider than the margins has no centred place; it stays as it is.
   if (static_cast<int>(text.size()) > p.rightMargin - L + 1) return;
 

@@ -31,10 +31,10 @@ bool isBlankAt(Program& p, int pos) { return mid(p, p.lines[p.currentLine], pos,
 void pageDown(Program& p) {
   Console& con = p.con;
   const int row = p.cursorRow;
-  if (p.lineCount == p.currentLine) return;                     // on the last line, or below the text
-  if (p.topLine == 1 && p.lineCount < EditBottom) return;       // it all fits on the first screen
-  if (p.topLine + 45 < p.lineCount) p.topLine += 22;            // the bottom line becomes the top one
-  else p.topLine = std::max(p.lineCount - 22, 1);               // the last line on the bottom row
+  if (p.lineCount == p.currentLine) return;                // on the last line, or below the text
+  if (p.topLine == 1 && p.lineCount < EditBottom) return;  // it all fits on the first screen
+  if (p.topLine + 45 < p.lineCount) p.topLine += 22;       // the bottom line becomes the top one
+  else p.topLine = std::max(p.lineCount - 22, 1);          // the last line on the bottom row
   redrawScreen(p);
   con.locate(row, p.cursorCol, true);
 }

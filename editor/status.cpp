@@ -6,7 +6,6 @@ namespace qp {
 
 namespace {
 
-
 // Row 25 back to the key legend after a status text.
 void restoreLegend(Program& p) {
   Console& con = p.con;
@@ -31,7 +30,8 @@ void writeBeyondLimit(Program& p) {
   const std::string notice = "No more lines may be entered.";
   std::u32string name = p.fileName;
   const int room = 80 - static_cast<int>(lead.size() + notice.size());  // name plus gap
-  if (static_cast<int>(name.size()) > room - 2) name = U"..." + name.substr(name.size() - static_cast<size_t>(room - 2 - 3));
+  if (static_cast<int>(name.size()) > room - 2)
+    name = U"..." + name.substr(name.size() - static_cast<size_t>(room - 2 - 3));
   const int gap = std::min(9, room - static_cast<int>(name.size()));
   con.write("On line");
   con.writeNumber(p.currentLine);

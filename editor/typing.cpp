@@ -9,9 +9,7 @@
 namespace qp {
 
 namespace {
-void showMode(Program& p) {
-  p.con.setCursorShape(p.insertMode ? CursorShape::Insert : CursorShape::Thin);
-}
+void showMode(Program& p) { p.con.setCursorShape(p.insertMode ? CursorShape::Insert : CursorShape::Thin); }
 }  // namespace
 
 void toggleInsert(Program& p) {
@@ -29,7 +27,8 @@ void typeCharacter(Program& p, char32_t k) {
   }
   // In a code page 437 document a character is the PC's own: a beta typed
   // for the sharp s is the sharp s the file will hold.
-  if (p.fileForm.encoding == FileForm::Encoding::Cp437) k = cp437Char(static_cast<uint8_t>(unicodeToCp437(k)));
+  if (p.fileForm.encoding == FileForm::Encoding::Cp437)
+    k = cp437Char(static_cast<uint8_t>(unicodeToCp437(k)));
   const int L = p.leftMargin, R = p.rightMargin;
   const int c = p.currentLine, col = p.cursorCol, pos = std::max(1, col - L + 1);
   std::u32string& line = p.lines[c];

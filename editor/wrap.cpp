@@ -71,7 +71,8 @@ void wrapLine(Program& p) {
     p.lines[c + 1] = tail;
     ++p.lineCount;
     con.clear();
-    for (int r = EditTop, i = std::max(p.topLine, 1); r <= EditBottom && i <= LineSlots; ++r, ++i) drawTextRow(p, r, p.lines[i]);
+    for (int r = EditTop, i = std::max(p.topLine, 1); r <= EditBottom && i <= LineSlots; ++r, ++i)
+      drawTextRow(p, r, p.lines[i]);
     if (row < EditBottom) {
       newRow = row + 1;
     } else {
@@ -164,8 +165,7 @@ class Carry {
     if (!pieces_.empty() && text.size() <= 64 &&
         pieces_.back().text.size() + text.size() <= pieces_.back().text.capacity())
       pieces_.back().text += text;
-    else
-      pieces_.push_back({std::move(text), 0});
+    else pieces_.push_back({std::move(text), 0});
   }
   void appendBlank() { append(Text(1, Blank)); }
   // Drops the blanks at the end.
@@ -250,9 +250,9 @@ class Carry {
 // One pass of the reflow, as worked out before anything is drawn.
 template <typename Text>
 struct ReflowStep {
-  int line;            // the line joined with the one below
-  Text nextShown;      // what of the line below shows on its row
-  size_t nextSize;     // that line's raw length
+  int line;         // the line joined with the one below
+  Text nextShown;   // what of the line below shows on its row
+  size_t nextSize;  // that line's raw length
 };
 
 }  // namespace

@@ -73,7 +73,8 @@ std::string emergencySave(Program& p) {
   std::vector<std::pair<fs::path, std::string>> places;  // folder, file name
   unsigned mode = 0600;
   fs::path document;
-  if (!p.fileName.empty() && p.con.disk().resolve(toUtf8(p.fileName), document) == 0 && !document.filename().empty()) {
+  if (!p.fileName.empty() && p.con.disk().resolve(toUtf8(p.fileName), document) == 0 &&
+      !document.filename().empty()) {
     if (auto own = Disk::regularFileMode(document)) mode = *own;
     places.push_back({document.parent_path().empty() ? fs::path(".") : document.parent_path(),
                       document.filename().string() + ".save"});

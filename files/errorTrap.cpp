@@ -96,7 +96,6 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   return text + U"..." + entry.substr(entry.size() - (room - 3));
 }
 
-
 // A printer that is off, out of paper or gone: the message until a key, and
 // the job's own note of why and where it is kept. An envelope goes on to be
 // ejected.
@@ -243,7 +242,8 @@ ErrorAction errorTrap(Program& p, int number) {
   p.fileJob = NoFileJob;
   const std::u32string entry =
       job == ListingFiles ? std::u32string(1, static_cast<char32_t>(std::toupper(static_cast<unsigned char>(
-                                                p.keyIn.empty() ? '?' : p.keyIn[0])))) + U":\\"
+                                                  p.keyIn.empty() ? '?' : p.keyIn[0])))) +
+                                U":\\"
                           : p.fileName;
   const Case c = caseOf(number);
   if (c != Case::NoRoom) p.noRoomTries = 0;

@@ -45,7 +45,8 @@ void listFiles(Program& p) {
     con.listDirectory(static_cast<char>(p.keyIn[0]));
   }
   con.setColour(14);
-  con.write("                     Press any key when ready to continue.                     ", Ending::LineEnd);
+  con.write("                     Press any key when ready to continue.                     ",
+            Ending::LineEnd);
   con.wait(0);
   loadFile(p);
 }

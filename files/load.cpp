@@ -12,7 +12,8 @@ namespace qp {
 namespace {
 
 bool isBareDrive(const std::u32string& s) {
-  return s.size() == 2 && s[1] == ':' && std::u32string_view(U"AaBbCcDd").find(s[0]) != std::u32string_view::npos;
+  return s.size() == 2 && s[1] == ':' &&
+         std::u32string_view(U"AaBbCcDd").find(s[0]) != std::u32string_view::npos;
 }
 
 void askForName(Program& p) {
@@ -121,7 +122,7 @@ void readNamedFile(Program& p) {
   // text area never narrower than 35 columns nor the left margin past 22.
   const long long room = 80LL - p.longestLine;
   long long half = room >= 0 ? room / 2 : -((-room + 1) / 2);  // half the room, rounded down
-  if (room % 2 != 0 && half % 2 != 0) ++half;                    // x.5 goes to the even neighbour
+  if (room % 2 != 0 && half % 2 != 0) ++half;                  // x.5 goes to the even neighbour
   p.leftMargin = static_cast<int>(std::clamp(half, 3LL, 22LL));
   p.rightMargin = p.leftMargin + p.longestLine;
   if (p.leftMargin + 34 > p.rightMargin) p.rightMargin = p.leftMargin + 34;

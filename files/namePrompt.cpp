@@ -25,7 +25,8 @@ void namePrompt(Program& p) {
   con.locate(9, std::nullopt, false);
   con.write("                  To return to MAIN MENU, Just Press <ENTER>...               ");
   con.locate(11, std::nullopt, false);
-  con.write("                 To correct your typing press Backspace or Esc...             ", Ending::LineEnd);
+  con.write("                 To correct your typing press Backspace or Esc...             ",
+            Ending::LineEnd);
   con.setColour(14);
   con.locate(11, 1, true);
   p.fileForm = p.newFileForm;  // a new document: a new file's form

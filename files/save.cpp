@@ -81,10 +81,8 @@ void saveFile(Program& p) {
       toMiscMenu(p);
       return;
     }
-    if (p.activity == ActMiscMenu)
-      con.locate(std::nullopt, std::nullopt, false);
-    else
-      con.locate(savedRow, savedCol, true);
+    if (p.activity == ActMiscMenu) con.locate(std::nullopt, std::nullopt, false);
+    else con.locate(savedRow, savedCol, true);
     p.cursorRow = savedRow;
     p.cursorCol = con.cursorColumn();
     p.currentLine = p.cursorRow + p.topLine - 2;
@@ -139,10 +137,8 @@ void saveFile(Program& p) {
     p.cursorRow = savedRow;
     p.cursorCol = savedCol;
   }
-  if (p.activity == ActMiscMenu)
-    con.locate(std::nullopt, std::nullopt, false);
-  else
-    con.locate(p.cursorRow, p.cursorCol, true);
+  if (p.activity == ActMiscMenu) con.locate(std::nullopt, std::nullopt, false);
+  else con.locate(p.cursorRow, p.cursorCol, true);
   p.cursorCol = con.cursorColumn();
   p.currentLine = p.cursorRow + p.topLine - 2;
 }

@@ -53,9 +53,11 @@ void printEnvelope(Program& p) {
     con.setViewport(11, 25);
     con.setColour(14);
     con.locate(24, 1, false);
-    con.write("            Check that the printer is ON and the envelope is inserted.        ", Ending::LineEnd);
+    con.write("            Check that the printer is ON and the envelope is inserted.        ",
+              Ending::LineEnd);
     con.locate(25, 1);
-    con.write("                            Press any key when ready!                         ", Ending::LineEnd);
+    con.write("                            Press any key when ready!                         ",
+              Ending::LineEnd);
     con.wait(0);
     con.locate(24, 1);
     con.write(p.blankLine);

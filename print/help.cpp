@@ -35,7 +35,8 @@ constexpr int ParagraphRows = sizeof HelpParagraph / sizeof HelpParagraph[0];
 void drawHelp(Console& con) {
   con.setColour(14);
   con.locate(2, 1, false);
-  con.write("                                  PROGRAM HELP                                ", Ending::LineEnd);
+  con.write("                                  PROGRAM HELP                                ",
+            Ending::LineEnd);
   con.setColour(11);
   con.locate(4, 1, false);
   for (int i = 0; i < ParagraphRows; ++i) {
@@ -118,8 +119,7 @@ const KeyEntry EditingKeys[] = {
       "typing past the right margin wraps the last word."}},
     {"INS/SPACE", {"In insert mode SPACE pushes the rest of the line on."}},
     {"<ENTER>",
-     {"At the left margin: opens an empty line above.",
-      "At the end of a line: opens a new line below.",
+     {"At the left margin: opens an empty line above.", "At the end of a line: opens a new line below.",
       "Within a line: splits the line at the cursor."}},
     {"CTRL + HOME", {"To the first screen of the document."}},
     {"CTRL + END", {"To the last screen of the document."}},
@@ -131,8 +131,7 @@ const KeyEntry EditingKeys[] = {
     {"ALT + C", {"Cursor LINE Nr, LINE COUNT, single-space PAGE COUNT."}},
     {"ALT + E",
      {"Prints an envelope of up to five address lines.",
-      "The upper half of the edit screen stays in view, so",
-      "an address there can be copied as you type it.",
+      "The upper half of the edit screen stays in view, so", "an address there can be copied as you type it.",
       "Some printers must load envelopes horizontally."}},
 };
 
@@ -143,13 +142,11 @@ const KeyEntry MoreEditingKeys[] = {
     {"ALT + M", {"Right margin one column wider, up to column 77."}},
     {"ALT + N", {"Right margin a column narrower, as the text allows."}},
     {"ALT + P",
-     {"Puts the line copied with ALT + K in front of the",
-      "cursor's line; the copy can be put back once."}},
+     {"Puts the line copied with ALT + K in front of the", "cursor's line; the copy can be put back once."}},
     {"ALT + S", {"Runs the system shell; type EXIT there to return."}},
     {"ALT + T", {"Shows the time and the date."}},
     {"ALT + U",
-     {"Puts the line erased with F8 back in front of the",
-      "cursor's line; it can be put back once."}},
+     {"Puts the line erased with F8 back in front of the", "cursor's line; it can be put back once."}},
 };
 
 const KeyEntry FunctionKeys[] = {
@@ -166,8 +163,7 @@ const KeyEntry FunctionKeys[] = {
       "Centred margins are best for Pica, ALL Italics and Double Space Pica.",
       "For 8.5 CPI (Characters Per Inch) set L=3 and R=64: 68 characters",
       "fit across the page at that pitch.",
-      "For DOUBLE SIZE (5 CPI) set L=3 and R=37: 40 characters fit across",
-      "the page.",
+      "For DOUBLE SIZE (5 CPI) set L=3 and R=37: 40 characters fit across", "the page.",
       "Set the margins before you type a long text: the right margin never",
       "comes closer than the end of the longest line."}},
     {"F5",
@@ -179,8 +175,7 @@ const KeyEntry FunctionKeys[] = {
     {"F6", {"Centres the current line between the margins."}},
     {"F7",
      {"The MISC MENU:  1. SAVE File & QUIT   2. Get a NEW File",
-      "3. EDIT the File   4. MAIN MENU (Restart)   5. PRINT the File",
-      "6. QUIT   7. PRINT ENVELOPE.",
+      "3. EDIT the File   4. MAIN MENU (Restart)   5. PRINT the File", "6. QUIT   7. PRINT ENVELOPE.",
       "MAIN MENU and Get a NEW File drop the text in memory: save it",
       "first with F2.  QUIT asks once more before Quilpen ends, and",
       "SAVE File & QUIT saves the file before it asks."}},
@@ -257,7 +252,8 @@ void printGuide(Program& p) {
   con.wait(0);
   con.clear();
   con.locate(22, 1);
-  con.write("                     Printing the two page User's Guide.                      ", Ending::LineEnd);
+  con.write("                     Printing the two page User's Guide.                      ",
+            Ending::LineEnd);
   con.setColour(7);
   con.wait(1);
 

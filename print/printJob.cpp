@@ -15,15 +15,15 @@ namespace {
 // ESC/P pitch: ESC P is 10 cpi, SI condensed (17.14 cpi), DC2 cancels it,
 // ESC W 1 / ESC W 0 double width on and off.
 constexpr std::string_view Pica = "\x1bP\x12\x1bW\0"sv;
-constexpr std::string_view Condensed = "\x1bP\x0f\x1bW\x01"sv;  // double width: 8.57 cpi
-constexpr std::string_view DoubleSize = "\x1bP\x12\x1bW\x01"sv;   // 5 cpi
+constexpr std::string_view Condensed = "\x1bP\x0f\x1bW\x01"sv;   // double width: 8.57 cpi
+constexpr std::string_view DoubleSize = "\x1bP\x12\x1bW\x01"sv;  // 5 cpi
 
 const PrintStyle Styles[5] = {
-    {"", Pica, 56, 1, 80},            // 1. PICA
-    {"ITAL", Pica, 56, 1, 80},        // 2. ALL text in ITALICS.
-    {"DblSpace", Pica, 28, 2, 80},    // 3. DOUBLE SPACE PICA
-    {"", DoubleSize, 32, 1, 40},      // 4. DOUBLE SIZE
-    {"", Condensed, 56, 1, 68},       // 5. 8.5 CPI
+    {"", Pica, 56, 1, 80},          // 1. PICA
+    {"ITAL", Pica, 56, 1, 80},      // 2. ALL text in ITALICS.
+    {"DblSpace", Pica, 28, 2, 80},  // 3. DOUBLE SPACE PICA
+    {"", DoubleSize, 32, 1, 40},    // 4. DOUBLE SIZE
+    {"", Condensed, 56, 1, 68},     // 5. 8.5 CPI
 };
 
 // A page of 66 lines (11 inches at 6 lines an inch): three empty lines at

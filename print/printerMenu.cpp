@@ -79,8 +79,9 @@ void leaveForEditor(Program& p) {
 // Choices 1 to 5: print, then offer another copy until the user says no.
 void printChosenStyle(Program& p, int choice) {
   Console& con = p.con;
-  bool numbered = askYesNo(p, "                            Number the pages Y/N ?                            ",
-                           "                  Y puts a page number at the foot of each page.              ");
+  bool numbered =
+      askYesNo(p, "                            Number the pages Y/N ?                            ",
+               "                  Y puts a page number at the foot of each page.              ");
   for (;;) {
     blankRows(con, 12, 13);
     con.locate(12, 1, false);

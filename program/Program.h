@@ -10,15 +10,14 @@
 
 namespace qp {
 
-constexpr int LinesPerPage = 56;              // document lines on a printed page, single-spaced
+constexpr int LinesPerPage = 56;            // document lines on a printed page, single-spaced
 constexpr int MaxLines = 7 * LinesPerPage;  // 392: seven printed pages
-constexpr int LineSlots = 420;  // slots 0..420; 393..420 are head-room for shifts
+constexpr int LineSlots = 420;              // slots 0..420; 393..420 are head-room for shifts
 constexpr int EditTop = 2, EditBottom = 24;
 
 // Activity codes: which screen or flow is under way.
-constexpr int ActNone = 0, ActMainMenu = -230, ActMiscMenu = -231, ActPrinterMenu = -232,
-              ActEditSetup = -234, ActEditor = -235, ActNamePrompt = -236, ActEnvelope = -237,
-              ActSaveQuit = -238;
+constexpr int ActNone = 0, ActMainMenu = -230, ActMiscMenu = -231, ActPrinterMenu = -232, ActEditSetup = -234,
+              ActEditor = -235, ActNamePrompt = -236, ActEnvelope = -237, ActSaveQuit = -238;
 
 // Disk work the error trap must not pass over as success.
 enum FileJob { NoFileJob = 0, SavingFile, LoadingFile, ListingFiles };
@@ -68,9 +67,9 @@ struct Program {
 
   // ---- the document
   Slots<std::u32string> lines;  // line i's text as typed, without the left margin
-  Slots<int> lineLength;     // length without trailing blanks
-  Slots<int> lineEnd;        // column just after the last non-blank: lineLength + leftMargin
-  int lineCount = 1;         // lines in the document, 0..MaxLines
+  Slots<int> lineLength;        // length without trailing blanks
+  Slots<int> lineEnd;           // column just after the last non-blank: lineLength + leftMargin
+  int lineCount = 1;            // lines in the document, 0..MaxLines
 
   // ---- the editor position
   int topLine = 1;       // line shown on row EditTop
@@ -86,7 +85,7 @@ struct Program {
   // ---- buffers and marks
   std::u32string copiedLine;  // Alt+K's copy, put back once by Alt+P
   std::u32string erasedLine;  // F8's erased line, put back once by Alt+U
-  int bookmarkLine = 0;      // 0: no bookmark
+  int bookmarkLine = 0;       // 0: no bookmark
   int bookmarkCol = 0;
   int longestLine = 0;       // largest lineLength as of the last refreshAllLines
   int pendingRow = 0;        // row the next key cycle returns to (F4)
@@ -99,18 +98,18 @@ struct Program {
 
   // ---- the rest of the program-wide state
   std::u32string fileName;
-  FileForm fileForm;     // how the document's file is written: as loaded, or newFileForm
-  FileForm newFileForm;  // the form of a file the program creates (QUILPEN_FILE_FORMAT)
-  std::u32string cutFileName;  // a file the load read only part of (a save over it asks first)
-  std::u32string loadNotice;   // said on row 25 once the editor shows the loaded document
+  FileForm fileForm;                  // how the document's file is written: as loaded, or newFileForm
+  FileForm newFileForm;               // the form of a file the program creates (QUILPEN_FILE_FORMAT)
+  std::u32string cutFileName;         // a file the load read only part of (a save over it asks first)
+  std::u32string loadNotice;          // said on row 25 once the editor shows the loaded document
   unsigned long long keptDigest = 0;  // the document as last loaded or saved (keepDocumentState)
-  std::u32string keyIn;  // menu choices and entries
+  std::u32string keyIn;               // menu choices and entries
   int activity = ActNone;
   FileJob fileJob = NoFileJob;  // the disk work under way, so the error trap can name it
-  int noRoomTries = 0;      // "no room" errors in a row that the error trap has retried
-  long long noRoomAt = -1;  // when the error trap last handed back a no-room retry (ms)
-  std::string printMode;  // "ITAL", "DblSpace" or anything else (plain)
-  std::string printerNote;  // note of a print job cut short, shown when the printer menu next opens
+  int noRoomTries = 0;          // "no room" errors in a row that the error trap has retried
+  long long noRoomAt = -1;      // when the error trap last handed back a no-room retry (ms)
+  std::string printMode;        // "ITAL", "DblSpace" or anything else (plain)
+  std::string printerNote;      // note of a print job cut short, shown when the printer menu next opens
 
   int editorDepth = 0;  // editors running one inside another (hand-overs)
 

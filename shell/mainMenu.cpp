@@ -18,7 +18,9 @@ std::u32string boxRow(int row) {
   std::u32string inner;
   switch (row) {
     case 1: inner = rep(1, 218) + rep(70, 196) + rep(1, 191); break;
-    case 2: inner = rep(1, 179) + U"  " + rep(1, 201) + rep(64, 205) + rep(1, 187) + U"  " + rep(1, 179); break;
+    case 2:
+      inner = rep(1, 179) + U"  " + rep(1, 201) + rep(64, 205) + rep(1, 187) + U"  " + rep(1, 179);
+      break;
     case 3:
       inner = rep(1, 179) + U"  " + rep(1, 186) + U"  " + rep(1, 218) + rep(58, 196) + rep(1, 191) + U"  " +
               rep(1, 186) + U"  " + rep(1, 179);
@@ -27,7 +29,9 @@ std::u32string boxRow(int row) {
       inner = rep(1, 179) + U"  " + rep(1, 186) + U"  " + rep(1, 192) + rep(58, 196) + rep(1, 217) + U"  " +
               rep(1, 186) + U"  " + rep(1, 179);
       break;
-    case 9: inner = rep(1, 179) + U"  " + rep(1, 200) + rep(64, 205) + rep(1, 188) + U"  " + rep(1, 179); break;
+    case 9:
+      inner = rep(1, 179) + U"  " + rep(1, 200) + rep(64, 205) + rep(1, 188) + U"  " + rep(1, 179);
+      break;
     case 10: inner = rep(1, 192) + rep(70, 196) + rep(1, 217); break;
     default:
       inner = rep(1, 179) + U"  " + rep(1, 186) + U"  " + rep(1, 179) + rep(58, ' ') + rep(1, 179) + U"  " +

@@ -18,15 +18,18 @@ void miscMenu(Program& p) {
   con.locate(std::nullopt, std::nullopt, false);
   con.write("", Ending::LineEnd);
   con.write("", Ending::LineEnd);
-  con.write("                                    MISC MENU                                 ", Ending::LineEnd);
+  con.write("                                    MISC MENU                                 ",
+            Ending::LineEnd);
   con.write("", Ending::LineEnd);
   con.setColour(11);
-  con.write("          1. SAVE File & QUIT                    2. Get a NEW File            ", Ending::LineEnd);
+  con.write("          1. SAVE File & QUIT                    2. Get a NEW File            ",
+            Ending::LineEnd);
   con.write("          3. EDIT the File                       4. MAIN MENU");
   con.setColour(12);
   con.write(" (Restart)       ", Ending::LineEnd);
   con.setColour(11);
-  con.write("          5. PRINT the File          6. QUIT     7. PRINT ENVELOPE            ", Ending::LineEnd);
+  con.write("          5. PRINT the File          6. QUIT     7. PRINT ENVELOPE            ",
+            Ending::LineEnd);
   con.write("", Ending::LineEnd);
   con.setColour(14);
   con.write("                                SELECT 1 THROUGH 7                            ", Ending::Zone);

@@ -11,9 +11,11 @@ void quitConfirm(Program& p) {
     p.keyIn.clear();
     con.setColour(14);
     con.locate(12, 1);
-    con.write("                    SELECT:    1) QUIT Quilpen.                                 ", Ending::LineEnd);
+    con.write("                    SELECT:    1) QUIT Quilpen.                                 ",
+              Ending::LineEnd);
     con.locate(13, 1);
-    con.write("                               2) CONTINUE Quilpen.                             ", Ending::Zone);
+    con.write("                               2) CONTINUE Quilpen.                             ",
+              Ending::Zone);
     con.write("", Ending::LineEnd);
     con.wait(0);
     p.keyIn = con.pollKey();

@@ -111,8 +111,8 @@ bool isDeviceName(std::string_view base) {
   std::string up;
   for (char c : base) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (auto dot = up.find('.'); dot != std::string::npos) up.resize(dot);
-  static const char* devices[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3",
-                                  "COM4", "LPT1", "LPT2", "LPT3"};
+  static const char* devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                  "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
   return std::any_of(std::begin(devices), std::end(devices), [&](const char* d) { return up == d; });
 }
 
@@ -121,8 +121,7 @@ std::optional<std::string> caseMatch(const fs::path& dir, const std::string& nam
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string n = it->path().filename().string();
-    if (n.size() == name.size() &&
-        std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
         }))
       return n;
@@ -217,14 +216,14 @@ int Disk::list(const fs::path& folder, std::vector<DirEntry>& out, unsigned long
     out.push_back(std::move(e));
   }
   std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
-    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                        [](char x, char y) {
-                                          return std::tolower(static_cast<unsigned char>(x)) <
-                                                 std::tolower(static_cast<unsigned char>(y));
-                                        });
+    return std::lexicographical_compare(
+        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+          return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
   });
-  struct statvfs sv{};
-  freeBytes = statvfs(folder.c_str(), &sv) == 0 ? static_cast<unsigned long long>(sv.f_bavail) * sv.f_frsize : 0;
+  struct statvfs sv {};
+  freeBytes =
+      statvfs(folder.c_str(), &sv) == 0 ? static_cast<unsigned long long>(sv.f_bavail) * sv.f_frsize : 0;
   return 0;
 }
 
@@ -259,7 +258,7 @@ void sweepTemporaries(const fs::path& dir, const fs::path& target) {
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string n = it->path().filename().string();
     if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
-    struct stat st{};
+    struct stat st {};
     if (fstatat(dfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != geteuid() || st.st_nlink != 1)
       continue;
@@ -275,7 +274,7 @@ void sweepTemporaries(const fs::path& dir, const fs::path& target) {
 // exist yet. A loop, or a chain too long to be anything else, is an error.
 int followLinks(fs::path& p) {
   for (int hops = 0; hops < 40; ++hops) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(p.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errorFromErrno(errno);
     if (!S_ISLNK(st.st_mode)) return 0;
     std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
@@ -312,14 +311,14 @@ int Disk::openOutput(std::string_view name) {
   bool replacing = fs::exists(status);
   if (replacing && access(target.c_str(), W_OK) != 0) return errorFromErrno(errno);
 
-  struct stat st{};
+  struct stat st {};
   if (replacing && stat(target.c_str(), &st) != 0) return errorFromErrno(errno);
   // Every name of a file with more than one must see the new text: replacing
   // it would part this name from the others.
   if (replacing && st.st_nlink > 1) return openInPlace(target);
   // A folder with the sticky bit (as /tmp has) lets only a file's owner
   // replace it: someone else's file that the user may write is written.
-  struct stat folder{};
+  struct stat folder {};
   if (replacing && geteuid() != 0 && st.st_uid != geteuid() && stat(dir.c_str(), &folder) == 0 &&
       (folder.st_mode & S_ISVTX) && folder.st_uid != geteuid())
     return openInPlace(target);
@@ -480,7 +479,7 @@ namespace {
 // Strict UTF-8, one byte at a time: no overlong form, no surrogate, nothing
 // beyond U+10FFFF.
 struct Utf8Check {
-  int left = 0;                 // continuation bytes still to come
+  int left = 0;                           // continuation bytes still to come
   unsigned char low = 0x80, high = 0xBF;  // the range of the next one
   bool ok = true, multibyte = false;
   void add(unsigned char b) {
@@ -674,7 +673,8 @@ int Disk::close() {
     if (!e && route_ == Route::Unnamed) e = commitUnnamed();
     if (std::fclose(file_) != 0 && !e) e = errorFromErrno(errno);
     file_ = nullptr;
-    if (!e && route_ == Route::Named && std::rename(temp_.c_str(), target_.c_str()) != 0) e = errorFromErrno(errno);
+    if (!e && route_ == Route::Named && std::rename(temp_.c_str(), target_.c_str()) != 0)
+      e = errorFromErrno(errno);
     if (e && route_ == Route::Named) unlink(temp_.c_str());
   }
   if (e) {

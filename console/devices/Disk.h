@@ -66,7 +66,8 @@ class Disk {
   // The root folder of a drive letter, or an error number.
   int driveRoot(char letter, std::filesystem::path& out) const;
   // The names in a folder (files and folders, "." and ".." left out), sorted.
-  int list(const std::filesystem::path& folder, std::vector<DirEntry>& out, unsigned long long& freeBytes) const;
+  int list(const std::filesystem::path& folder, std::vector<DirEntry>& out,
+           unsigned long long& freeBytes) const;
 
   // Channel 1. Output goes to an unnamed file in the target's folder that
   // takes the target's place only when it is closed: a failure part-way
@@ -117,8 +118,8 @@ class Disk {
   bool output_ = false;
   Route route_ = Route::Unnamed;
   std::filesystem::path target_, temp_;
-  int targetFd_ = -1;            // in place: the target, open for writing
-  char* memory_ = nullptr;       // in place: the text, gathered until the close
+  int targetFd_ = -1;       // in place: the target, open for writing
+  char* memory_ = nullptr;  // in place: the text, gathered until the close
   size_t memorySize_ = 0;
   size_t written_ = 0, read_ = 0;
   bool lfOnly_ = false;  // input: only LF ends a line

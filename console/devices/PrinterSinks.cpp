@@ -58,7 +58,8 @@ struct Rendered {
 // quilpen-pdf's exit status for a PDF that was made and not taken by CUPS.
 constexpr int NotSent = 4;
 
-Rendered runRenderer(const std::string& renderer, std::vector<std::string> args, const fs::path& pdf, int timeoutMs) {
+Rendered runRenderer(const std::string& renderer, std::vector<std::string> args, const fs::path& pdf,
+                     int timeoutMs) {
   std::string program = renderer;
   std::vector<char*> argv{program.data()};
   for (auto& a : args) argv.push_back(a.data());
@@ -201,7 +202,8 @@ std::string displayPath(const fs::path& path) {
   if (home && *home) {
     std::string h = home;
     if (!h.empty() && h.back() == '/') h.pop_back();
-    if (s.size() > h.size() && s.compare(0, h.size(), h) == 0 && s[h.size()] == '/') return "~" + s.substr(h.size());
+    if (s.size() > h.size() && s.compare(0, h.size(), h) == 0 && s[h.size()] == '/')
+      return "~" + s.substr(h.size());
   }
   return s;
 }
@@ -290,7 +292,8 @@ std::string SpoolPrinter::endJob() {
 
 // ------------------------------------------------------------------- file --
 
-FilePrinter::FilePrinter(fs::path path, fs::path spoolFolder) : path_(std::move(path)), spool_(std::move(spoolFolder)) {}
+FilePrinter::FilePrinter(fs::path path, fs::path spoolFolder)
+    : path_(std::move(path)), spool_(std::move(spoolFolder)) {}
 
 FilePrinter::~FilePrinter() {
   if (fd_ >= 0) ::close(fd_);
@@ -344,7 +347,8 @@ std::string FilePrinter::endJob() {
     return "Printer " + displayPath(path_) + " failed: " + why + "\nThe job could not be kept either";
   }
   spool_.endJob();
-  return "Printer " + displayPath(path_) + " failed: " + why + "\nJob kept in " + displayPath(spool_.lastKept());
+  return "Printer " + displayPath(path_) + " failed: " + why + "\nJob kept in " +
+         displayPath(spool_.lastKept());
 }
 
 // ---------------------------------------------------------------- command --

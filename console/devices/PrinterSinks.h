@@ -104,16 +104,16 @@ class CommandPrinter : public PrinterPort {
   void send(std::string_view bytes);
   bool waitForEnd(int ms);  // true when the command has ended (and was reaped)
   void stop();
-  std::string ending();     // why the ended command failed, "" when it did not
+  std::string ending();  // why the ended command failed, "" when it did not
   std::string command_;
   SpoolPrinter spool_;
   std::string job_;
   std::string failure_;
   pid_t child_ = -1;
   int pidfd_ = -1;
-  int pipe_ = -1;      // the job goes in here
-  int readEnd_ = -1;   // our own hold on the pipe: what is left in it was never read
-  int status_ = 0;     // how it ended, once reaped
+  int pipe_ = -1;     // the job goes in here
+  int readEnd_ = -1;  // our own hold on the pipe: what is left in it was never read
+  int status_ = 0;    // how it ended, once reaped
   bool reaped_ = false;
   std::FILE* output_ = nullptr;  // the command's standard output
   std::FILE* errors_ = nullptr;  // and its standard error

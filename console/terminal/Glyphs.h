@@ -12,7 +12,7 @@ namespace qp {
 class Glyphs {
  public:
   struct Glyph {
-    std::string bytes;  // in the locale's encoding, or the line-drawing set's
+    std::string bytes;         // in the locale's encoding, or the line-drawing set's
     bool lineDrawing = false;  // needs the terminal's alternate character set
   };
   // Call once the terminal description is loaded (setupterm).

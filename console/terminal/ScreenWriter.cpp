@@ -369,7 +369,9 @@ bool ScreenWriter::scrollOnce(const Screen& s, uint32_t rows, int rowsAvailable,
     nowHash[r] = rowHash(s.cells[r]);
     wasHash[r] = rowHash(shadow_.cells[r]);
   }
-  auto moved = [&](int r, int src) { return nowHash[r] == wasHash[src] && sameRow(s.cells[r], shadow_.cells[src]); };
+  auto moved = [&](int r, int src) {
+    return nowHash[r] == wasHash[src] && sameRow(s.cells[r], shadow_.cells[src]);
+  };
 
   // The region scrolled, the rows it moves by (down positive), what it brings
   // in, and what that saves in cells not drawn, less what the rows brought in
@@ -387,8 +389,7 @@ bool ScreenWriter::scrollOnce(const Screen& s, uint32_t rows, int rowsAvailable,
           continue;
         }
         int a = r, gain = 0;
-        while (r < R && r - dir * k >= 0 && r - dir * k < R && moved(r, r - dir * k))
-          gain += diff[r++];
+        while (r < R && r - dir * k >= 0 && r - dir * k < R && moved(r, r - dir * k)) gain += diff[r++];
         int b = r - 1;
         if (gain <= bestGain) continue;
         int top = dir > 0 ? a - k : a, bottom = dir > 0 ? b : b + k;

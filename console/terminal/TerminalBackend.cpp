@@ -42,7 +42,9 @@ long long monotonicMs() {
 
 void writeAll(int fd, const std::string& s) { (void)posix::writeAll(fd, s, signals::stopRequested); }
 
-bool startsWith(const char* s, const char* prefix) { return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+bool startsWith(const char* s, const char* prefix) {
+  return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
 
 const char* capabilityOf(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
@@ -135,7 +137,8 @@ bool Terminal::start(std::string& error) {
     return false;
   }
   if (!*capabilityOf("cup")) {
-    error = std::string("the terminal type \"") + term + "\" cannot place the cursor: a full-screen program needs that";
+    error = std::string("the terminal type \"") + term +
+            "\" cannot place the cursor: a full-screen program needs that";
     return false;
   }
   // Flags and a wake-up pipe, so that a signal always ends a sleeping poll.
@@ -359,7 +362,8 @@ bool Terminal::runShell(const std::string& program) {
   // The child tells us through this pipe when it cannot run the program.
   int report[2] = {-1, -1};
   if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
-  struct sigaction ignore {}, oldInt{}, oldQuit{};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);

@@ -13,7 +13,7 @@ struct Named {
   uint8_t scan;
 };
 const Named kModified[] = {
-    {"kHOM5", scan::CtrlHome}, {"kEND5", scan::CtrlEnd}, {"kLFT5", scan::CtrlLeft},
+    {"kHOM5", scan::CtrlHome},  {"kEND5", scan::CtrlEnd},  {"kLFT5", scan::CtrlLeft},
     {"kRIT5", scan::CtrlRight}, {"kPRV5", scan::CtrlPgUp}, {"kNXT5", scan::CtrlPgDn},
 };
 
@@ -24,34 +24,36 @@ struct Sequence {
 // What xterm, tmux, screen, rxvt and the Linux console send, whatever TERM
 // claims: a user's TERM is often not quite the terminal in front of them.
 const Sequence kSequences[] = {
-    {"\033[1;5H", scan::CtrlHome}, {"\033[7^", scan::CtrlHome},  {"\033[1^", scan::CtrlHome},
-    {"\033[1;5F", scan::CtrlEnd},  {"\033[8^", scan::CtrlEnd},   {"\033[4^", scan::CtrlEnd},
-    {"\033[1;5D", scan::CtrlLeft}, {"\033[5D", scan::CtrlLeft},  {"\033Od", scan::CtrlLeft},
+    {"\033[1;5H", scan::CtrlHome},  {"\033[7^", scan::CtrlHome},  {"\033[1^", scan::CtrlHome},
+    {"\033[1;5F", scan::CtrlEnd},   {"\033[8^", scan::CtrlEnd},   {"\033[4^", scan::CtrlEnd},
+    {"\033[1;5D", scan::CtrlLeft},  {"\033[5D", scan::CtrlLeft},  {"\033Od", scan::CtrlLeft},
     {"\033[1;5C", scan::CtrlRight}, {"\033[5C", scan::CtrlRight}, {"\033Oc", scan::CtrlRight},
-    {"\033[5;5~", scan::CtrlPgUp}, {"\033[5^", scan::CtrlPgUp},
-    {"\033[6;5~", scan::CtrlPgDn}, {"\033[6^", scan::CtrlPgDn},
-    {"\033[1~", scan::Home},  {"\033[H", scan::Home},  {"\033OH", scan::Home},  {"\033[7~", scan::Home},
-    {"\033[4~", scan::End},   {"\033[F", scan::End},   {"\033OF", scan::End},   {"\033[8~", scan::End},
-    {"\033[2~", scan::Ins},   {"\033[3~", scan::Del},  {"\033[5~", scan::PgUp}, {"\033[6~", scan::PgDn},
-    {"\033[A", scan::Up},     {"\033[B", scan::Down},  {"\033[C", scan::Right}, {"\033[D", scan::Left},
-    {"\033OA", scan::Up},     {"\033OB", scan::Down},  {"\033OC", scan::Right}, {"\033OD", scan::Left},
-    {"\033OP", scan::F1},     {"\033OQ", scan::F2},    {"\033OR", scan::F3},    {"\033OS", scan::F4},
-    {"\033[11~", scan::F1},   {"\033[12~", scan::F2},  {"\033[13~", scan::F3},  {"\033[14~", scan::F4},
-    {"\033[[A", scan::F1},    {"\033[[B", scan::F2},   {"\033[[C", scan::F3},   {"\033[[D", scan::F4},
-    {"\033[[E", scan::F5},    {"\033[15~", scan::F5},  {"\033[17~", scan::F6},  {"\033[18~", scan::F7},
-    {"\033[19~", scan::F8},   {"\033[20~", scan::F9},  {"\033[21~", scan::F10}, {"\033[23~", scan::F11},
-    {"\033[24~", scan::F12},
+    {"\033[5;5~", scan::CtrlPgUp},  {"\033[5^", scan::CtrlPgUp},  {"\033[6;5~", scan::CtrlPgDn},
+    {"\033[6^", scan::CtrlPgDn},    {"\033[1~", scan::Home},      {"\033[H", scan::Home},
+    {"\033OH", scan::Home},         {"\033[7~", scan::Home},      {"\033[4~", scan::End},
+    {"\033[F", scan::End},          {"\033OF", scan::End},        {"\033[8~", scan::End},
+    {"\033[2~", scan::Ins},         {"\033[3~", scan::Del},       {"\033[5~", scan::PgUp},
+    {"\033[6~", scan::PgDn},        {"\033[A", scan::Up},         {"\033[B", scan::Down},
+    {"\033[C", scan::Right},        {"\033[D", scan::Left},       {"\033OA", scan::Up},
+    {"\033OB", scan::Down},         {"\033OC", scan::Right},      {"\033OD", scan::Left},
+    {"\033OP", scan::F1},           {"\033OQ", scan::F2},         {"\033OR", scan::F3},
+    {"\033OS", scan::F4},           {"\033[11~", scan::F1},       {"\033[12~", scan::F2},
+    {"\033[13~", scan::F3},         {"\033[14~", scan::F4},       {"\033[[A", scan::F1},
+    {"\033[[B", scan::F2},          {"\033[[C", scan::F3},        {"\033[[D", scan::F4},
+    {"\033[[E", scan::F5},          {"\033[15~", scan::F5},       {"\033[17~", scan::F6},
+    {"\033[18~", scan::F7},         {"\033[19~", scan::F8},       {"\033[20~", scan::F9},
+    {"\033[21~", scan::F10},        {"\033[23~", scan::F11},      {"\033[24~", scan::F12},
 };
 
 // The terminal description's own strings for the keys, by terminfo name.
 const Named kStandard[] = {
-    {"kcuu1", scan::Up},   {"kcud1", scan::Down}, {"kcub1", scan::Left},  {"kcuf1", scan::Right},
-    {"khome", scan::Home}, {"kend", scan::End},   {"kpp", scan::PgUp},    {"knp", scan::PgDn},
-    {"kich1", scan::Ins},  {"kdch1", scan::Del},  {"ka1", scan::Home},    {"ka3", scan::PgUp},
-    {"kc1", scan::End},    {"kc3", scan::PgDn},   {"kfnd", scan::Home},   {"kslt", scan::End},
-    {"kf1", scan::F1},     {"kf2", scan::F2},     {"kf3", scan::F3},      {"kf4", scan::F4},
-    {"kf5", scan::F5},     {"kf6", scan::F6},     {"kf7", scan::F7},      {"kf8", scan::F8},
-    {"kf9", scan::F9},     {"kf10", scan::F10},   {"kf11", scan::F11},    {"kf12", scan::F12},
+    {"kcuu1", scan::Up},   {"kcud1", scan::Down}, {"kcub1", scan::Left}, {"kcuf1", scan::Right},
+    {"khome", scan::Home}, {"kend", scan::End},   {"kpp", scan::PgUp},   {"knp", scan::PgDn},
+    {"kich1", scan::Ins},  {"kdch1", scan::Del},  {"ka1", scan::Home},   {"ka3", scan::PgUp},
+    {"kc1", scan::End},    {"kc3", scan::PgDn},   {"kfnd", scan::Home},  {"kslt", scan::End},
+    {"kf1", scan::F1},     {"kf2", scan::F2},     {"kf3", scan::F3},     {"kf4", scan::F4},
+    {"kf5", scan::F5},     {"kf6", scan::F6},     {"kf7", scan::F7},     {"kf8", scan::F8},
+    {"kf9", scan::F9},     {"kf10", scan::F10},   {"kf11", scan::F11},   {"kf12", scan::F12},
 };
 
 const char* terminfoString(const char* name) {
@@ -115,10 +117,12 @@ size_t TerminalKeys::escape(std::string_view in, bool final, std::deque<Key>& ou
   if (in.size() >= 2 && (in[1] == '[' || in[1] == 'O')) {
     size_t i = 2;
     if (in[1] == '[') {
-      while (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x20 && static_cast<unsigned char>(in[i]) <= 0x3F) ++i;
+      while (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x20 &&
+             static_cast<unsigned char>(in[i]) <= 0x3F)
+        ++i;
     }
-    if (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x40 && static_cast<unsigned char>(in[i]) <= 0x7E &&
-        (in[1] == '[' || i == 2))
+    if (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x40 &&
+        static_cast<unsigned char>(in[i]) <= 0x7E && (in[1] == '[' || i == 2))
       return i + 1;
     if (i >= in.size() && !final) return 0;
   }

@@ -3,10 +3,10 @@
 // which keeps a 392-line document well under a tenth of a second.
 #include "print/pdf/PdfRender.h"
 
-#include "console/Utf8.h"
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include "console/Utf8.h"
 
 #include <sys/stat.h>
 
@@ -96,10 +96,10 @@ Faces* facesFor(const std::string& family, std::string& error) {
   return &faces;
 }
 
-
 class Renderer {
  public:
-  Renderer(cairo_t* cr, Faces& faces, const RenderOptions& options) : cr_(cr), faces_(faces), options_(options) {}
+  Renderer(cairo_t* cr, Faces& faces, const RenderOptions& options)
+      : cr_(cr), faces_(faces), options_(options) {}
 
   void page(const Page& page) {
     const auto& cells = page.cells;
@@ -114,8 +114,8 @@ class Renderer {
 
  private:
   static bool continues(const Cell& a, const Cell& b) {
-    return b.y == a.y && b.x == a.x + a.width && b.width == a.width && b.italic == a.italic && b.bold == a.bold &&
-           b.underline == a.underline;
+    return b.y == a.y && b.x == a.x + a.width && b.width == a.width && b.italic == a.italic &&
+           b.bold == a.bold && b.underline == a.underline;
   }
 
   Face& faceOf(const Cell& c) { return faces_.style[(c.bold ? 1u : 0u) | (c.italic ? 2u : 0u)]; }
@@ -124,8 +124,8 @@ class Renderer {
     if (!f.known[ch]) {
       cairo_glyph_t* glyphs = nullptr;
       int n = 0;
-      if (cairo_scaled_font_text_to_glyphs(f.probe, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &n,
-                                           nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+      if (cairo_scaled_font_text_to_glyphs(f.probe, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs,
+                                           &n, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
           n > 0)
         f.glyph[ch] = glyphs[0].index;
       cairo_glyph_free(glyphs);
@@ -163,11 +163,11 @@ class Renderer {
     cairo_set_font_matrix(cr_, &m);
     cairo_set_font_options(cr_, fontOptions());
     cairo_show_text_glyphs(cr_, text_.data(), static_cast<int>(text_.size()), glyphs_.data(),
-                           static_cast<int>(glyphs_.size()), clusters_.data(), static_cast<int>(clusters_.size()),
-                           static_cast<cairo_text_cluster_flags_t>(0));
+                           static_cast<int>(glyphs_.size()), clusters_.data(),
+                           static_cast<int>(clusters_.size()), static_cast<cairo_text_cluster_flags_t>(0));
     if (first.underline) {
-      cairo_rectangle(cr_, LeftEdge + first.x * PointsAcross, top + Baseline + 1.5, cell * static_cast<double>(to - from),
-                      0.6);
+      cairo_rectangle(cr_, LeftEdge + first.x * PointsAcross, top + Baseline + 1.5,
+                      cell * static_cast<double>(to - from), 0.6);
       cairo_fill(cr_);
     }
   }
@@ -250,7 +250,8 @@ bool PdfWriter::page(const Page& page) {
   s_->renderer->page(page);
   ++s_->pages;
   if (s_->writeErrno) error_ = std::strerror(s_->writeErrno);
-  else if (cairo_status(s_->cr) != CAIRO_STATUS_SUCCESS) error_ = cairo_status_to_string(cairo_status(s_->cr));
+  else if (cairo_status(s_->cr) != CAIRO_STATUS_SUCCESS)
+    error_ = cairo_status_to_string(cairo_status(s_->cr));
   return ok();
 }
 

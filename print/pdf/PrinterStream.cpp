@@ -260,9 +260,15 @@ class Interpreter {
         }
         break;
       }
-      case 'B': skipUntilNul(17); break;     // vertical tabs: VT feeds one line here
-      case 'b': skip(1); skipUntilNul(17); break;
-      case 'K': case 'L': case 'Y': case 'Z': {  // bit images: n1 + 256 n2 columns of one byte
+      case 'B': skipUntilNul(17); break;  // vertical tabs: VT feeds one line here
+      case 'b':
+        skip(1);
+        skipUntilNul(17);
+        break;
+      case 'K':
+      case 'L':
+      case 'Y':
+      case 'Z': {  // bit images: n1 + 256 n2 columns of one byte
         size_t n = param();
         n += 256 * static_cast<size_t>(param());
         skip(n);
@@ -302,13 +308,30 @@ class Interpreter {
         break;
       }
       case ':': skip(3); break;
-      case '?': case 'e': case 'f': case 'c': skip(2); break;
+      case '?':
+      case 'e':
+      case 'f':
+      case 'c': skip(2); break;
       // One parameter byte, nothing on paper that we draw.
-      case 'N': case 'p': case 'w': case 'x': case 'k': case 't': case 'R': case 'U': case 's':
-      case 'S': case 'a': case ' ': case '/': case 'I': case '%': case 'm': case 'i': case 'r':
-      case 'j':
-        skip(1);
-        break;
+      case 'N':
+      case 'p':
+      case 'w':
+      case 'x':
+      case 'k':
+      case 't':
+      case 'R':
+      case 'U':
+      case 's':
+      case 'S':
+      case 'a':
+      case ' ':
+      case '/':
+      case 'I':
+      case '%':
+      case 'm':
+      case 'i':
+      case 'r':
+      case 'j': skip(1); break;
       default: break;  // ESC 6, 7, 8, 9, O, T, <, and codes no printer knows: the command byte only
     }
   }

@@ -19,10 +19,10 @@ constexpr int AcrossPerInch = 360;
 constexpr int DownPerInch = 1080;
 
 struct Cell {
-  int x = 0;      // left edge, from the left end of the printable line
-  int y = 0;      // top of the printer line, from the top of the form
-  int width = 0;  // across
-  int height = 0; // the line spacing in force when it was printed
+  int x = 0;         // left edge, from the left end of the printable line
+  int y = 0;         // top of the printer line, from the top of the form
+  int width = 0;     // across
+  int height = 0;    // the line spacing in force when it was printed
   uint8_t ch = ' ';  // code page 437
   bool italic = false;
   bool bold = false;  // emphasized or double-strike

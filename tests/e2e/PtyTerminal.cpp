@@ -1,6 +1,5 @@
 #include "PtyTerminal.h"
 
-#include "console/Utf8.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,6 +8,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "console/Utf8.h"
 
 #include <cerrno>
 #include <chrono>
@@ -24,7 +24,6 @@ namespace qp::e2e {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
 
 // A terminal colour index back to the PC colour number; the PC and curses
 // orders of red and blue (and of the pairs built on them) are each other's swap.
@@ -58,7 +57,8 @@ PtyTerminal::~PtyTerminal() {
   vterm_free(vt_);
 }
 
-bool PtyTerminal::start(const std::string& term, const std::string& folder, const std::vector<std::string>& env) {
+bool PtyTerminal::start(const std::string& term, const std::string& folder,
+                        const std::vector<std::string>& env) {
   std::vector<std::string> vars = {"TERM=" + term, "HOME=" + folder};
   if (const char* path = std::getenv("PATH")) vars.push_back(std::string("PATH=") + path);
   bool haveLang = false;

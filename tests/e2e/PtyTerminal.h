@@ -55,9 +55,9 @@ class PtyTerminal {
   bool running() const { return pid_ > 0; }
 
   // ---- the screen, rows and columns from 1
-  std::string row(int r) const;     // UTF-8
+  std::string row(int r) const;             // UTF-8
   bool shows(std::string_view text) const;  // on any row
-  char32_t at(int r, int c) const;  // the character of a cell
+  char32_t at(int r, int c) const;          // the character of a cell
   // PC colour numbers (0..15, 0..7) from the terminal's colour index, with
   // bold counted as bright as 8-colour terminals show it; -1 for default.
   int fg(int r, int c) const;

@@ -1,7 +1,7 @@
 // The command line: a file named there, --help, and arguments the program
 // does not take.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,11 +60,14 @@ TEST(CommandLine, AFileThatExistsOpensInTheEditorWithMarginsFromItsLongestLine) 
     fs::create_directory(dir.path / "docs");
     // The longest line has 64 characters: margins 8 and 71.
     const std::string longest(64, 'x');
-    std::ofstream(dir.path / "docs" / "LETTER.TXT", std::ios::binary) << "Dear Sir,\r\n" << longest << "\r\nEnd\r\n";
+    std::ofstream(dir.path / "docs" / "LETTER.TXT", std::ios::binary) << "Dear Sir,\r\n"
+                                                                      << longest << "\r\nEnd\r\n";
     PtyTerminal t;
-    ASSERT_TRUE(startWith(t, dir, k.hostPath ? (dir.path / "docs" / "LETTER.TXT").string() : "docs/LETTER.TXT"));
+    ASSERT_TRUE(
+        startWith(t, dir, k.hostPath ? (dir.path / "docs" / "LETTER.TXT").string() : "docs/LETTER.TXT"));
     ASSERT_TRUE(t.waitFor([&] { return t.row(3).find(longest) != std::string::npos && t.shows("F1 HELP"); }))
-        << t.row(1) << "\n" << t.row(3);
+        << t.row(1) << "\n"
+        << t.row(3);
     EXPECT_EQ(t.row(2).find("Dear Sir,"), 7u) << t.row(2);
     EXPECT_EQ(t.row(4).find("End"), 7u) << t.row(4);
     EXPECT_EQ(markers(t), std::make_pair(size_t{8}, size_t{71})) << t.row(1);
@@ -184,8 +187,9 @@ TEST(CommandLine, HelpFitsOneScreenAndVersionStays) {
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_LE(lines, 24);
-  for (const char* needed : {"quilpen FILE", "F1 help", "F2 save", "F7 the MISC MENU", "6, then 1", "QUILPEN_DRIVE_A",
-                             "QUILPEN_PRINTER", "COMSPEC", "ESCDELAY", "quilpen/printer", "quilpen(1)"})
+  for (const char* needed :
+       {"quilpen FILE", "F1 help", "F2 save", "F7 the MISC MENU", "6, then 1", "QUILPEN_DRIVE_A",
+        "QUILPEN_PRINTER", "COMSPEC", "ESCDELAY", "quilpen/printer", "quilpen(1)"})
     EXPECT_NE(help.out.find(needed), std::string::npos) << needed;
 
   Outcome version = runPlain({"--version"});

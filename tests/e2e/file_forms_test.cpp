@@ -19,7 +19,9 @@ const char* const kEnd = "\033OF";
 
 TEST(FileForms, AUtf8FileShowsItsCharactersAndASaveChangesOnlyTheLineTyped) {
   Folder dir;
-  const std::string line1 = "Caf\xC3\xA9 \xE2\x80\x94 it\xE2\x80\x99s \xE2\x80\x9C" "fine\xE2\x80\x9D";
+  const std::string line1 =
+      "Caf\xC3\xA9 \xE2\x80\x94 it\xE2\x80\x99s \xE2\x80\x9C"
+      "fine\xE2\x80\x9D";
   const std::string original = line1 + "\nit costs 5 \xE2\x82\xAC\nlast line\n";
   std::ofstream(dir.path / "notes.txt", std::ios::binary) << original;
 

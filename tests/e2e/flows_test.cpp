@@ -23,7 +23,6 @@ const char* const kF2 = "\033OQ";
 const char* const kF5 = "\033[15~";
 const char* const kF7 = "\033[18~";
 
-
 bool atMainMenu(PtyTerminal& t) {
   return t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; });
 }
@@ -31,7 +30,8 @@ bool atMainMenu(PtyTerminal& t) {
 // Starts the program with the printer going to a file in the folder.
 bool start(PtyTerminal& t, const Folder& dir) {
   return t.start("xterm-256color", dir.path.string(),
-                 {"QUILPEN_PRINTER=" + (dir.path / "printer.prn").string(), "XDG_DATA_HOME=" + dir.path.string()}) &&
+                 {"QUILPEN_PRINTER=" + (dir.path / "printer.prn").string(),
+                  "XDG_DATA_HOME=" + dir.path.string()}) &&
          atMainMenu(t);
 }
 
@@ -64,7 +64,8 @@ TEST(Flows, WriteTypeWrapAndSaveAFile) {
   ASSERT_TRUE(write(t, "LETTER.TXT"));
   t.send("The quick brown fox jumps over the lazy dog and keeps on running far away.");
   // With margins 11 and 70 the last words wrap onto the second row.
-  ASSERT_TRUE(t.waitFor([&] { return t.row(3).find("away.") != std::string::npos; })) << t.row(2) << "\n" << t.row(3);
+  ASSERT_TRUE(t.waitFor([&] { return t.row(3).find("away.") != std::string::npos; })) << t.row(2) << "\n"
+                                                                                      << t.row(3);
   t.send(kF2);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as LETTER.TXT"); }));
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F2 SAVE"); }, 6000));
@@ -165,7 +166,8 @@ TEST(Flows, AddressAnEnvelopeFromTheMainMenu) {
   EXPECT_NE(job.find(std::string(43, ' ') + "12 High Street\r\n"), std::string::npos);
   EXPECT_EQ(job.find('\f'), std::string::npos);
   t.send("n");
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); }, 4000));  // MISC MENU with no file named
+  ASSERT_TRUE(
+      t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); }, 4000));  // MISC MENU with no file named
 }
 
 TEST(Flows, HelpFromTheMainMenuAndBack) {

@@ -74,9 +74,11 @@ TEST(PrintCups, AJobArrivesAsAPdfWithItsTitleThenAStoppedSchedulerIsAPrinterErro
   ASSERT_TRUE(cups.up) << "the scheduler started but its queue could not be set up: " << cups.why;
   Folder home;
   PtyTerminal t;
-  ASSERT_TRUE(t.start("xterm-256color", home.path.string(),
-                      {"XDG_DATA_HOME=" + home.path.string(), "QUILPEN_PRINTER=cups:Quilpen", "CUPS_SERVER=" + cups.socket}));
-  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
+  ASSERT_TRUE(t.start(
+      "xterm-256color", home.path.string(),
+      {"XDG_DATA_HOME=" + home.path.string(), "QUILPEN_PRINTER=cups:Quilpen", "CUPS_SERVER=" + cups.socket}));
+  ASSERT_TRUE(
+      t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file:"); }));
   t.send("LETTER.TXT\r");
@@ -108,12 +110,14 @@ TEST(PrintCups, AJobArrivesAsAPdfWithItsTitleThenAStoppedSchedulerIsAPrinterErro
   cups.stop();
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Printing\u2500want another copy?"); }, 8000));
   t.send("y");
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("Check the printer or the paper/envelope supply-then press any key."); },
-                        10000))
+  ASSERT_TRUE(t.waitFor(
+      [&] { return t.shows("Check the printer or the paper/envelope supply-then press any key."); }, 10000))
       << t.row(25);
   t.send(" ");
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("no scheduler at") && t.shows("Host is down"); }, 8000)) << t.row(25);
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("Job kept in ~/quilpen/printer/job-") && t.shows(".pdf"); }, 8000))
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("no scheduler at") && t.shows("Host is down"); }, 8000))
+      << t.row(25);
+  ASSERT_TRUE(
+      t.waitFor([&] { return t.shows("Job kept in ~/quilpen/printer/job-") && t.shows(".pdf"); }, 8000))
       << t.row(25);
   std::vector<fs::path> kept;
   for (const auto& e : fs::directory_iterator(home.path / "quilpen" / "printer")) kept.push_back(e.path());

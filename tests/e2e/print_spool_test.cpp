@@ -38,7 +38,8 @@ TEST(PrintSpool, TheJobIsKeptAndRenderedToPdfByTheRendererBesideTheProgram) {
   SpoolHome home;
   PtyTerminal t;
   ASSERT_TRUE(t.start("xterm-256color", home.path.string(), {"XDG_DATA_HOME=" + home.path.string()}));
-  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
+  ASSERT_TRUE(
+      t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file:"); }));
   t.send("P.TXT\r");
@@ -54,7 +55,8 @@ TEST(PrintSpool, TheJobIsKeptAndRenderedToPdfByTheRendererBesideTheProgram) {
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Number the pages"); }));
   t.send("n");
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("Printed to ~/quilpen/printer/job-") && t.shows(".pdf"); }, 8000))
+  ASSERT_TRUE(
+      t.waitFor([&] { return t.shows("Printed to ~/quilpen/printer/job-") && t.shows(".pdf"); }, 8000))
       << t.row(25);
 
   auto prn = home.jobs(".prn"), pdf = home.jobs(".pdf");
@@ -87,7 +89,8 @@ TEST(PrintCommand, ACommandThatNeverEndsIsGivenTenSecondsThenTheJobIsKept) {
   PtyTerminal t;
   ASSERT_TRUE(t.start("xterm-256color", home.path.string(),
                       {"XDG_DATA_HOME=" + home.path.string(), "QUILPEN_PRINTER=|sleep 100"}));
-  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
+  ASSERT_TRUE(
+      t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file:"); }));
   t.send("S.TXT\r");
@@ -104,13 +107,14 @@ TEST(PrintCommand, ACommandThatNeverEndsIsGivenTenSecondsThenTheJobIsKept) {
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Number the pages"); }));
   auto t0 = std::chrono::steady_clock::now();
   t.send("n");
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("Check the printer or the paper/envelope supply-then press any key."); },
-                        15000));
+  ASSERT_TRUE(t.waitFor(
+      [&] { return t.shows("Check the printer or the paper/envelope supply-then press any key."); }, 15000));
   double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(waited, 9.5) << "it was given its 10 s";
   EXPECT_LT(waited, 12.0) << "and no more";
   t.send(" ");
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("Printer command failed: it had not ended 10 s after the job"); }, 6000))
+  ASSERT_TRUE(
+      t.waitFor([&] { return t.shows("Printer command failed: it had not ended 10 s after the job"); }, 6000))
       << t.row(25);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Job kept in ~/quilpen/printer/job-"); }, 6000)) << t.row(25);
   auto prn = home.jobs(".prn");

@@ -72,17 +72,20 @@ TEST(Saving, AKeyPressedWhileSavingLeavesTheDiskFullMessageStanding) {
   t.send(kF2);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as A:DOC.TXT"); })) << t.row(25);
   t.send("x");
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("Disk Not Ready, or Disk Full.  Press any key, and try again!"); }))
-      << t.row(25);
+  ASSERT_TRUE(t.waitFor([&] {
+    return t.shows("Disk Not Ready, or Disk Full.  Press any key, and try again!");
+  })) << t.row(25);
   EXPECT_EQ(t.fg(25, 11), 12);
   // It waits for a key of its own: the one typed during SAVING does not end it.
   t.send("y");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F2 SAVE") && t.row(2).find("xy") != std::string::npos; }))
-      << t.row(2) << "\n" << t.row(25);
+      << t.row(2) << "\n"
+      << t.row(25);
   // The editor comes back at the start of the text, where both keys land.
   EXPECT_EQ(t.row(2).substr(0, 19), "          xyar Ann,");
   std::ifstream old(disk.at / "DOC.TXT", std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>()), "the old file\r\n");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>()),
+            "the old file\r\n");
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(disk.at)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());

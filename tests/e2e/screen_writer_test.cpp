@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 struct TermKeys {
   const char* term;
   const char* down;
@@ -53,7 +52,8 @@ std::string differences(PtyTerminal& t, const TermKeys& k) {
   // A window-size signal makes the program forget what the terminal shows
   // and paint every cell again.
   t.signal(SIGWINCH);
-  if (!t.waitFor([&] { return t.output().find(k.clear, mark) != std::string::npos; })) return "no redraw came";
+  if (!t.waitFor([&] { return t.output().find(k.clear, mark) != std::string::npos; }))
+    return "no redraw came";
   t.settle();
   std::vector<Shown> redrawn = snapshot(t);
   std::string report;

@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 const char* const kF7 = "\033[18~";
 
 // The main menu, drawn whole (the bottom right cell comes last).
@@ -130,7 +129,8 @@ TEST(MainMenuClock, ShowsTheSystemClocksSecondFromTheStartAndMidSecond) {
     std::string previous = second;
     int ms = 0;
     ASSERT_TRUE(t.waitFor([&] { return wallSecond(ms) != previous && ms >= 500; }, 2500));
-    EXPECT_TRUE(clockShowsThisSecond(t, second)) << "sample " << sample << ": wanted " << second << ", row 8: " << t.row(8);
+    EXPECT_TRUE(clockShowsThisSecond(t, second))
+        << "sample " << sample << ": wanted " << second << ", row 8: " << t.row(8);
   }
 }
 
@@ -188,7 +188,8 @@ TEST_P(Keys, EscAloneErasesTheEntry) {
   EXPECT_TRUE(t.waitFor([&] { return t.shows("filename> ok"); })) << t.row(11);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, Keys, ::testing::Values("xterm-256color", "screen"), [](const auto& info) { return testName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Terminals, Keys, ::testing::Values("xterm-256color", "screen"),
+                         [](const auto& info) { return testName(info.param); });
 
 TEST(Quit, FromTheMainMenuEndsCleanlyAndRestoresTheTerminal) {
   Folder dir;
@@ -278,7 +279,8 @@ class StopUnread : public ::testing::TestWithParam<int> {};
 TEST_P(StopUnread, EndsWithinASecondAndKeepsTheText) {
   Folder dir;
   std::string doc;
-  for (int i = 1; i <= 392; ++i) doc += "line " + std::to_string(i) + " of a document long enough to page through\r\n";
+  for (int i = 1; i <= 392; ++i)
+    doc += "line " + std::to_string(i) + " of a document long enough to page through\r\n";
   std::ofstream(dir.path / "DOC.TXT", std::ios::binary) << doc;
   PtyTerminal t;
   ASSERT_TRUE(t.start("xterm-256color", dir.path));
@@ -286,7 +288,8 @@ TEST_P(StopUnread, EndsWithinASecondAndKeepsTheText) {
   t.send("2");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("To get a File:"); }));
   t.send("DOC.TXT\r");
-  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("line 1 of") != std::string::npos && t.cursorVisible(); }));
+  ASSERT_TRUE(
+      t.waitFor([&] { return t.row(2).find("line 1 of") != std::string::npos && t.cursorVisible(); }));
   t.send("X");
   ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Xine 1 of") != std::string::npos; })) << t.row(2);
 
@@ -312,9 +315,10 @@ TEST_P(StopUnread, EndsWithinASecondAndKeepsTheText) {
   EXPECT_EQ(copy, "X" + doc.substr(1)) << "the emergency copy is not the document";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopUnread, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
-  return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
-});
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StopUnread, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+      return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
+    });
 
 TEST(Crash, RestoresTheTerminalAndDiesOfTheSignal) {
   Folder dir;
@@ -363,8 +367,10 @@ TEST_P(Editor, TypingCursorKeysAndTheCursorShape) {
   PtyTerminal t;
   ASSERT_TRUE(openEditor(t, GetParam(), dir));
   t.send("one two three");
-  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("one two three") != std::string::npos && t.cursorCol() == 24; }))
-      << t.row(2) << " cursor " << t.cursorCol();
+  ASSERT_TRUE(t.waitFor([&] {
+    return t.row(2).find("one two three") != std::string::npos && t.cursorCol() == 24;
+  })) << t.row(2)
+      << " cursor " << t.cursorCol();
   EXPECT_EQ(t.cursorRow(), 2);
   EXPECT_EQ(t.fg(2, 11), 7);
   EXPECT_EQ(t.bg(2, 11), 1);
@@ -383,8 +389,7 @@ TEST_P(Editor, TypingCursorKeysAndTheCursorShape) {
   t.send(GetParam().ins);
   if (linuxConsole)
     EXPECT_TRUE(t.waitFor([&] { return t.output().find("\033[?6c", before) != std::string::npos; }));
-  else
-    EXPECT_TRUE(t.waitFor([&] { return t.cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }));
+  else EXPECT_TRUE(t.waitFor([&] { return t.cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }));
   t.send("X");
   EXPECT_TRUE(t.waitForText(2, "Xone two three"));
 
@@ -474,13 +479,15 @@ TEST(Shell, RunsTheProgramAndComesBackToAWholeScreen) {
   }
   EXPECT_EQ(t.row(1).find_first_not_of(' '), std::string::npos) << t.row(1);
   EXPECT_EQ(t.bg(1, 1), 1);
-  for (int r = 4; r <= 25; ++r) EXPECT_EQ(t.row(r).find_first_not_of(' '), std::string::npos) << "row " << r << ": " << t.row(r);
+  for (int r = 4; r <= 25; ++r)
+    EXPECT_EQ(t.row(r).find_first_not_of(' '), std::string::npos) << "row " << r << ": " << t.row(r);
   EXPECT_EQ(t.bg(25, 80), 1);
   t.send("echo marker-$((6*7))\r");
   ASSERT_TRUE(t.waitFor([&] { return t.output().find("marker-42") != std::string::npos; }));
   t.send("exit\r");
   ASSERT_TRUE(t.waitFor([&] {
-    return t.altScreen() && t.row(1).find("L---+") != std::string::npos && t.row(2).find("text") != std::string::npos;
+    return t.altScreen() && t.row(1).find("L---+") != std::string::npos &&
+           t.row(2).find("text") != std::string::npos;
   })) << t.row(1);
   // Keys reach the editor again.
   t.send("\033c");

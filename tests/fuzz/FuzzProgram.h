@@ -27,13 +27,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,25 +58,23 @@ namespace fs = std::filesystem;
 inline const std::vector<const char*>& allTokens() {
   static const std::vector<const char*> t = {
       // typing
-      "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s",
-      "t", "u", "v", "w", "x", "y", "z", "A", "E", "P", "N", "Y", " ", " ", ".", ",", "[", "]", ":",
-      "\\", "*", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "<#127>", "<#130>", "<#205>",
-      "<#255>", "<#1>", "<#26>",
+      "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u",
+      "v", "w", "x", "y", "z", "A", "E", "P", "N", "Y", " ", " ", ".", ",", "[", "]", ":", "\\", "*", "0",
+      "1", "2", "3", "4", "5", "6", "7", "8", "9", "<#127>", "<#130>", "<#205>", "<#255>", "<#1>", "<#26>",
       // editing and moving
-      "<Enter>", "<BS>", "<Tab>", "<Esc>", "<Del>", "<Ins>", "<Home>", "<End>", "<Up>", "<Down>",
-      "<Left>", "<Right>", "<PgUp>", "<PgDn>", "<C-Home>", "<C-End>", "<C-Left>", "<C-Right>",
-      "<C-PgUp>", "<C-PgDn>",
+      "<Enter>", "<BS>", "<Tab>", "<Esc>", "<Del>", "<Ins>", "<Home>", "<End>", "<Up>", "<Down>", "<Left>",
+      "<Right>", "<PgUp>", "<PgDn>", "<C-Home>", "<C-End>", "<C-Left>", "<C-Right>", "<C-PgUp>", "<C-PgDn>",
       // function keys and Alt keys (Alt+S runs the shell: the headless console
       // only records that, so it is safe here)
-      "<F1>", "<F2>", "<F3>", "<F4>", "<F5>", "<F6>", "<F7>", "<F8>", "<F9>", "<F10>", "<F11>",
-      "<A-a>", "<A-b>", "<A-c>", "<A-e>", "<A-f>", "<A-k>", "<A-l>", "<A-m>", "<A-n>", "<A-p>",
-      "<A-s>", "<A-t>", "<A-u>", "<A-z>", "<A-q>", "<A-x>",
+      "<F1>", "<F2>", "<F3>", "<F4>", "<F5>", "<F6>", "<F7>", "<F8>", "<F9>", "<F10>", "<F11>", "<A-a>",
+      "<A-b>", "<A-c>", "<A-e>", "<A-f>", "<A-k>", "<A-l>", "<A-m>", "<A-n>", "<A-p>", "<A-s>", "<A-t>",
+      "<A-u>", "<A-z>", "<A-q>", "<A-x>",
       // runs typed at prompts: names of the files the drives hold, a new
       // name, a drive with no disk, a device, a bad name, margins
       "DOC.TXT<Enter>", "BIG.TXT<Enter>", "LONG.TXT<Enter>", "WIDE.TXT<Enter>", "NEW.TXT<Enter>",
-      "A:NOTE.TXT<Enter>", "B:<Enter>", "D:X.TXT<Enter>", "PRN<Enter>", "a?b<Enter>",
-      "SUB<Enter>", "C:\\SUB\\IN.TXT<Enter>", "10<Enter>", "70<Enter>", "3<Enter>", "22<Enter>",
-      "-5<Enter>", "99999<Enter>"};
+      "A:NOTE.TXT<Enter>", "B:<Enter>", "D:X.TXT<Enter>", "PRN<Enter>", "a?b<Enter>", "SUB<Enter>",
+      "C:\\SUB\\IN.TXT<Enter>", "10<Enter>", "70<Enter>", "3<Enter>", "22<Enter>", "-5<Enter>",
+      "99999<Enter>"};
   return t;
 }
 
@@ -87,10 +85,10 @@ inline const std::vector<const char*>& allTokens() {
 // (which empties the document by design) except through a failure.
 inline const std::vector<const char*>& keepTokens() {
   static const std::vector<const char*> t = {
-      "<Up>", "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>", "<PgDn>", "<C-Home>",
-      "<C-End>", "<C-Left>", "<C-Right>", "<A-a>", "<A-z>", "<A-b>", "<A-f>", "<A-c>", "<A-t>",
-      "<A-k>", "<A-m>", "<A-n>", "<Ins>", "<Enter>", "<Tab>", "<Esc>", "<F2>", "<F4>", "<F6>",
-      "<F9>", "<F10>", "<A-q>", "<F1>"};
+      "<Up>",     "<Down>",  "<Left>",   "<Right>",   "<Home>", "<End>", "<PgUp>",  "<PgDn>",
+      "<C-Home>", "<C-End>", "<C-Left>", "<C-Right>", "<A-a>",  "<A-z>", "<A-b>",   "<A-f>",
+      "<A-c>",    "<A-t>",   "<A-k>",    "<A-m>",     "<A-n>",  "<Ins>", "<Enter>", "<Tab>",
+      "<Esc>",    "<F2>",    "<F4>",     "<F6>",      "<F9>",   "<F10>", "<A-q>",   "<F1>"};
   return t;
 }
 
@@ -108,8 +106,8 @@ inline std::string crlf(const std::vector<std::string>& lines) {
 }
 
 inline std::vector<std::string> proseLines(int n) {
-  static const char* words[] = {"the", "letter", "was", "sent", "on", "Monday", "and", "it",
-                                "reached", "her", "by", "noon", "with", "a", "note", "[inside]"};
+  static const char* words[] = {"the",     "letter", "was", "sent", "on",   "Monday", "and",  "it",
+                                "reached", "her",    "by",  "noon", "with", "a",      "note", "[inside]"};
   std::vector<std::string> out;
   unsigned s = 7;
   for (int i = 0; i < n; ++i) {
@@ -159,8 +157,8 @@ class Drives {
   std::string fingerprint() const {
     std::string out;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       // C:IN.TXT is the load target's own, written afresh before each run.
       if (it->path() == root_ / "C" / "IN.TXT") continue;
       std::error_code e2;
@@ -189,7 +187,9 @@ class Drives {
     put('C', "BIG.TXT", crlf(numberedLines(400)));
     put('C', "LONG.TXT", crlf({std::string(200, 'x'), "short", std::string(90, 'y') + " z"}));
     put('C', "WIDE.TXT", crlf({std::string(77, 'w'), "w w w"}));
-    put('A', "NOTE.TXT", "one\rtwo\nthree\r\n\x1a" "after the end");
+    put('A', "NOTE.TXT",
+        "one\rtwo\nthree\r\n\x1a"
+        "after the end");
     fs::create_directories(root_ / "C" / "SUB");
     put('C', "SUB/IN.TXT", crlf(proseLines(5)));
   }
@@ -238,9 +238,9 @@ class CountingPrinter : public PrinterPort {
 // ---- the backend: keys on demand, a look at the state at every poll -------
 class DrivenBackend : public HeadlessBackend {
  public:
-  std::function<void()> atPoll;  // the program polls for a key (after the last one's work)
-  std::function<void()> atAsk;   // the program asks for a key in any way
-  std::function<bool()> refill;  // the keys are used up: queue more, false when none are left
+  std::function<void()> atPoll;            // the program polls for a key (after the last one's work)
+  std::function<void()> atAsk;             // the program asks for a key in any way
+  std::function<bool()> refill;            // the keys are used up: queue more, false when none are left
   std::function<void(bool poll)> atBurst;  // several keys arrived in one read
 
   void readKeys(std::deque<Key>& queue, long long deadlineMs) override {
@@ -364,7 +364,8 @@ class Driven {
   void fault(const std::string& what) {
     if (opt_.abortOnFault) {
       std::fprintf(stderr, "quilpen fuzz: %s (activity %d, lineCount %d, topLine %d, row %d, col %d)\n",
-                   what.c_str(), p_.activity, p_.lineCount, p_.topLine, con_.cursorRow(), con_.cursorColumn());
+                   what.c_str(), p_.activity, p_.lineCount, p_.topLine, con_.cursorRow(),
+                   con_.cursorColumn());
       std::abort();
     }
     if (faults_.size() < 20) faults_.push_back(what);
@@ -375,7 +376,8 @@ class Driven {
       ++errors_[number];
       if (number == err::Subscript) fault("error 9: a line slot outside 0..420 was used");
       if (++errorCount_ > opt_.errorLimit) {
-        fault("error " + std::to_string(number) + " raised again and again: the program goes round without end");
+        fault("error " + std::to_string(number) +
+              " raised again and again: the program goes round without end");
         throw ScriptEnd{};
       }
       return errorTrap(p_, number);
@@ -403,7 +405,8 @@ class Driven {
     burst_.clear();
     if (errorCount_ != errorsAtBurst_ || p_.fileName.empty()) return;  // the save met a failure
     const std::u32string letters(word.begin(), word.end());
-    if (nonBlank(p_, MaxLines).find(letters) == std::u32string::npos) return;  // not typed (a limit, a prompt)
+    if (nonBlank(p_, MaxLines).find(letters) == std::u32string::npos)
+      return;  // not typed (a limit, a prompt)
     std::filesystem::path file;
     if (disk_.resolve(toUtf8(p_.fileName), file)) return;
     std::ifstream in(file, std::ios::binary);
@@ -411,12 +414,14 @@ class Driven {
     for (char c : s)
       if (c != ' ' && c != '\r' && c != '\n') saved += c;
     if (saved.find(word) == std::string::npos)
-      fault("\"" + word + "\" arrived in one read before F2 and is in the document, but not in the file F2 saved");
+      fault("\"" + word +
+            "\" arrived in one read before F2 and is in the document, but not in the file F2 saved");
   }
 
   void atRest() {
     ++polls_;
-    if (!burst_.empty() && linesWritten_ != linesAtBurst_ && con_.pendingReturns() == 0 && con_.keysWaiting() == 0) {
+    if (!burst_.empty() && linesWritten_ != linesAtBurst_ && con_.pendingReturns() == 0 &&
+        con_.keysWaiting() == 0) {
       if (p_.activity == ActEditor) checkBurstSaved();
       else burst_.clear();
     }
@@ -436,8 +441,8 @@ class Driven {
   Console con_;
   Program p_;
   std::u32string expected_;
-  std::deque<std::string> bursts_;  // the letters of the bursts still to come
-  std::string burst_;               // those of the burst whose F2 is awaited
+  std::deque<std::string> bursts_;            // the letters of the bursts still to come
+  std::string burst_;                         // those of the burst whose F2 is awaited
   long linesWritten_ = 0, linesAtBurst_ = 0;  // a save has written since it arrived
   long errorsAtBurst_ = 0;
   std::vector<std::string> faults_;

@@ -46,8 +46,10 @@ inline std::vector<std::string> runPrinter(const uint8_t* data, size_t size, boo
     for (const auto& c : page.cells) {
       text += static_cast<char>(c.ch);
       if (c.width <= 0) fail("a cell with no width");
-      if (c.x < 0 || c.x >= lineWidth) fail("a cell that starts off the printable line: x " + std::to_string(c.x));
-      if (c.x + c.width > lineWidth + 2 * 36) fail("a cell that runs far past the line: x " + std::to_string(c.x));
+      if (c.x < 0 || c.x >= lineWidth)
+        fail("a cell that starts off the printable line: x " + std::to_string(c.x));
+      if (c.x + c.width > lineWidth + 2 * 36)
+        fail("a cell that runs far past the line: x " + std::to_string(c.x));
       if (c.y < 0) fail("a cell above the form");
       if (c.ch < 32 || c.ch == 127) fail("a control byte printed as a character");
     }
@@ -59,11 +61,13 @@ inline std::vector<std::string> runPrinter(const uint8_t* data, size_t size, boo
       if (b >= 32 && b != 127) want += ch;
     }
     if (!out.truncated && text != want) fail("printable bytes lost or reordered in a stream with no ESC");
-    if (out.truncated && want.compare(0, text.size(), text) != 0) fail("a cut stream is not a prefix of its text");
+    if (out.truncated && want.compare(0, text.size(), text) != 0)
+      fail("a cut stream is not a prefix of its text");
   }
 
   const pdf::PrintedPages again = pdf::interpret(bytes, limits);
-  if (again.pages.size() != out.pages.size() || again.truncated != out.truncated) fail("the same bytes gave other pages");
+  if (again.pages.size() != out.pages.size() || again.truncated != out.truncated)
+    fail("the same bytes gave other pages");
   return faults;
 }
 

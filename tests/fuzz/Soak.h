@@ -34,17 +34,33 @@ class SoakKeys {
   std::vector<Key> forScreen(int activity) {
     switch (activity) {
       case ActMainMenu:
-        return oneOf({{35, "1NEW.TXT<Enter><Enter><Enter>"}, {8, "1LETTER.TXT<Enter>10<Enter>70<Enter>"},
-                      {15, "2DOC.TXT<Enter>"}, {10, "2BIG.TXT<Enter>"}, {3, "2LONG.TXT<Enter>"},
-                      {3, "2MISSING.TXT<Enter>"}, {5, "3c<Enter><Esc>DOC.TXT<Enter>"}, {2, "3d<Enter>"},
-                      {5, "4Ann Smith<Enter>1 Long Road<Enter><Enter><Enter><Enter>n"}, {4, "52"}, {3, "51"},
-                      {2, "<F1>x"}, {2, "<F7>"}, {3, ""}});
-      case ActMiscMenu:
-        return oneOf({{10, "12"}, {10, "2DOC.TXT<Enter>"}, {25, "3"}, {8, "4"}, {10, "51nn"}, {8, "62"},
-                      {3, "61"}, {6, "7Ann<Enter><Enter><Enter><Enter><Enter>n"}, {5, ""}});
-      case ActPrinterMenu:
-        return oneOf({{10, "1nn"}, {5, "2yn"}, {5, "3nn"}, {5, "4nyn"}, {5, "5nn"}, {5, "6"}, {15, "7"},
+        return oneOf({{35, "1NEW.TXT<Enter><Enter><Enter>"},
+                      {8, "1LETTER.TXT<Enter>10<Enter>70<Enter>"},
+                      {15, "2DOC.TXT<Enter>"},
+                      {10, "2BIG.TXT<Enter>"},
+                      {3, "2LONG.TXT<Enter>"},
+                      {3, "2MISSING.TXT<Enter>"},
+                      {5, "3c<Enter><Esc>DOC.TXT<Enter>"},
+                      {2, "3d<Enter>"},
+                      {5, "4Ann Smith<Enter>1 Long Road<Enter><Enter><Enter><Enter>n"},
+                      {4, "52"},
+                      {3, "51"},
+                      {2, "<F1>x"},
+                      {2, "<F7>"},
                       {3, ""}});
+      case ActMiscMenu:
+        return oneOf({{10, "12"},
+                      {10, "2DOC.TXT<Enter>"},
+                      {25, "3"},
+                      {8, "4"},
+                      {10, "51nn"},
+                      {8, "62"},
+                      {3, "61"},
+                      {6, "7Ann<Enter><Enter><Enter><Enter><Enter>n"},
+                      {5, ""}});
+      case ActPrinterMenu:
+        return oneOf(
+            {{10, "1nn"}, {5, "2yn"}, {5, "3nn"}, {5, "4nyn"}, {5, "5nn"}, {5, "6"}, {15, "7"}, {3, ""}});
       case ActSaveQuit: return oneOf({{4, "2"}, {1, "1"}});
       case ActNamePrompt: return oneOf({{3, "NOTE.TXT<Enter><Enter><Enter>"}, {1, ""}});
       case ActEnvelope: return oneOf({{3, "Box 7<Enter><Enter><Enter><Enter><Enter>n"}, {1, "y"}, {1, ""}});
@@ -53,9 +69,19 @@ class SoakKeys {
         int kind = pick(100);
         if (kind < 45) return prose();
         if (kind < 75) return editing();
-        return oneOf({{10, "<F2>"}, {3, "<F3>RENAMED.TXT<Enter>"}, {4, "<F4><Enter>"}, {3, "<F4>12<Enter>"},
-                      {5, "<F5>"}, {6, "<F7>"}, {3, "<F1>x"}, {1, "<F1>P"}, {3, "<A-e>"}, {2, "<A-s>"},
-                      {3, "<A-c>"}, {2, "<A-t>"}, {10, ""}});
+        return oneOf({{10, "<F2>"},
+                      {3, "<F3>RENAMED.TXT<Enter>"},
+                      {4, "<F4><Enter>"},
+                      {3, "<F4>12<Enter>"},
+                      {5, "<F5>"},
+                      {6, "<F7>"},
+                      {3, "<F1>x"},
+                      {1, "<F1>P"},
+                      {3, "<A-e>"},
+                      {2, "<A-s>"},
+                      {3, "<A-c>"},
+                      {2, "<A-t>"},
+                      {10, ""}});
       }
       default: return oneOf({{1, ""}});
     }
@@ -79,8 +105,8 @@ class SoakKeys {
     return {};
   }
   std::vector<Key> prose() {
-    static const char* words[] = {"the", "quick", "letter", "went", "out", "today", "and", "we",
-                                  "[hope]", "it", "arrives", "soon,", "dear", "Ann."};
+    static const char* words[] = {"the", "quick",  "letter", "went",    "out",   "today", "and",
+                                  "we",  "[hope]", "it",     "arrives", "soon,", "dear",  "Ann."};
     std::vector<Key> out;
     int n = 10 + pick(140);
     while (static_cast<int>(out.size()) < n) {
@@ -94,11 +120,13 @@ class SoakKeys {
     return out;
   }
   std::vector<Key> editing() {
-    static const char* keys[] = {"<Up>", "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>",
-                                 "<PgDn>", "<C-Home>", "<C-End>", "<C-Left>", "<C-Right>", "<Del>",
-                                 "<BS>", "<Enter>", "<Tab>", "<Ins>", "<A-a>", "<A-z>", "<A-b>", "<A-f>",
-                                 "<A-k>", "<A-p>", "<A-u>", "<A-l>", "<A-m>", "<A-n>", "<F6>", "<F8>",
-                                 "<Down><Down><Down>", "<C-End><Down>", "<F9>"};
+    static const char* keys[] = {"<Up>",          "<Down>",    "<Left>", "<Right>",  "<Home>",
+                                 "<End>",         "<PgUp>",    "<PgDn>", "<C-Home>", "<C-End>",
+                                 "<C-Left>",      "<C-Right>", "<Del>",  "<BS>",     "<Enter>",
+                                 "<Tab>",         "<Ins>",     "<A-a>",  "<A-z>",    "<A-b>",
+                                 "<A-f>",         "<A-k>",     "<A-p>",  "<A-u>",    "<A-l>",
+                                 "<A-m>",         "<A-n>",     "<F6>",   "<F8>",     "<Down><Down><Down>",
+                                 "<C-End><Down>", "<F9>"};
     std::vector<Key> out;
     int n = 5 + pick(35);
     for (int i = 0; i < n; ++i)
@@ -111,16 +139,16 @@ class SoakKeys {
 };
 
 struct SoakReport {
-  long keys = 0;                     // keys the program took
-  long ends = 0;                     // times the user quit (the program is started again)
-  std::map<int, long> screens;       // polls seen per activity code
-  std::map<int, long> errors;        // failures raised, by number
-  std::vector<std::string> faults;   // broken invariants
+  long keys = 0;                    // keys the program took
+  long ends = 0;                    // times the user quit (the program is started again)
+  std::map<int, long> screens;      // polls seen per activity code
+  std::map<int, long> errors;       // failures raised, by number
+  std::vector<std::string> faults;  // broken invariants
   size_t printerBytes = 0;
   int printJobs = 0;
   size_t tones = 0;
-  size_t shells = 0;                 // times the shell was run
-  long long virtualMs = 0;           // the virtual clock at the end
+  size_t shells = 0;        // times the shell was run
+  long long virtualMs = 0;  // the virtual clock at the end
 };
 
 // Runs `total` keys. `atKeys` is called as the count of keys taken passes

@@ -36,7 +36,9 @@ struct KeysRun {
 
 // The letters of a burst: rare in the document and the table, so that they
 // are there only because the burst typed them.
-inline std::string burstWord(uint8_t b) { return std::string("QZ") + static_cast<char>('A' + (b & 127) % 26); }
+inline std::string burstWord(uint8_t b) {
+  return std::string("QZ") + static_cast<char>('A' + (b & 127) % 26);
+}
 
 inline std::vector<std::string> presetDocument(int which) {
   switch (which & 3) {
@@ -172,7 +174,8 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
   Program& p = d.program();
   const auto want = fileRecords(data, size);
   const int n = static_cast<int>(want.size());
-  if (p.activity != ActEditor) fail("the load did not end in the editor (activity " + std::to_string(p.activity) + ")");
+  if (p.activity != ActEditor)
+    fail("the load did not end in the editor (activity " + std::to_string(p.activity) + ")");
   // The first key cycle extends an empty document to the cursor's line and
   // may drop one trailing empty line below it; the error trap's repair after
   // a line too long for the screen extends the document to the line below

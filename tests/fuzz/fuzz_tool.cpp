@@ -43,27 +43,33 @@ std::string encode(uint8_t mode, const std::vector<std::string>& tokens) {
 void keySeeds(const fs::path& dir) {
   using V = std::vector<std::string>;
   // WRITE a letter, save it, print it, look at the MISC MENU, quit.
-  save(dir / "write", encode(0, V{"1", "NEW.TXT<Enter>", "10<Enter>", "70<Enter>", "d", "e", "a", "r", " ",
-                                  "a", "n", "n", "<Enter>", "<F2>", "<F5>", "1", "~N", "<F7>", "6", "1"}));
-  save(dir / "load", encode(0, V{"2", "DOC.TXT<Enter>", "<PgDn>", "<C-End>", "<A-c>", "<F8>", "<A-u>", "<Del>",
-                                 "<BS>", "<F6>", "<F4>", "3<Enter>", "<A-n>", "<A-m>", "<F2>"}));
+  save(dir / "write",
+       encode(0, V{"1", "NEW.TXT<Enter>", "10<Enter>", "70<Enter>", "d", "e",  "a",    "r", " ", "a", "n",
+                   "n", "<Enter>",        "<F2>",      "<F5>",      "1", "~N", "<F7>", "6", "1"}));
+  save(dir / "load", encode(0, V{"2", "DOC.TXT<Enter>", "<PgDn>", "<C-End>", "<A-c>", "<F8>", "<A-u>",
+                                 "<Del>", "<BS>", "<F6>", "<F4>", "3<Enter>", "<A-n>", "<A-m>", "<F2>"}));
   save(dir / "list", encode(0, V{"3", "c", "<Enter>", "<Esc>", "DOC.TXT<Enter>", "<F7>", "5", "2", "~N"}));
   save(dir / "list-no-disk", encode(0, V{"3", "d", "<Enter>", "3", "b", "<Enter>", "<Enter>"}));
-  save(dir / "envelope", encode(0, V{"4", "a", "<Enter>", "b", "<Enter>", "<Enter>", "<Enter>", "<Enter>", "~y"}));
+  save(dir / "envelope",
+       encode(0, V{"4", "a", "<Enter>", "b", "<Enter>", "<Enter>", "<Enter>", "<Enter>", "~y"}));
   save(dir / "help", encode(0, V{"<F1>", "P", "<F1>", "x", "<F7>", "4"}));
-  save(dir / "big", encode(0, V{"2", "BIG.TXT<Enter>", "<C-End>", "<Down>", "<Enter>", "a", "<A-b>", "<C-Home>",
-                                "<A-f>", "<Right>", "<A-p>", "<A-k>", "<A-p>", "<F9>"}));
-  save(dir / "long", encode(0, V{"2", "LONG.TXT<Enter>", "<End>", "<F4>", "<Enter>", "<A-l>", "<Ins>", "q", "<Tab>"}));
-  save(dir / "errors", encode(0, V{"2", "D:X.TXT<Enter>", "2", "PRN<Enter>", "3", "a?b<Enter>", "1", "A:NOTE.TXT<Enter>",
-                                   "<Enter>", "<Enter>", "x", "<F3>", "D:X.TXT<Enter>", "<F2>"}));
+  save(dir / "big", encode(0, V{"2", "BIG.TXT<Enter>", "<C-End>", "<Down>", "<Enter>", "a", "<A-b>",
+                                "<C-Home>", "<A-f>", "<Right>", "<A-p>", "<A-k>", "<A-p>", "<F9>"}));
+  save(dir / "long",
+       encode(0, V{"2", "LONG.TXT<Enter>", "<End>", "<F4>", "<Enter>", "<A-l>", "<Ins>", "q", "<Tab>"}));
+  save(dir / "errors",
+       encode(0, V{"2", "D:X.TXT<Enter>", "2", "PRN<Enter>", "3", "a?b<Enter>", "1", "A:NOTE.TXT<Enter>",
+                   "<Enter>", "<Enter>", "x", "<F3>", "D:X.TXT<Enter>", "<F2>"}));
   save(dir / "printer-off", encode(2 | 64, V{"<F5>", "1", "<Enter>", "<A-e>", "a", "<Enter>", "<F5>", "3"}));
   save(dir / "disk-full", encode(8 | 16 | 64, V{"<F2>", "<F7>", "1", "2"}));
-  save(dir / "keep-big", encode(1 | 16, V{"<C-End>", "<A-b>", "<C-Home>", "<A-f>", "<Down>", "<Right>", "<End>",
-                                          "<Enter>", "<Tab>", "<F6>", "<A-n>", "<F4>", "<Enter>", "<F9>"}));
+  save(dir / "keep-big",
+       encode(1 | 16, V{"<C-End>", "<A-b>", "<C-Home>", "<A-f>", "<Down>", "<Right>", "<End>", "<Enter>",
+                        "<Tab>", "<F6>", "<A-n>", "<F4>", "<Enter>", "<F9>"}));
   // Burst runs: each "~" token is instead letters and F2 in one read.
-  save(dir / "bursts", encode(128, V{"~a", "<End>", "~b", "<Down>", "<Ins>", "~c", "<C-Home>", "<Enter>", "~d",
-                                     "<F7>", "~e", "1"}));
-  save(dir / "keep-long", encode(1 | 32, V{"<End>", "<A-n>", "<Right>", "<Ins>", "<Tab>", "<Tab>", "<F6>", "<F2>"}));
+  save(dir / "bursts", encode(128, V{"~a", "<End>", "~b", "<Down>", "<Ins>", "~c", "<C-Home>", "<Enter>",
+                                     "~d", "<F7>", "~e", "1"}));
+  save(dir / "keep-long",
+       encode(1 | 32, V{"<End>", "<A-n>", "<Right>", "<Ins>", "<Tab>", "<Tab>", "<F6>", "<F2>"}));
 }
 
 void loadSeeds(const fs::path& dir) {
@@ -71,7 +77,9 @@ void loadSeeds(const fs::path& dir) {
   save(dir / "lf-only", "one\ntwo\n\nfour\n");
   save(dir / "cr-only", "one\rtwo\r\rfour\r");
   save(dir / "nuls", std::string("a\0b\r\n\0\0\0\r\n", 10));
-  save(dir / "ctrl-z", "text\r\n\x1a" "after the end\r\n");
+  save(dir / "ctrl-z",
+       "text\r\n\x1a"
+       "after the end\r\n");
   save(dir / "mixed", "a\r\r\nb\n\rc\x1a");
   save(dir / "long-line", std::string(5000, 'w') + "\r\nshort\r\n");
   save(dir / "blank-lines", "   \r\n\r\n\t\r\n");
@@ -104,12 +112,13 @@ void printerSeeds(const fs::path& dir) {
   for (int style = 1; style <= 5; ++style)
     save(dir / styles[style - 1], printed("2DOC.TXT<Enter><F5>" + std::to_string(style) + "yn"));
   const std::string E = "\x1b";
-  save(dir / "escapes",
-       E + "@" + E + "P\x12" + E + "W1wide" + E + "W0" + E + "M12cpi" + E + "g15\x0f" + "condensed\x12\r\n" + E +
-           "4italic" + E + "5" + E + "Ebold" + E + "F" + E + "-1under" + E + "-0\x0e" + "dw\x14\r\n" + E + "C" +
-           std::string(1, '\0') + "\x02" + E + "3\x10" + E + "J\x40" + E + "D\x08\x10" + std::string(1, '\0') +
-           "\tone\ttwo\r\n" + E + "l\x4f" + E + "Q\x50xx" + E + "$\x10" + std::string(1, '\0') + "y" + E +
-           "\\\xf0\xffz" + E + "*\x21\x02" + std::string(1, '\0') + "abcdef\x0c");
+  save(dir / "escapes", E + "@" + E + "P\x12" + E + "W1wide" + E + "W0" + E + "M12cpi" + E + "g15\x0f" +
+                            "condensed\x12\r\n" + E + "4italic" + E + "5" + E + "Ebold" + E + "F" + E +
+                            "-1under" + E + "-0\x0e" + "dw\x14\r\n" + E + "C" + std::string(1, '\0') +
+                            "\x02" + E + "3\x10" + E + "J\x40" + E + "D\x08\x10" + std::string(1, '\0') +
+                            "\tone\ttwo\r\n" + E + "l\x4f" + E + "Q\x50xx" + E + "$\x10" +
+                            std::string(1, '\0') + "y" + E + "\\\xf0\xffz" + E + "*\x21\x02" +
+                            std::string(1, '\0') + "abcdef\x0c");
   save(dir / "form-feeds", std::string(50, '\f'));
   save(dir / "cp437", "\x80\x81\xc9\xcd\xbb\xb0\xdb\xfe\r\n");
 }
@@ -128,9 +137,9 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[2], std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto run = decodeKeys(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false);
-    std::printf("mode %d: keepText %d, printer error %d, disk full after %d, %s\n", bytes.empty() ? 0 : bytes[0] & 255,
-                run.opt.keepText, run.opt.printerFails, run.opt.diskFullAfter,
-                run.inEditor ? "in the editor" : "from start-up");
+    std::printf("mode %d: keepText %d, printer error %d, disk full after %d, %s\n",
+                bytes.empty() ? 0 : bytes[0] & 255, run.opt.keepText, run.opt.printerFails,
+                run.opt.diskFullAfter, run.inEditor ? "in the editor" : "from start-up");
     std::printf("%s\n", describeKeys(run).c_str());
     return 0;
   }

@@ -32,7 +32,8 @@ struct TempDir {
   }
   ~TempDir() {
     std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     std::filesystem::remove_all(path, ec);
   }
 };
@@ -76,7 +77,7 @@ struct Harness {
   MemoryPrinter printer;
   Console con{backend, disk, printer};
   Program p{con};
-  bool ended = false;     // the program ended (quit, or the editor gave back)
+  bool ended = false;  // the program ended (quit, or the editor gave back)
   int exitStatus = -1;
 
   void type(std::string_view keys, int delayMs = 0) { backend.type(keys, delayMs); }
@@ -105,7 +106,8 @@ struct Harness {
   }
   // Puts a document in the editor the way the edit set-up does, then types
   // `keys` and runs until they are used up.
-  void edit(const std::vector<std::string>& lines, std::string_view keys, const std::string& name = "DOC.TXT") {
+  void edit(const std::vector<std::string>& lines, std::string_view keys,
+            const std::string& name = "DOC.TXT") {
     type(keys);
     runFrom([this, lines, name] {
       setDocument(lines);
@@ -178,7 +180,7 @@ struct Harness {
   // where the program stands (it ends a wait like any trapped key, so a
   // message can be looked at while its wait runs).
   struct Shot {
-    std::vector<std::string> rows;  // [1..25], UTF-8, all 80 columns
+    std::vector<std::string> rows;     // [1..25], UTF-8, all 80 columns
     std::vector<std::vector<int>> fg;  // [1..25][1..80]
     int cursorRow = 0, cursorCol = 0;
     bool cursorVisible = false;

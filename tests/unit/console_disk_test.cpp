@@ -63,7 +63,9 @@ TEST(FilesDisk, NamesTheSystemCannotUse) {
       {"A<B", err::BadFileName},
       {"A>B", err::BadFileName},
       {"A|B", err::BadFileName},
-      {std::string("A\x01" "B"), err::BadFileName},
+      {std::string("A\x01"
+                   "B"),
+       err::BadFileName},
       {"A:", err::BadFileName},
       {"A:\\", err::BadFileName},
       {"A:B:C", err::BadFileName},
@@ -99,11 +101,8 @@ TEST(FilesDisk, OpeningForInputFailsWithTheConsoleNumbers) {
     std::string typed;
     int error;
   } cases[] = {
-      {"MISSING.TXT", err::FileNotFound},
-      {"NOPE\\X.TXT", err::PathNotFound},
-      {"DIR", err::PathAccess},
-      {"PIPE", err::DeviceUnavailable},
-      {"D:X.TXT", err::DiskNotReady},
+      {"MISSING.TXT", err::FileNotFound}, {"NOPE\\X.TXT", err::PathNotFound}, {"DIR", err::PathAccess},
+      {"PIPE", err::DeviceUnavailable},   {"D:X.TXT", err::DiskNotReady},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(h.disk.openInput(c.typed), c.error) << c.typed;

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <set>
 #include <cstdlib>
+#include <set>
 
 #include "console/devices/PrinterSinks.h"
 #include "print_helpers.h"
@@ -120,7 +120,8 @@ TEST(SpoolPrinter, TheRendererGetsThePathsAndAnyFailureKeepsTheRawJob) {
       {"said", "echo 'quilpen-pdf: cannot write x.pdf: No space left on device' >&2\necho more >&2\nexit 1",
        "No PDF: quilpen-pdf: cannot write x.pdf: No space left on device"},
       {"silent", "exit 3", "No PDF: silent exit status 3"},
-      {"partial", "echo '%PDF-1.5 half' > \"$2\"\nkill -SEGV $$", "No PDF: partial stopped by Segmentation fault"},
+      {"partial", "echo '%PDF-1.5 half' > \"$2\"\nkill -SEGV $$",
+       "No PDF: partial stopped by Segmentation fault"},
       {"nothing", "exit 0", "No PDF: nothing made no PDF"},
       {"slow", "sleep 30", "No PDF: slow took longer than 1 s"},
       {"missing", "", "No PDF: missing not found"},
@@ -192,7 +193,7 @@ TEST(SpoolPrinter, TheFolderAndItsJobsArePrivate) {
     ~Umask() { umask(old); }
   } open;
   auto mode = [](const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
   };
@@ -225,7 +226,8 @@ TEST(SpoolPrinter, FolderFollowsXdgDataHome) {
     Env data("XDG_DATA_HOME", nullptr);
     Env home("HOME", "/home/ann");
     EXPECT_EQ(defaultSpoolFolder(), fs::path("/home/ann/.local/share/quilpen/printer"));
-    EXPECT_EQ(displayPath("/home/ann/.local/share/quilpen/printer/job.pdf"), "~/.local/share/quilpen/printer/job.pdf");
+    EXPECT_EQ(displayPath("/home/ann/.local/share/quilpen/printer/job.pdf"),
+              "~/.local/share/quilpen/printer/job.pdf");
     EXPECT_EQ(displayPath("/home/annie/x"), "/home/annie/x");
   }
 }
@@ -252,7 +254,8 @@ TEST(FilePrinter, ADeviceThatCannotBeOpenedFailsAtTheFirstWriteAndKeepsTheJob) {
   auto prn = filesIn(tmp.path / "spool", ".prn");
   ASSERT_EQ(prn.size(), 1u);
   EXPECT_EQ(slurp(prn[0]), Job1);
-  EXPECT_NE(note.find(" failed: cannot open it: No such file or directory\nJob kept in "), std::string::npos) << note;
+  EXPECT_NE(note.find(" failed: cannot open it: No such file or directory\nJob kept in "), std::string::npos)
+      << note;
   // The next job starts with a clean slate.
   printer.endJob();
   EXPECT_EQ(printer.jobError(), 0);
@@ -335,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Printer command failed: no-such-printer-command-7: No such file or directory", 20},
         FailureCase{"False", "|false", 100, 0, "Printer command failed: exit status 1", 20},
         FailureCase{"FalseBigJob", "|false", 300000, 0, "Printer command failed: exit status 1", 20},
-        FailureCase{"True", "|true", 100, 0, "Printer command failed: it ended before reading the whole job", 20},
+        FailureCase{"True", "|true", 100, 0, "Printer command failed: it ended before reading the whole job",
+                    20},
         FailureCase{"TrueBigJob", "|true", 300000, 0,
                     "Printer command failed: it ended before reading the whole job", 20},
         FailureCase{"ReadsPart", "|head -c 10", 100, 0,
@@ -346,10 +350,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Printer command failed: cat: write error: No space left on device", 20},
         FailureCase{"SaysWhy", "|sh -c 'echo No default destination >&2; exit 1'", 100, 0,
                     "Printer command failed: No default destination", 20},
-        FailureCase{"Sleep", "|sleep 100", 100, 0, "Printer command failed: it had not ended 1 s after the job", 20},
-        FailureCase{"SleepBigJob", "|sleep 100", 300000, 0, "Printer command failed: it read nothing for 1 s", 20},
+        FailureCase{"Sleep", "|sleep 100", 100, 0,
+                    "Printer command failed: it had not ended 1 s after the job", 20},
+        FailureCase{"SleepBigJob", "|sleep 100", 300000, 0, "Printer command failed: it read nothing for 1 s",
+                    20},
         FailureCase{"NoSuchDevice", "/dev/quilpen-no-such-printer", 100, err::DeviceFault,
-                    "Printer /dev/quilpen-no-such-printer failed: cannot open it: No such file or directory", 3},
+                    "Printer /dev/quilpen-no-such-printer failed: cannot open it: No such file or directory",
+                    3},
         FailureCase{"MissingFolder", (scratch() / "no" / "lp0").string(), 100, err::DeviceFault,
                     "Printer " + displayPath(scratch() / "no" / "lp0") +
                         " failed: cannot open it: No such file or directory",
@@ -360,10 +367,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Printer /dev/full failed: No space left on device", 3}
 #ifdef QUILPEN_PDF_BINARY
         ,
-        FailureCase{"CupsWithNoScheduler", "cups:Quilpen", 100, 0,
-                    "Not printed: CUPS: no scheduler at " + (scratch() / "no-cupsd.sock").string() + ": Host is down", 3},
-        FailureCase{"CupsDefaultWithNoScheduler", "cups", 100, 0,
-                    "Not printed: CUPS: no scheduler at " + (scratch() / "no-cupsd.sock").string() + ": Host is down", 3}
+        FailureCase{
+            "CupsWithNoScheduler", "cups:Quilpen", 100, 0,
+            "Not printed: CUPS: no scheduler at " + (scratch() / "no-cupsd.sock").string() + ": Host is down",
+            3},
+        FailureCase{
+            "CupsDefaultWithNoScheduler", "cups", 100, 0,
+            "Not printed: CUPS: no scheduler at " + (scratch() / "no-cupsd.sock").string() + ": Host is down",
+            3}
 #endif
         ),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
@@ -453,7 +464,8 @@ TEST(PrinterFailuresInTheProgram, TheMessageThenWhyAndWhereTheJobIs) {
   const std::string Msg = "       Check the printer or the paper/envelope supply-then press any key.";
   for (const Case& c : std::vector<Case>{
            {"menu, missing folder", missing.string(), false,
-            "Printer " + displayPath(missing) + " failed: cannot open it: No such file or directory", "\x1b@", true},
+            "Printer " + displayPath(missing) + " failed: cannot open it: No such file or directory", "\x1b@",
+            true},
            {"menu, command not there", "|no-such-printer-command-7", false,
             "Printer command failed: no-such-printer-command-7: No such file or directory", "\x1b@", true},
            {"menu, command fails", "|sh -c 'echo lp: No default destination >&2; exit 1'", false,
@@ -461,7 +473,8 @@ TEST(PrinterFailuresInTheProgram, TheMessageThenWhyAndWhereTheJobIs) {
            {"menu, command never reads", "|sleep 100", false,
             "Printer command failed: it had not ended 1 s after the job", "text\r\n", false},
            {"envelope, missing folder", missing.string(), true,
-            "Printer " + displayPath(missing) + " failed: cannot open it: No such file or directory", "\x1b@", true},
+            "Printer " + displayPath(missing) + " failed: cannot open it: No such file or directory", "\x1b@",
+            true},
            {"envelope, command fails", "|false", true, "Printer command failed: exit status 1",
             std::string(26 * 2 - 10, '\0'), false},
        }) {
@@ -470,8 +483,9 @@ TEST(PrinterFailuresInTheProgram, TheMessageThenWhyAndWhereTheJobIs) {
     // empty lines (or none, when its first write fails). Then F9 to answer
     // the message and at each line of the note, pressed while it shows.
     const std::string lines = c.failsAtFirstWrite ? "" : "<Enter><Enter><Enter><Enter><Enter>";
-    r.run(c.envelope ? "x" + lines + "<F9>" : "1n<F9>",
-          [&](Program& p) { c.envelope ? printEnvelope(p) : printerMenu(p); }, {"<F9>", "<F9>"}, 10);
+    r.run(
+        c.envelope ? "x" + lines + "<F9>" : "1n<F9>",
+        [&](Program& p) { c.envelope ? printEnvelope(p) : printerMenu(p); }, {"<F9>", "<F9>"}, 10);
     ASSERT_GE(r.shots.size(), 3u) << c.name;
     EXPECT_EQ(r.shots[0][25], pad80(Msg)) << c.name;
     if (c.envelope && c.failsAtFirstWrite) {
@@ -486,7 +500,8 @@ TEST(PrinterFailuresInTheProgram, TheMessageThenWhyAndWhereTheJobIs) {
     EXPECT_EQ(r.shots[2][25], pad80(fit(where))) << c.name;
     const std::string job = slurp(prn[0]);
     if (c.failsAtFirstWrite) EXPECT_EQ(job, c.keptBytes) << c.name;
-    else if (c.envelope) EXPECT_EQ(std::count(job.begin(), job.end(), '\n'), 26) << c.name << ": the whole envelope";
+    else if (c.envelope)
+      EXPECT_EQ(std::count(job.begin(), job.end(), '\n'), 26) << c.name << ": the whole envelope";
     else EXPECT_NE(job.find(c.keptBytes), std::string::npos) << c.name;
     EXPECT_EQ(r.p->activity, c.envelope ? ActEnvelope : ActPrinterMenu) << c.name;
   }
@@ -497,7 +512,8 @@ TEST(PrinterFailuresInTheProgram, TheMessageThenWhyAndWhereTheJobIs) {
 TEST(PrinterFailuresInTheProgram, TheNoteStaysLongEnoughToRead) {
   TempDir dirs;
   ProgramRun r((dirs.path / "no" / "lp0").string());
-  r.run("1nx", [](Program& p) { printerMenu(p); }, {"<F9>"}, 20000);
+  r.run(
+      "1nx", [](Program& p) { printerMenu(p); }, {"<F9>"}, 20000);
   // x answers the message; nothing else is pressed until the probe.
   ASSERT_EQ(r.shots.size(), 1u);
   EXPECT_GE(r.shotTimes[0], 8000) << "two lines of four seconds each";

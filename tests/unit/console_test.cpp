@@ -125,9 +125,8 @@ TEST(ConsoleNumbers, NumbersAndPictures) {
     bool picture;
     const char* shown;
   } cases[] = {
-      {7, false, " 7 "}, {-3, false, "-3 "}, {0, false, " 0 "}, {392, false, " 392 "},
-      {12, true, "12"},  {3, true, " 3"},   {5, true, " 5"},   {2.5, true, " 3"},
-      {0, true, " 0"},   {123, true, "%123"},
+      {7, false, " 7 "}, {-3, false, "-3 "}, {0, false, " 0 "}, {392, false, " 392 "}, {12, true, "12"},
+      {3, true, " 3"},   {5, true, " 5"},    {2.5, true, " 3"}, {0, true, " 0"},       {123, true, "%123"},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -258,7 +257,7 @@ TEST_F(ConsoleTest, AHandlersOwnKeyIsHeldUntilItEnds) {
     log.push_back("F3 start");
     if (log.size() == 1) {
       h.type("<F3>");
-      con.wait(1);  // F3 pressed while its handler runs: held
+      con.wait(1);                         // F3 pressed while its handler runs: held
       EXPECT_EQ(h.backend.nowMs(), 1000);  // ...so it did not end the wait
     }
     log.push_back("F3 end");
@@ -309,8 +308,8 @@ TEST_F(ConsoleTest, ReadEntryAsksAgainAfterACommaOrANonNumber) {
   struct Case {
     const char* typed;
     int value;
-  } cases[] = {{"<Enter>", 0}, {"12<Enter>", 12}, {" -7 <Enter>", -7}, {"x<Enter>5<Enter>", 5},
-               {"99999<Enter>3<Enter>", 3}, {"+4<Enter>", 4}};
+  } cases[] = {{"<Enter>", 0},          {"12<Enter>", 12},           {" -7 <Enter>", -7},
+               {"x<Enter>5<Enter>", 5}, {"99999<Enter>3<Enter>", 3}, {"+4<Enter>", 4}};
   for (const auto& c : cases) {
     Harness k;
     k.con.locate(5, 1);
@@ -346,8 +345,14 @@ TEST_F(ConsoleTest, PrinterCountsColumnsBreaksAtEightyAndFits) {
   EXPECT_EQ(h.printerBytes(), "abc\r\n");
   h.printer.clear();
   // Escape counts only its second byte; a counted byte reaching 80 breaks.
-  con.printerWrite("\x1b" "4" + std::string(79, 'x'));
-  EXPECT_EQ(h.printerBytes(), "\x1b" "4" + std::string(79, 'x') + "\r\n");
+  con.printerWrite(
+      "\x1b"
+      "4" +
+      std::string(79, 'x'));
+  EXPECT_EQ(h.printerBytes(),
+            "\x1b"
+            "4" +
+                std::string(79, 'x') + "\r\n");
   EXPECT_EQ(con.printerColumn(), 0);
   h.printer.clear();
   // An item that does not fit in the columns left starts a new line.
@@ -384,7 +389,9 @@ TEST_F(ConsoleTest, PrinterFailureGoesToTheErrorHandler) {
 }
 
 TEST_F(ConsoleTest, ChannelOneReadsCrLfLoneCrLoneLfAndStopsAtCtrlZ) {
-  h.writeFile(h.drive('C') / "in.txt", std::string("one\r\ntwo\rthree\nfour\x1a" "five\r\n", 26));
+  h.writeFile(h.drive('C') / "in.txt", std::string("one\r\ntwo\rthree\nfour\x1a"
+                                                   "five\r\n",
+                                                   26));
   con.openInput(U"in.txt");
   std::vector<std::u32string> got;
   while (!con.endOfFile()) got.push_back(con.fileReadLine());
@@ -484,7 +491,8 @@ TEST_F(ConsoleTest, ListingAnEmptyOrMissingDriveFails) {
 }
 
 TEST(KeyNotation, NamesParseAndPrintBothWays) {
-  for (const char* name : {"<F2>", "<A-b>", "<C-Home>", "<Enter>", "<Del>", "<#255>", "x", "<F10>", "<X100>"}) {
+  for (const char* name :
+       {"<F2>", "<A-b>", "<C-Home>", "<Enter>", "<Del>", "<#255>", "x", "<F10>", "<X100>"}) {
     auto keys = parseKeys(name);
     ASSERT_EQ(keys.size(), 1u) << name;
     EXPECT_EQ(keyName(keys[0]), name);

@@ -22,9 +22,9 @@ TEST(EditBackspace, AtOrPastTheEndCutsTheLineBack) {
     int cursorCol;
   };
   const Case cases[] = {
-      {7, false, "abc", 6},   // just after the d: the d goes
-      {7, true, "abc", 6},    // and insert mode goes off
-      {17, false, "abcd", 7}, // ten columns past the end: nothing shows, the cursor comes back
+      {7, false, "abc", 6},    // just after the d: the d goes
+      {7, true, "abc", 6},     // and insert mode goes off
+      {17, false, "abcd", 7},  // ten columns past the end: nothing shows, the cursor comes back
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.col);

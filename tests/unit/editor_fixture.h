@@ -23,7 +23,8 @@ struct EditCase {
   std::vector<int> errors;  // every error raised while the case ran
 
   // Runs `lines` in the editor; `prep` sets margins, topLine, insert mode...
-  void run(const std::vector<std::string>& lines, const std::string& keys, std::function<void(Program&)> prep = {}) {
+  void run(const std::vector<std::string>& lines, const std::string& keys,
+           std::function<void(Program&)> prep = {}) {
     h.type(expand(keys));
     if (!stops.empty()) {
       h.probeOnF9([this] {
@@ -90,7 +91,8 @@ inline std::vector<std::string> wordsOf(const std::vector<std::string>& lines) {
 inline std::string fullLine(int width, char letter, int seed = 0) {
   std::string s;
   for (int n = seed;; ++n) {
-    std::string w = std::string(1, letter) + std::to_string(n) + std::string(static_cast<size_t>(n % 4), letter);
+    std::string w =
+        std::string(1, letter) + std::to_string(n) + std::string(static_cast<size_t>(n % 4), letter);
     std::string next = s.empty() ? w : s + " " + w;
     if (static_cast<int>(next.size()) > width) break;
     s = next;

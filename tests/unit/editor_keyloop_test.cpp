@@ -82,9 +82,9 @@ TEST(EditorEntry, CallersRowIsKeptDownToTheLastLine) {
     int lines, count, topLine, cursorRow;
     Position at;
   } cases[] = {
-      {5, 9, 1, 10, {10, 3, 9, 9}},     // below the text, the document extended to it
-      {5, 5, 1, 20, {6, 3, 5, 5}},      // a menu's row far below: the last line's row
-      {5, 5, 1, 4, {4, 3, 3, 5}},       // a row inside the text stays
+      {5, 9, 1, 10, {10, 3, 9, 9}},  // below the text, the document extended to it
+      {5, 5, 1, 20, {6, 3, 5, 5}},   // a menu's row far below: the last line's row
+      {5, 5, 1, 4, {4, 3, 3, 5}},    // a row inside the text stays
       {40, 40, 30, 24, {12, 3, 40, 40}},
   };
   for (const auto& c : cases) {
@@ -119,9 +119,9 @@ TEST(EditorKeyCycle, EmptyLastLineJustBelowTheCursorIsDroppedOnce) {
     std::vector<std::string> doc;
     int count;
   } cases[] = {
-      {{"a", ""}, 1},           // the line below the cursor is the empty last one
-      {{"a", "", ""}, 3},       // two below: the rule drops only the line just below
-      {{"a", "   "}, 2},        // blanks are not empty
+      {{"a", ""}, 1},      // the line below the cursor is the empty last one
+      {{"a", "", ""}, 3},  // two below: the rule drops only the line just below
+      {{"a", "   "}, 2},   // blanks are not empty
       {{"a", "b"}, 2},
   };
   for (const auto& c : cases) {
@@ -207,7 +207,9 @@ namespace {
 TEST(EditorKeyCycle, Code127And254AreTypedLikeAnyCharacter) {
   Harness h;
   h.edit({"abc"}, "<#127><#254>");
-  EXPECT_EQ(h.p.lines[1], U"\u2302\u25A0" "c");
+  EXPECT_EQ(h.p.lines[1],
+            U"\u2302\u25A0"
+            "c");
   EXPECT_EQ(h.cursorCol(), 5);
 }
 

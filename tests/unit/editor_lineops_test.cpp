@@ -18,7 +18,10 @@ TEST(EditEnter, CursorTableBelowRow24) {
     Pos cursor;
   };
   const Case cases[] = {
-      {"end of the last line", numberedLines(9), {10, 9}, [] {
+      {"end of the last line",
+       numberedLines(9),
+       {10, 9},
+       [] {
          auto l = numberedLines(9);
          l.push_back("");
          return l;
@@ -32,7 +35,11 @@ TEST(EditEnter, CursorTableBelowRow24) {
       {"two into four blanks before xyz", {"    xyz", "x"}, {2, 5}, {"  ", "  xyz", "x"}, {2, 4}},
       {"after the raw end's blanks", {"abc   ", "x"}, {2, 9}, {"abc   ", "", "x"}, {3, 3}},
       {"just after a middle line", {"one", "two", "three"}, {3, 6}, {"one", "two", "", "three"}, {4, 3}},
-      {"past the end of a middle line", {"one", "two", "three"}, {3, 12}, {"one", "two", "", "three"}, {4, 3}},
+      {"past the end of a middle line",
+       {"one", "two", "three"},
+       {3, 12},
+       {"one", "two", "", "three"},
+       {4, 3}},
       {"inside hello world, on the w", {"hello world", "x"}, {2, 9}, {"hello ", "world", "x"}, {2, 9}},
   };
   for (const auto& t : cases) {
@@ -93,7 +100,8 @@ TEST(EditEnter, RefusedAt392Lines) {
   e.run(lines, at(6, 5) + "<Enter><F10>");
   EXPECT_EQ(e.doc(), lines);
   ASSERT_EQ(e.h.shots.size(), 1u);  // taken while the message stood
-  EXPECT_EQ(e.h.shots[0].rowText(25), "    392 lines are max.  You may change/delete lines or Press F7 for options.");
+  EXPECT_EQ(e.h.shots[0].rowText(25),
+            "    392 lines are max.  You may change/delete lines or Press F7 for options.");
   EXPECT_EQ(e.h.backend.tones.size(), 2u);
   EXPECT_EQ(e.cursor(), Pos(6, 5));
 }
@@ -204,7 +212,8 @@ TEST(EditCopy, CursorRightOfTheMarginKeepsTheTextLeftOfIt) {
     SCOPED_TRACE(t.name);
     Lines before{"hello world", t.after.back() == "  x" ? "  x" : "x"};
     EditCase e;
-    e.run(before, at(t.from.first, t.from.second) + t.key, [](Program& p) { p.copiedLine = p.erasedLine = U"STORED"; });
+    e.run(before, at(t.from.first, t.from.second) + t.key,
+          [](Program& p) { p.copiedLine = p.erasedLine = U"STORED"; });
     EXPECT_EQ(e.doc(), t.after);
     EXPECT_EQ(e.cursor(), t.cursor);
     for (int r = 2; r <= 1 + static_cast<int>(t.after.size()); ++r)
@@ -301,7 +310,8 @@ TEST(EditLetterCase, AltLSwapsTheLetterCase) {
     int cursorCol;
   };
   const Case cases[] = {
-      {"cat", 3, "Cat", 4}, {"CAT", 4, "CaT", 5}, {"a1b", 4, "a1b", 5}, {"ab", 10, "ab", 10}, {"ab", 5, "ab", 5},
+      {"cat", 3, "Cat", 4}, {"CAT", 4, "CaT", 5}, {"a1b", 4, "a1b", 5},
+      {"ab", 10, "ab", 10}, {"ab", 5, "ab", 5},
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.line + " " + std::to_string(t.col));

@@ -73,10 +73,11 @@ TEST(EditMarginsDialog, Entries) {
     std::string from;  // the right prompt's lower bound
   };
   const Case cases[] = {
-      {"<Enter><Enter>", 11, 70, "45"},   {"30<Enter><Enter>", 22, 70, "56"}, {"30<Enter>50<Enter>", 22, 70, "56"},
-      {"3<Enter>90<Enter>", 3, 77, "37"}, {"0<Enter>60<Enter>", 11, 60, "45"}, {"-4<Enter>60<Enter>", 11, 60, "45"},
-      {"2<Enter>60<Enter>", 11, 60, "45"}, {"5<Enter>39<Enter>", 5, 39, "39"}, {"5<Enter>38<Enter>", 5, 70, "39"},
-      {"22<Enter>77<Enter>", 22, 77, "56"},
+      {"<Enter><Enter>", 11, 70, "45"},     {"30<Enter><Enter>", 22, 70, "56"},
+      {"30<Enter>50<Enter>", 22, 70, "56"}, {"3<Enter>90<Enter>", 3, 77, "37"},
+      {"0<Enter>60<Enter>", 11, 60, "45"},  {"-4<Enter>60<Enter>", 11, 60, "45"},
+      {"2<Enter>60<Enter>", 11, 60, "45"},  {"5<Enter>39<Enter>", 5, 39, "39"},
+      {"5<Enter>38<Enter>", 5, 70, "39"},   {"22<Enter>77<Enter>", 22, 77, "56"},
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.keys);
@@ -85,7 +86,8 @@ TEST(EditMarginsDialog, Entries) {
     EXPECT_EQ(d.h.p.leftMargin, t.L);
     EXPECT_EQ(d.h.p.rightMargin, t.R);
     ASSERT_EQ(d.h.shots.size(), 1u);
-    EXPECT_EQ(cols(d.shot.rows[11], 31, 22), "The LEFT margin is " + std::to_string(t.L) + " " + (t.L < 10 ? " " : ""));
+    EXPECT_EQ(cols(d.shot.rows[11], 31, 22),
+              "The LEFT margin is " + std::to_string(t.L) + " " + (t.L < 10 ? " " : ""));
     const std::string prompt = "Select and Enter a value for the RIGHT margin, from " + t.from + " to 77: ";
     EXPECT_EQ(cols(d.shot.rows[12], 9, static_cast<int>(prompt.size())), prompt);
     const std::string right = "The RIGHT margin is " + std::to_string(t.R) + " ";

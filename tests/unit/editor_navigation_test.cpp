@@ -11,14 +11,17 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Seen& s) {
-  return os << "top " << s.topLine << " at " << s.row << "," << s.col << " [" << s.top << "|" << s.bottom << "]";
+  return os << "top " << s.topLine << " at " << s.row << "," << s.col << " [" << s.top << "|" << s.bottom
+            << "]";
 }
 
 // Presses `key` `n` times with a look at the editor after each press.
-std::vector<Seen> pressAndLook(Harness& h, const std::vector<std::string>& doc, int topLine, const std::string& start,
-                               const std::string& key, int n) {
+std::vector<Seen> pressAndLook(Harness& h, const std::vector<std::string>& doc, int topLine,
+                               const std::string& start, const std::string& key, int n) {
   std::vector<Seen> seen;
-  h.probeOnF9([&] { seen.push_back({h.p.topLine, h.cursorRow(), h.cursorCol(), h.rowText(2), h.rowText(24)}); });
+  h.probeOnF9([&] {
+    seen.push_back({h.p.topLine, h.cursorRow(), h.cursorCol(), h.rowText(2), h.rowText(24)});
+  });
   h.editWith(doc, start + times(key + "<F9>", n), [&] { h.p.topLine = topLine; });
   return seen;
 }
@@ -191,7 +194,8 @@ TEST(TopAndLastRow, AltZ) {
   }
 }
 
-const char* kBookmarkNotice = "                                Bookmark is set.                              ";
+const char* kBookmarkNotice =
+    "                                Bookmark is set.                              ";
 
 TEST(Bookmark, AltBShowsTheNoticeForOneSecond) {
   Harness h;

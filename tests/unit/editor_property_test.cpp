@@ -55,7 +55,8 @@ struct Driver {
     for (int i = p().lineCount + 1; i <= LineSlots; ++i)
       if (rtrimLength(p().lines[i]) != 0) return fail("text beyond the last line, slot " + std::to_string(i));
     for (int i = 1; i <= p().lineCount; ++i)
-      if (rtrimLength(p().lines[i]) > width) return fail("line " + std::to_string(i) + " wider than the margins");
+      if (rtrimLength(p().lines[i]) > width)
+        return fail("line " + std::to_string(i) + " wider than the margins");
     if (actual() != expected) return fail("words changed");
   }
 
@@ -112,7 +113,9 @@ struct Driver {
       const int k = rnd(0, static_cast<int>(words.size()) - 1);
       int pos = 0, seen = -1;
       for (int i = 0; i < len; ++i)
-        if (text[static_cast<size_t>(i)] != ' ' && (i == 0 || text[static_cast<size_t>(i - 1)] == ' ') && ++seen == k) pos = i;
+        if (text[static_cast<size_t>(i)] != ' ' && (i == 0 || text[static_cast<size_t>(i - 1)] == ' ') &&
+            ++seen == k)
+          pos = i;
       std::string w = word();
       lastOp = "insert " + w + " before word " + std::to_string(k) + " of line " + std::to_string(c);
       expected = actual();
@@ -124,7 +127,8 @@ struct Driver {
       if (choice == 1) col = end;
       if (choice == 2 && len > 0) {
         const int i = rnd(0, len - 1);
-        if (text[static_cast<size_t>(i)] == ' ' || i == 0 || text[static_cast<size_t>(i - 1)] == ' ') col = L + i;
+        if (text[static_cast<size_t>(i)] == ' ' || i == 0 || text[static_cast<size_t>(i - 1)] == ' ')
+          col = L + i;
       }
       lastOp = "Enter at column " + std::to_string(col) + " of line " + std::to_string(c);
       expected = actual();
@@ -179,8 +183,8 @@ struct RunPlan {
 
 TEST(EditProperty, RandomEditingKeepsTheWordsInOrder) {
   const RunPlan runs[] = {
-      {1, 3, 77, 12, 1, 700},    {2, 11, 70, 6, 1, 700},      {3, 22, 56, 30, 1, 700},
-      {4, 3, 77, 1, 1, 700},     {5, 3, 77, 385, 370, 700},   {6, 11, 70, 390, 375, 500},
+      {1, 3, 77, 12, 1, 700}, {2, 11, 70, 6, 1, 700},    {3, 22, 56, 30, 1, 700},
+      {4, 3, 77, 1, 1, 700},  {5, 3, 77, 385, 370, 700}, {6, 11, 70, 390, 375, 500},
   };
   for (const auto& r : runs) {
     SCOPED_TRACE("seed " + std::to_string(r.seed));
@@ -195,7 +199,8 @@ TEST(EditProperty, RandomEditingKeepsTheWordsInOrder) {
       p.topLine = r.topLine;
     });
     EXPECT_EQ(d.failure, "");
-    EXPECT_EQ(d.done, r.steps) << d.lastOp << " count " << e.p().lineCount << " row " << e.p().cursorRow << " col " << e.p().cursorCol << " screen25 " << e.h.rowText(25);
+    EXPECT_EQ(d.done, r.steps) << d.lastOp << " count " << e.p().lineCount << " row " << e.p().cursorRow
+                               << " col " << e.p().cursorCol << " screen25 " << e.h.rowText(25);
     if (r.startLines > 380) {
       EXPECT_GE(d.maxCount, MaxLines - 1);
     }

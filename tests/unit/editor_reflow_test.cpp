@@ -31,7 +31,10 @@ TEST(ReflowOfALongLine, EveryWordStaysAndNoLineKeepsSpareMemory) {
     std::vector<std::string> leading;  // the words the keys add in front
   } cases[] = {
       {"Del at the end of the line above", "<End><Del>", "Dear Ann,", {}},
-      {"a character inserted into a full line above", "<Ins>X", std::string(70, 'a') + " " + std::string(4, 'b'), {"X"}},
+      {"a character inserted into a full line above",
+       "<Ins>X",
+       std::string(70, 'a') + " " + std::string(4, 'b'),
+       {"X"}},
   };
   for (const Case& c : cases) {
     Harness h;

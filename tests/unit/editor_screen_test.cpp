@@ -143,9 +143,9 @@ TEST(EditorScreen, CursorShapeFollowsInsertModeAndTheLineEnd) {
     const char* keys;
     std::pair<int, int> shape;
   } cases[] = {
-      {0, "", {5, 6}},         // overwrite over text
-      {-1, "", {4, 7}},        // insert over text: thick
-      {-1, "<End>", {5, 6}},   // insert at the line's end: thin
+      {0, "", {5, 6}},                                             // overwrite over text
+      {-1, "", {4, 7}},                                            // insert over text: thick
+      {-1, "<End>", {5, 6}},                                       // insert at the line's end: thin
       {-1, "<Right><Right><Right><Right><Right><Right>", {5, 6}},  // moved onto the end
   };
   for (const auto& c : cases) {

@@ -39,8 +39,8 @@ TEST(LineInfo, CompletePagesOfFiftySixLines) {
     std::string seen;
     h.probeOnF9([&] { seen = h.row(25); });
     h.edit(numberedLines(c.lines), "<A-c><F9>");
-    EXPECT_EQ(seen, padded("     Editing line 1 of a total of " + std::to_string(c.lines) + " lines.  There are " +
-                           std::to_string(c.pages) + " complete pages.   "))
+    EXPECT_EQ(seen, padded("     Editing line 1 of a total of " + std::to_string(c.lines) +
+                           " lines.  There are " + std::to_string(c.pages) + " complete pages.   "))
         << c.lines;
   }
 }
@@ -103,8 +103,8 @@ TEST(LineInfoBeyondTheLimit, LongFileNamesStayOnRow25) {
   } cases[] = {
       {"A:LETTERS.TXT1", "On line 393 of 392 lines in A:LETTERS.TXT1         No more lines may be entered."},
       // A longer name takes blanks out of the gap, down to two ...
-      {"C:\\DOCS\\LETTER.TXT",
-       "On line 393 of 392 lines in C:\\DOCS\\LETTER.TXT" + std::string(5, ' ') + "No more lines may be entered."},
+      {"C:\\DOCS\\LETTER.TXT", "On line 393 of 392 lines in C:\\DOCS\\LETTER.TXT" + std::string(5, ' ') +
+                                   "No more lines may be entered."},
       // ... and beyond that keeps its end.
       {"C:\\DOCUMENTS\\LETTERS\\JANUARY.TXT",
        "On line 393 of 392 lines in ...ETTERS\\JANUARY.TXT  No more lines may be entered."},

@@ -114,7 +114,8 @@ TEST(EditWrap, InTheMiddleTheLinesBelowMoveDown) {
   const size_t cut = full.rfind(' ');
   EditCase e;
   e.run({"first", full, "third", "fourth"}, "<@3,78>x");
-  EXPECT_EQ(e.doc(), (std::vector<std::string>{"first", full.substr(0, cut), full.substr(cut + 1) + "x", "third", "fourth"}));
+  EXPECT_EQ(e.doc(), (std::vector<std::string>{"first", full.substr(0, cut), full.substr(cut + 1) + "x",
+                                               "third", "fourth"}));
   EXPECT_EQ(e.h.rowText(5), "  third");
   EXPECT_EQ(e.h.rowText(6), "  fourth");
   EXPECT_EQ(e.cursor(), std::make_pair(4, 3 + static_cast<int>(e.line(3).size())));
@@ -143,7 +144,8 @@ TEST(EditWrap, OnRow24TheTextScrollsUp) {
 }
 
 TEST(EditTab, StopsInOverwriteMode) {
-  const std::pair<int, int> moves[] = {{3, 7}, {4, 7}, {6, 7}, {7, 11}, {71, 75}, {74, 75}, {75, 75}, {78, 78}};
+  const std::pair<int, int> moves[] = {{3, 7},   {4, 7},   {6, 7},   {7, 11},
+                                       {71, 75}, {74, 75}, {75, 75}, {78, 78}};
   for (auto [from, to] : moves) {
     SCOPED_TRACE(from);
     EditCase e;
@@ -181,7 +183,8 @@ TEST(EditTab, InsertMode) {
 }
 
 TEST(EditInsertFullLine, CharacterAndBlankPushWordsDownUntilALineFits) {
-  const std::vector<std::string> before = {fullLine(75, 'a'), fullLine(75, 'b', 1), fullLine(75, 'c', 2), "short d"};
+  const std::vector<std::string> before = {fullLine(75, 'a'), fullLine(75, 'b', 1), fullLine(75, 'c', 2),
+                                           "short d"};
   const auto words = wordsOf(before);
   // The cursor on the first letter of the second word of line 1.
   const int col = 3 + static_cast<int>(before[0].find(' ')) + 1;
@@ -246,7 +249,8 @@ TEST(EditInsertFullLine, TypingAtTheEndOfAFullLineKeepsTheWordsInOrder) {
   const size_t cut = full.rfind(' ');
   EditCase e;
   e.run({full, "next line"}, "<@2,78>xyz", [](Program& p) { p.insertMode = -1; });
-  EXPECT_EQ(e.doc(), (std::vector<std::string>{full.substr(0, cut), full.substr(cut + 1) + "xyz", "next line"}));
+  EXPECT_EQ(e.doc(),
+            (std::vector<std::string>{full.substr(0, cut), full.substr(cut + 1) + "xyz", "next line"}));
   EXPECT_EQ(e.cursor(), std::make_pair(3, 3 + static_cast<int>(e.line(2).size())));
   EXPECT_EQ(e.p().insertMode, 0);
 }

@@ -18,7 +18,8 @@ const std::string kEnvelope = "         Envelope will be ejected after you press
 
 std::vector<std::string> filesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -263,8 +264,8 @@ TEST(FilesErrorTrap, AKeyPressedWhileSavingDoesNotHideTheFailure) {
   std::vector<Shown> shown;
   recordShown(h, shown);
   h.type("<F2>");
-  h.type("x", 500);     // while SAVING shows
-  h.type("y", 60000);   // a minute into the message
+  h.type("x", 500);    // while SAVING shows
+  h.type("y", 60000);  // a minute into the message
   h.runFrom([&h] {
     h.setDocument(std::vector<std::string>(300, std::string(70, 'z')));
     h.p.fileName = U"A:DOC.TXT";
@@ -325,11 +326,14 @@ TEST(FilesErrorTrap, UnnamedSaveFailuresAreSaidAndNothingIsWritten) {
     std::function<void(Harness&)> arrange;
     std::string keys = "<F10>";  // a picture of the message
   } cases[] = {
-      {"missing folder", "C:\\NOPE\\X.TXT", "     Not saved.  Path not found: C:\\NOPE\\X.TXT", [](Harness&) {}},
+      {"missing folder", "C:\\NOPE\\X.TXT", "     Not saved.  Path not found: C:\\NOPE\\X.TXT",
+       [](Harness&) {}},
       {"folder as file", "SUB", "     Not saved.  That is a folder, not a file: SUB",
        [](Harness& h) { std::filesystem::create_directory(h.drive('C') / "SUB"); }},
       {"permission", "X.TXT", "     Not saved.  Permission denied: X.TXT",
-       [](Harness& h) { h.disk.openFault = [](const std::filesystem::path&) { return err::PermissionDenied; }; }},
+       [](Harness& h) {
+         h.disk.openFault = [](const std::filesystem::path&) { return err::PermissionDenied; };
+       }},
       {"I/O error part-way", "X.TXT", "     Not saved.  Disk read/write error: X.TXT",
        [](Harness& h) { h.disk.writeFault = [](size_t n) { return n > 0 ? err::DeviceIO : 0; }; },
        "<F10><F10>"},  // the SAVING line first
@@ -366,7 +370,9 @@ TEST(FilesErrorTrap, AnUnreadableFileLeavesNoDocumentAndNoName) {
     std::function<void(Harness&)> arrange;
   } cases[] = {
       {"permission", "     Not loaded.  Permission denied: IN.TXT",
-       [](Harness& h) { h.disk.openFault = [](const std::filesystem::path&) { return err::PermissionDenied; }; }},
+       [](Harness& h) {
+         h.disk.openFault = [](const std::filesystem::path&) { return err::PermissionDenied; };
+       }},
       {"I/O error part-way", "     Not loaded.  Disk read/write error: IN.TXT",
        [](Harness& h) { h.disk.readFault = [](size_t n) { return n > 20 ? err::DeviceIO : 0; }; }},
   };

@@ -29,7 +29,8 @@ struct FormCase {
 const FormCase kForms[] = {
     {"code page 437, CR LF", "Caf\x82 \xCD\xCD ok\r\nsecond line\r\nthird\r\n", Enc::Cp437,
      "Caf\x82 \xCD\xCD ok\r\nsecond line end\r\nthird\r\n"},
-    {"UTF-8, LF", "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cok\xE2\x80\x9D 5 \xE2\x82\xAC\nsecond line\nthird\n", Enc::Utf8,
+    {"UTF-8, LF", "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cok\xE2\x80\x9D 5 \xE2\x82\xAC\nsecond line\nthird\n",
+     Enc::Utf8,
      "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cok\xE2\x80\x9D 5 \xE2\x82\xAC\nsecond line end\nthird\n"},
     {"UTF-8, CR LF", "na\xC3\xAFve\r\nsecond line\r\nthird\r\n", Enc::Utf8,
      "na\xC3\xAFve\r\nsecond line end\r\nthird\r\n"},
@@ -39,14 +40,15 @@ const FormCase kForms[] = {
     {"invalid UTF-8 read as code page 437", "Caf\xE9 x\x82\nsecond line\nthird\n", Enc::Cp437,
      "Caf\xE9 x\x82\nsecond line end\nthird\n"},
     {"ASCII only, LF", "plain\nsecond line\nthird\n", Enc::Utf8, "plain\nsecond line end\nthird\n"},
-    {"ASCII only, CR LF", "plain\r\nsecond line\r\nthird\r\n", Enc::Cp437, "plain\r\nsecond line end\r\nthird\r\n"},
+    {"ASCII only, CR LF", "plain\r\nsecond line\r\nthird\r\n", Enc::Cp437,
+     "plain\r\nsecond line end\r\nthird\r\n"},
     {"UTF-8 not in NFC", "Cafe\xCC\x81 au lait\nsecond line\nthird\n", Enc::Utf8,
      "Cafe\xCC\x81 au lait\nsecond line end\nthird\n"},
     {"a line whose NFC is another line's text", "\xCA\xB9=\nsecond line\n\xCD\xB4=\n", Enc::Utf8,
      "\xCA\xB9=\nsecond line end\n\xCD\xB4=\n"},
-    {"the Kelvin sign and a K", "K\nsecond line\n\xE2\x84\xAA\n", Enc::Utf8, "K\nsecond line end\n\xE2\x84\xAA\n"},
-    {"a CR inside a line of an LF file", "ab\nsecond line\nc\rd\n", Enc::Utf8,
-     "ab\nsecond line end\nc\rd\n"},
+    {"the Kelvin sign and a K", "K\nsecond line\n\xE2\x84\xAA\n", Enc::Utf8,
+     "K\nsecond line end\n\xE2\x84\xAA\n"},
+    {"a CR inside a line of an LF file", "ab\nsecond line\nc\rd\n", Enc::Utf8, "ab\nsecond line end\nc\rd\n"},
     {"ended by a Ctrl-Z", "one\r\nsecond line\r\n\x1a", Enc::Cp437, "one\r\nsecond line end\r\n\x1a"},
     {"tabs and a BOM", "\xEF\xBB\xBFtab\there\nsecond line\nthird\n", Enc::Utf8,
      "\xEF\xBB\xBFtab\there\nsecond line end\nthird\n"},
@@ -81,7 +83,10 @@ TEST(FileForms, UnicodeTextShowsAsItsCharacters) {
 TEST(FileForms, WhatTheScreenCannotShowInOneCellIsKeptAndShownAsAPlaceholder) {
   Harness h;
   // A wide character, a combining mark with nothing to combine with, a tab.
-  const std::string bytes = "a\xE6\xBC\xA2" "b\xCC\x81" "c\td\n";
+  const std::string bytes =
+      "a\xE6\xBC\xA2"
+      "b\xCC\x81"
+      "c\td\n";
   load(h, bytes, "<F2>");
   EXPECT_EQ(h.p.lines[1], U"a\u6F22b\u0301c\td");
   EXPECT_EQ(h.p.lineLength[1], 7);
@@ -150,9 +155,9 @@ TEST(FileForms, QuilpenFileFormatNamesTheFormOfNewFiles) {
     const char* lineEnd;
     bool complaint;
   } cases[] = {
-      {nullptr, Enc::Cp437, "\r\n", false},     {"cp437-crlf", Enc::Cp437, "\r\n", false},
-      {"utf8-lf", Enc::Utf8, "\n", false},      {"utf8-crlf", Enc::Utf8, "\r\n", false},
-      {"cp437-lf", Enc::Cp437, "\n", false},    {"UTF8-LF", Enc::Cp437, "\r\n", true},
+      {nullptr, Enc::Cp437, "\r\n", false},  {"cp437-crlf", Enc::Cp437, "\r\n", false},
+      {"utf8-lf", Enc::Utf8, "\n", false},   {"utf8-crlf", Enc::Utf8, "\r\n", false},
+      {"cp437-lf", Enc::Cp437, "\n", false}, {"UTF8-LF", Enc::Cp437, "\r\n", true},
       {"latin1", Enc::Cp437, "\r\n", true},
   };
   for (const Case& c : cases) {
@@ -211,7 +216,8 @@ TEST(FileForms, FileNamesAreTheSystemsOwnCharacters) {
   g.type("3C<Enter>");
   g.run();
   bool listed = false;
-  for (int r = 1; r <= 24; ++r) listed = listed || g.row(r).find("na\xC3\xAFve \xE2\x80\x94 notes.txt") != std::string::npos;
+  for (int r = 1; r <= 24; ++r)
+    listed = listed || g.row(r).find("na\xC3\xAFve \xE2\x80\x94 notes.txt") != std::string::npos;
   EXPECT_TRUE(listed);
 }
 
@@ -229,7 +235,8 @@ TEST(FileForms, AFileCutAt392LinesIsSaidToBeSoOnceShown) {
   load(h, numbered(500), "<F10>");
   ASSERT_EQ(h.shots.size(), 1u);
   EXPECT_EQ(h.shots[0].rowText(25), "    Only the first 392 lines of IN.TXT were read.");
-  EXPECT_EQ(h.shots[0].rowText(2).find("line 1"), static_cast<size_t>(h.p.leftMargin - 1)) << "the document shows";
+  EXPECT_EQ(h.shots[0].rowText(2).find("line 1"), static_cast<size_t>(h.p.leftMargin - 1))
+      << "the document shows";
   EXPECT_EQ(h.p.lineCount, 392);
   EXPECT_EQ(h.rowText(25), "  " + toUtf8(h.p.keyLine));
 }
@@ -261,7 +268,8 @@ TEST(FileForms, SavingOverACutFileAsksFirst) {
     h.snapOnF10();
     load(h, file, "<Down><F2><F10>nx");
     ASSERT_EQ(h.shots.size(), 1u);
-    EXPECT_EQ(h.shots[0].rowText(25), "IN.TXT holds more than these 392 lines. Replace it and lose the rest Y/N ?");
+    EXPECT_EQ(h.shots[0].rowText(25),
+              "IN.TXT holds more than these 392 lines. Replace it and lose the rest Y/N ?");
     EXPECT_EQ(h.shots[0].fg[25][1], 14);
     EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), file);
     EXPECT_EQ(h.line(2), "xine 2") << "the key after N is typed where the cursor was";

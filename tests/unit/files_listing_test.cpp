@@ -6,7 +6,8 @@ namespace {
 
 // A UTF-8 row text blank-filled to the 80 columns of a screen row.
 const std::string kPrompt = "         Type and <ENTER>  A   B   C  or  D  for Directory desired > ";
-const std::string kPressAnyKey = "                     Press any key when ready to continue.                     ";
+const std::string kPressAnyKey =
+    "                     Press any key when ready to continue.                     ";
 
 TEST(FilesListing, PromptRows) {
   Harness h;
@@ -18,7 +19,8 @@ TEST(FilesListing, PromptRows) {
   EXPECT_EQ(h.fg(10, 17), 11);
   EXPECT_EQ(h.fg(11, 10), 14);
   EXPECT_EQ(h.fg(12, 18), 11);
-  for (int r : {1, 2, 8, 9, 13, 25}) EXPECT_EQ(h.rowText(r), "") << "row " << r << ": the main menu was cleared";
+  for (int r : {1, 2, 8, 9, 13, 25})
+    EXPECT_EQ(h.rowText(r), "") << "row " << r << ": the main menu was cleared";
   EXPECT_EQ(h.cursorRow(), 11);
   EXPECT_EQ(h.cursorCol(), 70);
 }

@@ -111,7 +111,10 @@ TEST(FilesLoad, LineEndsAndTheEndOfFileMark) {
       {"no end on the last line", "only", {"only"}},
       {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}},
       {"Ctrl-Z alone on a line", "a\r\n\x1a", {"a"}},
-      {"Ctrl-Z first", "\x1a" "after\r\n", {}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "after\r\n",
+       {}},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -125,10 +128,14 @@ TEST(FilesLoad, LineEndsAndTheEndOfFileMark) {
 
 TEST(FilesLoad, NulAndControlBytesAreKeptAsBytes) {
   Harness h;
-  load(h, std::string("a\0b\x01\x1b" "c\r\n", 8));
+  load(h, std::string("a\0b\x01\x1b"
+                      "c\r\n",
+                      8));
   // Each byte is its own code page 437 character: NUL, the smiling face
   // (1) and the left arrow (27).
-  EXPECT_EQ(h.p.lines[1], std::u32string(U"a\0b\u263A\u2190" "c", 6));
+  EXPECT_EQ(h.p.lines[1], std::u32string(U"a\0b\u263A\u2190"
+                                         "c",
+                                         6));
 }
 
 TEST(FilesLoad, TrailingBlanksStayButDoNotCountTowardsTheMargins) {

@@ -24,7 +24,8 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 
 // F2 from the editor with `lines` as the document, saved as `name`; a picture
 // of row 25 is taken whenever a message waits.
-std::vector<std::string> saveFrom(Harness& h, const std::vector<std::string>& lines, const std::string& name) {
+std::vector<std::string> saveFrom(Harness& h, const std::vector<std::string>& lines,
+                                  const std::string& name) {
   std::vector<std::string> row25;
   h.backend.onPresent = [&row25](const Screen& s) {
     std::string r;
@@ -47,7 +48,7 @@ bool showed(const std::vector<std::string>& row25, const std::string& message) {
 }
 
 ino_t inode(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -230,7 +231,8 @@ TEST(FilesSaveSafety, AFileWithTwoNamesIsWrittenInPlace) {
   EXPECT_EQ(inode(a), before);
   EXPECT_EQ(inode(b), before);
   EXPECT_EQ(fs::hard_link_count(a), 2u);
-  EXPECT_EQ(fs::status(a).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(a).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(filesIn(h.drive('B')), std::vector<std::string>{"SHARED.TXT"});
 }
 
@@ -242,7 +244,8 @@ TEST(FilesSaveSafety, InPlaceOnAFullDiskLeavesTheOldText) {
   struct Mounted {
     fs::path at;
     bool ok;
-    explicit Mounted(const fs::path& d) : at(d), ok(mount("quilpen-test", d.c_str(), "tmpfs", 0, "size=64k") == 0) {}
+    explicit Mounted(const fs::path& d)
+        : at(d), ok(mount("quilpen-test", d.c_str(), "tmpfs", 0, "size=64k") == 0) {}
     ~Mounted() {
       if (ok) umount2(at.c_str(), MNT_DETACH);
     }

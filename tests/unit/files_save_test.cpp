@@ -9,7 +9,8 @@ namespace {
 // A UTF-8 row text blank-filled to the 80 columns of a screen row.
 std::vector<std::string> filesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -61,7 +62,7 @@ TEST(FilesSave, ReplacesAnExistingFileKeepingItsPermissions) {
   chmod(path.c_str(), 0640);
   saveFrom(h, {"new"}, "A:\\LETTER.TXT");
   EXPECT_EQ(h.readFile(path), "new\r\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(filesIn(h.drive('A')), std::vector<std::string>{"LETTER.TXT"});

@@ -57,8 +57,13 @@ TEST(FuzzInvariants, LettersThatArriveWithF2AreInTheFileItSaves) {
     return static_cast<char>(i);
   };
   // 128: a burst run on 30 lines of prose; a byte with bit 7 set is a burst.
-  std::string input = {static_cast<char>(128), static_cast<char>(128 | 0), token("<End>"),
-                       static_cast<char>(128 | 1), token("<Down>"), token("<Ins>"), static_cast<char>(128 | 2)};
+  std::string input = {static_cast<char>(128),
+                       static_cast<char>(128 | 0),
+                       token("<End>"),
+                       static_cast<char>(128 | 1),
+                       token("<Down>"),
+                       token("<Ins>"),
+                       static_cast<char>(128 | 2)};
   fuzz::KeysRun run = fuzz::decodeKeys(reinterpret_cast<const uint8_t*>(input.data()), input.size(), false);
   EXPECT_EQ(fuzz::describeKeys(run), "{QZA<F2>}<End>{QZB<F2>}<Down><Ins>{QZC<F2>}");
   EXPECT_EQ(fuzz::runKeys(run), std::vector<std::string>{});

@@ -34,7 +34,8 @@ TEST(EnvelopeStream, FiveEmptyLines) {
   EXPECT_EQ(h.printerBytes(), envelopeStream({"", "", "", "", ""}));
   EXPECT_EQ(h.printer.jobs, 1);
   int lineEnds = 0;
-  for (size_t at = h.printerBytes().find(CRLF); at != std::string::npos; at = h.printerBytes().find(CRLF, at + 2))
+  for (size_t at = h.printerBytes().find(CRLF); at != std::string::npos;
+       at = h.printerBytes().find(CRLF, at + 2))
     ++lineEnds;
   EXPECT_EQ(lineEnds, 26);
   EXPECT_EQ(h.printerBytes().find('\f'), std::string::npos);
@@ -53,8 +54,9 @@ TEST(EnvelopeStream, LineTooLongForItsTabStartsAPrinterLineOfItsOwn) {
   // Lines: "" (the Enter that ended the wait), 39, 38 and 36 characters, "".
   runEnvelope(h, "<Enter>" + long1 + "<Enter>" + long2 + "<Enter>" + fits + "<Enter><Enter>");
   const std::string tab(43, ' ');
-  EXPECT_EQ(h.printerBytes(), E + "@" + times(CRLF, 13) + std::string(42, ' ') + CRLF + tab + CRLF + long1 + CRLF +
-                                  tab + CRLF + long2 + CRLF + tab + fits + CRLF + tab + CRLF + times(CRLF, 8));
+  EXPECT_EQ(h.printerBytes(), E + "@" + times(CRLF, 13) + std::string(42, ' ') + CRLF + tab + CRLF + long1 +
+                                  CRLF + tab + CRLF + long2 + CRLF + tab + fits + CRLF + tab + CRLF +
+                                  times(CRLF, 8));
 }
 
 TEST(EnvelopeStream, LineThatReachesColumnEightyBreaksThere) {
@@ -62,8 +64,8 @@ TEST(EnvelopeStream, LineThatReachesColumnEightyBreaksThere) {
   Harness h;
   runEnvelope(h, "<Enter>" + text + "<Enter><Enter><Enter><Enter>");
   const std::string tab(43, ' ');
-  EXPECT_EQ(h.printerBytes(), E + "@" + times(CRLF, 13) + std::string(42, ' ') + CRLF + tab + text + CRLF + CRLF +
-                                  times(tab + CRLF, 3) + times(CRLF, 8));
+  EXPECT_EQ(h.printerBytes(), E + "@" + times(CRLF, 13) + std::string(42, ' ') + CRLF + tab + text + CRLF +
+                                  CRLF + times(tab + CRLF, 3) + times(CRLF, 8));
 }
 
 TEST(EnvelopeStream, FirstLineOfThirtyNineDoesNotFitAfterFortyTwoBlanks) {
@@ -82,7 +84,12 @@ TEST(EnvelopeScreen, FrameRulerAndInstructions) {
       "  │                                                                   ┌─────┐ │",
       "  │                                                                   │▓▓▓▓▓│ │",
       "  │                                                                   └─────┘ │",
-      "  │", "  │", "  │", "  │", "  │", "  │",
+      "  │",
+      "  │",
+      "  │",
+      "  │",
+      "  │",
+      "  │",
       "  └───────────────────────────────────────────────────────────────────────────┘",
       "                       ENVELOPE RULER:     L---+----1----+----2----+----3----+R",
       "       Check the envelope position!    Don't type past the right margin `R'",
@@ -148,7 +155,8 @@ TEST(EnvelopeAnswers, NoSaysAllDoneOtherKeysDoNot) {
     const char* answer;
     bool allDone;
   };
-  for (Case c : {Case{"n", true}, Case{"N", true}, Case{"q", false}, Case{"<Enter>", false}, Case{"<Up>", false}}) {
+  for (Case c :
+       {Case{"n", true}, Case{"N", true}, Case{"q", false}, Case{"<Enter>", false}, Case{"<Up>", false}}) {
     Harness h;
     Camera cam;
     runEnvelope(h, std::string("<Enter><Enter><Enter><Enter><Enter>") + c.answer + "<F9>", "", &cam);

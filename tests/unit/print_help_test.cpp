@@ -51,11 +51,12 @@ TEST(HelpScreen, CellForCell) {
     int row, from, to, fg;
   };
   const int paragraphEnd = 9;  // " 3 to 77." is 9 columns of row 14
-  std::vector<Span> spans = {{2, 1, 78, 14},  {14, 1, paragraphEnd, 11}, {14, paragraphEnd + 1, paragraphEnd + 67, 14},
-                             {15, 1, 79, 14}, {16, 1, 79, 14},           {17, 1, 79, 14},
-                             {18, 1, 40, 11}, {18, 41, 41, 15},          {18, 42, 63, 11},
-                             {18, 64, 64, 15}, {18, 65, 80, 11},         {19, 1, 79, 11},
-                             {20, 1, 79, 11}, {21, 1, 80, 14},           {22, 1, 80, 14}};
+  std::vector<Span> spans = {
+      {2, 1, 78, 14},   {14, 1, paragraphEnd, 11}, {14, paragraphEnd + 1, paragraphEnd + 67, 14},
+      {15, 1, 79, 14},  {16, 1, 79, 14},           {17, 1, 79, 14},
+      {18, 1, 40, 11},  {18, 41, 41, 15},          {18, 42, 63, 11},
+      {18, 64, 64, 15}, {18, 65, 80, 11},          {19, 1, 79, 11},
+      {20, 1, 79, 11},  {21, 1, 80, 14},           {22, 1, 80, 14}};
   for (int r = 4; r <= 13; ++r) spans.push_back({r, 1, 79, 11});
   for (const Span& s : spans)
     for (int c = s.from; c <= s.to; ++c) EXPECT_EQ(h.fg(s.row, c), s.fg) << s.row << "," << c;
@@ -197,17 +198,27 @@ TEST(Guide, StreamStructure) {
   EXPECT_EQ(page1[27].find("You may hide your work immediately with F1."), 17u);
 
   auto keys1 = entriesOf({page1.begin() + 30, page1.end() - 1});
-  std::vector<Entry> want1 = {{"CURSOR", 1},      {"PAGE UP and PAGE DOWN", 1},
-                              {"HOME", 1},        {"END", 1},
-                              {"BACKSPACE", 1},   {"DEL", 3},
-                              {"INS", 1},         {"TAB", 1},
-                              {"INS/TAB", 1},     {"SPACE", 2},
-                              {"INS/SPACE", 1},   {"<ENTER>", 3},
-                              {"CTRL + HOME", 1}, {"CTRL + END", 1},
+  std::vector<Entry> want1 = {{"CURSOR", 1},
+                              {"PAGE UP and PAGE DOWN", 1},
+                              {"HOME", 1},
+                              {"END", 1},
+                              {"BACKSPACE", 1},
+                              {"DEL", 3},
+                              {"INS", 1},
+                              {"TAB", 1},
+                              {"INS/TAB", 1},
+                              {"SPACE", 2},
+                              {"INS/SPACE", 1},
+                              {"<ENTER>", 3},
+                              {"CTRL + HOME", 1},
+                              {"CTRL + END", 1},
                               {"CTRL + LEFT ARROW or RIGHT ARROW", 1},
-                              {"ALT + A", 1},     {"ALT + Z", 1},
-                              {"ALT + B", 1},     {"ALT + F", 1},
-                              {"ALT + C", 1},     {"ALT + E", 4}};
+                              {"ALT + A", 1},
+                              {"ALT + Z", 1},
+                              {"ALT + B", 1},
+                              {"ALT + F", 1},
+                              {"ALT + C", 1},
+                              {"ALT + E", 4}};
   ASSERT_EQ(keys1.size(), want1.size());
   for (size_t i = 0; i < want1.size(); ++i) {
     EXPECT_EQ(keys1[i].key, want1[i].key);
@@ -222,8 +233,9 @@ TEST(Guide, StreamStructure) {
     EXPECT_EQ(keys2[i].lines, want2[i].lines) << want2[i].key;
   }
   auto fkeys = entriesOf({page2.begin() + 21, page2.begin() + 50});
-  std::vector<Entry> wantF = {{"F1", 1}, {"F2", 1}, {"F3", 2}, {"F4", 11}, {"F5", 5},
-                              {"F6", 1}, {"F7", 6}, {"F8", 1}, {"F9, F10, F11 and F12 are unassigned in Quilpen.", 1}};
+  std::vector<Entry> wantF = {{"F1", 1},  {"F2", 1}, {"F3", 2},
+                              {"F4", 11}, {"F5", 5}, {"F6", 1},
+                              {"F7", 6},  {"F8", 1}, {"F9, F10, F11 and F12 are unassigned in Quilpen.", 1}};
   ASSERT_EQ(fkeys.size(), wantF.size());
   for (size_t i = 0; i < wantF.size(); ++i) {
     EXPECT_EQ(fkeys[i].key, wantF[i].key);
@@ -235,7 +247,8 @@ TEST(Guide, TitlesTakeSeventyNineColumnsAndDoNotBreak) {
   Harness h;
   printTheGuide(h);
   const std::string& s = h.printerBytes();
-  const std::string titleLine = E + "E" + std::string(27, ' ') + "User's Guide for Quilpen" + std::string(27, ' ') + CRLF;
+  const std::string titleLine =
+      E + "E" + std::string(27, ' ') + "User's Guide for Quilpen" + std::string(27, ' ') + CRLF;
   size_t first = s.find(titleLine);
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(s.find(titleLine, first + 1), std::string::npos);

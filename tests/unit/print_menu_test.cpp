@@ -1,7 +1,7 @@
 // The PRINTER MENU: its screen, the page counts, and the print jobs of its
 // five styles (pitch codes, page breaks, page numbers, the copy prompt).
-#include "print_helpers.h"
 #include "print/Printing.h"
+#include "print_helpers.h"
 
 namespace qp::test {
 namespace {
@@ -16,7 +16,8 @@ std::vector<std::string> numberedLines(int n) {
 }
 
 // Opens the printer menu over a named document and types `keys`.
-void openMenu(Harness& h, const std::vector<std::string>& lines, std::string_view keys, Camera* cam = nullptr) {
+void openMenu(Harness& h, const std::vector<std::string>& lines, std::string_view keys,
+              Camera* cam = nullptr) {
   h.type(keys);
   h.runFrom([&h, lines, cam] {
     if (cam) cam->arm(h);
@@ -99,9 +100,9 @@ TEST(PrinterMenuScreen, CellForCell) {
   struct Span {
     int row, from, to, fg;
   };
-  for (Span s : {Span{2, 1, 80, 14}, Span{3, 1, 78, 7}, Span{4, 1, 56, 11}, Span{4, 57, 78, 14}, Span{5, 1, 64, 11},
-                 Span{6, 1, 62, 11}, Span{7, 1, 20, 11}, Span{7, 21, 37, 14}, Span{8, 1, 75, 7},
-                 Span{10, 1, 78, 14}})
+  for (Span s :
+       {Span{2, 1, 80, 14}, Span{3, 1, 78, 7}, Span{4, 1, 56, 11}, Span{4, 57, 78, 14}, Span{5, 1, 64, 11},
+        Span{6, 1, 62, 11}, Span{7, 1, 20, 11}, Span{7, 21, 37, 14}, Span{8, 1, 75, 7}, Span{10, 1, 78, 14}})
     for (int c = s.from; c <= s.to; ++c) EXPECT_EQ(h.fg(s.row, c), s.fg) << s.row << "," << c;
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(h.bg(r, c), 1) << r << "," << c;
@@ -113,7 +114,8 @@ TEST(PrinterMenuScreen, OtherKeysAreIgnored) {
   Camera cam;
   openMenu(h, {"text"}, "<F9>x8 0<Enter><Esc><Up><F9>", &cam);
   ASSERT_EQ(cam.shots.size(), 2u);
-  EXPECT_EQ(cam.shots[0][2], "                                  PRINTER MENU                                  ");
+  EXPECT_EQ(cam.shots[0][2],
+            "                                  PRINTER MENU                                  ");
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(cam.shots[1][r], cam.shots[0][r]) << r;
   EXPECT_EQ(h.printerBytes(), "");
   EXPECT_EQ(h.p.activity, ActPrinterMenu);
@@ -200,15 +202,16 @@ TEST_P(PrintJobStream, SmallDocument) {
   EXPECT_EQ(h.p.activity, ActPrinterMenu);
 }
 
-const std::string PlainBody = "  " + I5 + "one" + CRLF + "  " + I5 + I4 + "two" + I5 + " x" + I4 + I5 + CRLF + "  " +
-                              I5 + CRLF;
+const std::string PlainBody =
+    "  " + I5 + "one" + CRLF + "  " + I5 + I4 + "two" + I5 + " x" + I4 + I5 + CRLF + "  " + I5 + CRLF;
 INSTANTIATE_TEST_SUITE_P(
     Styles, PrintJobStream,
     ::testing::Values(StyleCase{"1", Pica, PlainBody},
-                      StyleCase{"2", Pica, "  " + I4 + "one" + CRLF + "  " + I4 + "two x" + CRLF + "  " + I4 + CRLF},
+                      StyleCase{"2", Pica,
+                                "  " + I4 + "one" + CRLF + "  " + I4 + "two x" + CRLF + "  " + I4 + CRLF},
                       StyleCase{"3", Pica,
-                                "  " + I5 + "one" + CRLF + CRLF + "  " + I5 + I4 + "two" + I5 + " x" + I4 + I5 + CRLF +
-                                    CRLF + "  " + I5 + CRLF + CRLF},
+                                "  " + I5 + "one" + CRLF + CRLF + "  " + I5 + I4 + "two" + I5 + " x" + I4 +
+                                    I5 + CRLF + CRLF + "  " + I5 + CRLF + CRLF},
                       StyleCase{"4", DoubleSize, PlainBody}, StyleCase{"5", Condensed, PlainBody}),
     [](const auto& info) { return std::string("Choice") + info.param.key; });
 
@@ -298,9 +301,9 @@ TEST(PrintJobPrompts, AnotherCopy) {
     int jobs;
     int activity;
   };
-  for (Case c : {Case{"1n", 1, ActPrinterMenu}, Case{"1nx<Enter>", 1, ActPrinterMenu},
-                 Case{"1ny", 2, ActPrinterMenu}, Case{"1nYy", 3, ActPrinterMenu}, Case{"1nyn", 2, ActMiscMenu},
-                 Case{"1nN", 1, ActMiscMenu}}) {
+  for (Case c :
+       {Case{"1n", 1, ActPrinterMenu}, Case{"1nx<Enter>", 1, ActPrinterMenu}, Case{"1ny", 2, ActPrinterMenu},
+        Case{"1nYy", 3, ActPrinterMenu}, Case{"1nyn", 2, ActMiscMenu}, Case{"1nN", 1, ActMiscMenu}}) {
     Harness h;
     openMenu(h, {"one", "two"}, c.keys);
     EXPECT_EQ(h.printer.jobs, c.jobs) << c.keys;

@@ -56,8 +56,8 @@ TEST(PrinterStream, PitchesOfThePrintStyles) {
                         Case{E + "P\x0f" + E + "W\x01", 42},                     // 8.57 cpi
                         Case{E + "P\x0f", 21},                                   // condensed, 17.14 cpi
                         Case{E + "M", 30},                                       // elite, 12 cpi
-                        Case{E + "W1", 72},                                      // the ASCII form of the parameter
-                        Case{std::string("\x0e"), 72}}) {                        // SO: double width for the line
+                        Case{E + "W1", 72},                // the ASCII form of the parameter
+                        Case{std::string("\x0e"), 72}}) {  // SO: double width for the line
     auto out = interpret(c.codes + "xy");
     ASSERT_EQ(out.pages.size(), 1u);
     ASSERT_EQ(out.pages[0].cells.size(), 2u);
@@ -67,7 +67,8 @@ TEST(PrinterStream, PitchesOfThePrintStyles) {
 }
 
 TEST(PrinterStream, StylesSwitchOnAndOff) {
-  auto out = interpret("a" + E + "4b" + E + "5c" + E + "Ed" + E + "Fe" + E + "W\x01" + "f" + E + "W" + std::string(1, '\0') + "g");
+  auto out = interpret("a" + E + "4b" + E + "5c" + E + "Ed" + E + "Fe" + E + "W\x01" + "f" + E + "W" +
+                       std::string(1, '\0') + "g");
   const auto& c = out.pages.at(0).cells;
   ASSERT_EQ(cellText(out.pages[0]), "abcdefg");
   EXPECT_FALSE(c[0].italic);
@@ -152,14 +153,15 @@ TEST(PrinterStream, UnknownAndDataCommandsAreSkipped) {
   struct Case {
     std::string bytes, text;
   };
-  for (const Case& c : {Case{E + "K\x03" + std::string(1, '\0') + "xyz" + "ok", "ok"},       // bit image, 3 columns
-                        Case{E + "*\x21\x02" + std::string(1, '\0') + "abcdef" + "ok", "ok"},  // 24-pin image
-                        Case{E + "(U\x01" + std::string(1, '\0') + "\x0a" + "ok", "ok"},      // ESC ( with data
-                        Case{E + "D\x04\x08" + std::string(1, '\0') + "ok", "ok"},           // tab stops
-                        Case{E + "x\x01" + E + "t\x01" + E + "6" + "ok", "ok"},
-                        Case{E + "zok", "ok"},                                                 // unknown: its letter only
-                        Case{"ok" + E, "ok"},                                                  // cut short
-                        Case{"ok" + E + "K\xff\xff" + "ab", "ok"}}) {                          // data past the end
+  for (const Case& c :
+       {Case{E + "K\x03" + std::string(1, '\0') + "xyz" + "ok", "ok"},         // bit image, 3 columns
+        Case{E + "*\x21\x02" + std::string(1, '\0') + "abcdef" + "ok", "ok"},  // 24-pin image
+        Case{E + "(U\x01" + std::string(1, '\0') + "\x0a" + "ok", "ok"},       // ESC ( with data
+        Case{E + "D\x04\x08" + std::string(1, '\0') + "ok", "ok"},             // tab stops
+        Case{E + "x\x01" + E + "t\x01" + E + "6" + "ok", "ok"},
+        Case{E + "zok", "ok"},                         // unknown: its letter only
+        Case{"ok" + E, "ok"},                          // cut short
+        Case{"ok" + E + "K\xff\xff" + "ab", "ok"}}) {  // data past the end
     auto out = interpret(c.bytes);
     ASSERT_EQ(out.pages.size(), 1u);
     EXPECT_EQ(cellText(out.pages[0]), c.text);
@@ -207,7 +209,8 @@ TEST(DocumentPages, NoSheetOverflowsOrComesOutBlank) {
   const std::string longLine = "[Bracketed] words " + std::string(53, 'x') + " end";
   auto doc = [&](int n, int longEvery) {
     std::vector<std::string> lines;
-    for (int i = 1; i <= n; ++i) lines.push_back(longEvery && i % longEvery == 0 ? longLine : "line " + std::to_string(i));
+    for (int i = 1; i <= n; ++i)
+      lines.push_back(longEvery && i % longEvery == 0 ? longLine : "line " + std::to_string(i));
     return lines;
   };
   struct Case {
@@ -216,12 +219,12 @@ TEST(DocumentPages, NoSheetOverflowsOrComesOutBlank) {
     int choice;
     size_t sheets;
   };
-  for (const Case& c : std::vector<Case>{
-           {"all long", doc(112, 1), 1, 4},           // 224 printer lines: 56 a sheet
-           {"a few long", doc(56, 11), 1, 2},         // 61 printer lines: one sheet cannot hold them
-           {"double space, long", doc(28, 1), 3, 2},  // three printer lines each: 18 a sheet
-           {"short", doc(56, 0), 1, 1},
-           {"seven pages", doc(392, 0), 1, 7}}) {
+  for (const Case& c :
+       std::vector<Case>{{"all long", doc(112, 1), 1, 4},    // 224 printer lines: 56 a sheet
+                         {"a few long", doc(56, 11), 1, 2},  // 61 printer lines: one sheet cannot hold them
+                         {"double space, long", doc(28, 1), 3, 2},  // three printer lines each: 18 a sheet
+                         {"short", doc(56, 0), 1, 1},
+                         {"seven pages", doc(392, 0), 1, 7}}) {
     Harness h;
     initialise(h.p);
     h.setDocument(c.lines);
@@ -269,7 +272,8 @@ std::vector<Word> wordsOf(const std::string& pdfPath) {
   std::string xml = run("pdftotext -bbox '" + pdfPath + "' - 2>/dev/null");
   std::vector<Word> words;
   int page = 0;
-  std::regex word(R"re(<word xMin="([0-9.]+)" yMin="(-?[0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
+  std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="(-?[0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
   size_t at = 0;
   for (;;) {
     size_t p = xml.find("<page ", at), w = xml.find("<word ", at);
@@ -297,9 +301,10 @@ const Word* find(const std::vector<Word>& words, const std::string& text) {
 std::string fixture() {
   std::string s = E + "@" + E + "2" + E + "CB" + E + "P\x12" + E + "W" + std::string(1, '\0') + "\r";
   s += "  Pica " + E + "4italic" + E + "5 and " + E + "Ebold" + E + "F words\r\n";  // line 1
-  s += E + "W\x01" + "DOUBLE SIZE" + E + "W" + std::string(1, '\0') + "\r\n";           // line 2
-  s += E + "P\x0f" + E + "W\x01" + "Condensed ninechars" + "\x12" + E + "W" + std::string(1, '\0') + "\r\n";  // line 3
-  s += std::string("\xda\xc4\xc4\xbf\r\n\xc0\xc4\xc4\xd9\r\n", 10);                     // lines 4, 5
+  s += E + "W\x01" + "DOUBLE SIZE" + E + "W" + std::string(1, '\0') + "\r\n";       // line 2
+  s += E + "P\x0f" + E + "W\x01" + "Condensed ninechars" + "\x12" + E + "W" + std::string(1, '\0') +
+       "\r\n";                                                       // line 3
+  s += std::string("\xda\xc4\xc4\xbf\r\n\xc0\xc4\xc4\xd9\r\n", 10);  // lines 4, 5
   s += "\fSecond page\r\n\f";
   return s;
 }
@@ -328,15 +333,15 @@ TEST(PdfRender, TextAtItsColumnsAndPages) {
     EXPECT_NEAR(w->yMin, (line - 1) * 12.0 - 2.1, 0.6) << text;
   };
   const double left = pdf::LeftEdge;
-  at("Pica", 1, left + 2 * 7.2, 1);          // 10 cpi: column 3
+  at("Pica", 1, left + 2 * 7.2, 1);  // 10 cpi: column 3
   at("italic", 1, left + 7 * 7.2, 1);
   at("bold", 1, left + 18 * 7.2, 1);
   at("DOUBLE", 1, left, 2);
-  at("SIZE", 1, left + 7 * 14.4, 2);         // 5 cpi
-  at("ninechars", 1, left + 10 * 8.4, 3);    // 8.57 cpi
-  at("┌──┐", 1, left, 4);                    // box characters come back as themselves
+  at("SIZE", 1, left + 7 * 14.4, 2);       // 5 cpi
+  at("ninechars", 1, left + 10 * 8.4, 3);  // 8.57 cpi
+  at("┌──┐", 1, left, 4);                  // box characters come back as themselves
   at("└──┘", 1, left, 5);
-  at("Second", 2, left, 1);                  // after the form feed, at the top of page 2
+  at("Second", 2, left, 1);  // after the form feed, at the top of page 2
   EXPECT_EQ(run("pdfinfo '" + path + "' | grep '^Pages:'"), "Pages:           2\n");
 }
 
@@ -357,7 +362,8 @@ TEST(PdfRender, ItalicAndBoldRunsUseTheirFaces) {
 
 TEST(PdfRender, SameJobSameBytes) {
   TempDir tmp;
-  std::string a = (tmp.path / "a.pdf").string(), b = (tmp.path / "b.pdf").string(), c = (tmp.path / "c.pdf").string();
+  std::string a = (tmp.path / "a.pdf").string(), b = (tmp.path / "b.pdf").string(),
+              c = (tmp.path / "c.pdf").string();
   std::string error;
   ASSERT_TRUE(pdf::renderStreamToPdf(fixture(), a, options(), error)) << error;
   ASSERT_TRUE(pdf::renderStreamToPdf(fixture(), b, options(), error)) << error;

@@ -37,7 +37,10 @@ Ran sh(const std::string& command, const std::string& input, const fs::path& dir
 
 // (A sanitizer build would add its report of suppressed leaks to standard error.)
 const std::string Pdf = std::string("LSAN_OPTIONS=print_suppressions=0 '") + QUILPEN_PDF_BINARY + "'";
-const std::string Job = "\x1b@\x1b" "2\x1b" "CBHello\r\n\f";
+const std::string Job =
+    "\x1b@\x1b"
+    "2\x1b"
+    "CBHello\r\n\f";
 
 TEST(QuilpenPdf, SheetsFollowTheSystemsPaperAndEnvelopesGoLandscape) {
   TempDir tmp;
@@ -51,14 +54,15 @@ TEST(QuilpenPdf, SheetsFollowTheSystemsPaperAndEnvelopesGoLandscape) {
            {"PAPERSIZE=a4", "--paper letter", "612 x 792 pts (letter)"},
            // With no PAPERSIZE, libpaper reads the paper file.
            {"PAPERCONF='" + (tmp.path / "papersize").string() + "'", "", "612 x 792 pts (letter)"},
-           {"PAPERSIZE=a4", "--envelope", "623.622 x 311.811 pts"},      // DL, 220 x 110 mm
-           {"PAPERSIZE=letter", "--envelope", "684 x 297 pts"},           // No. 10, 9.5 x 4.125 in
+           {"PAPERSIZE=a4", "--envelope", "623.622 x 311.811 pts"},  // DL, 220 x 110 mm
+           {"PAPERSIZE=letter", "--envelope", "684 x 297 pts"},      // No. 10, 9.5 x 4.125 in
        }) {
     Ran r = sh("env -u PAPERSIZE " + c.env + " " + Pdf + " " + c.args + " - job.pdf", Job, tmp.path);
     ASSERT_EQ(r.status, 0) << c.env << " " << c.args << ": " << r.err;
     Ran info = sh("pdfinfo job.pdf", "", tmp.path);
     EXPECT_NE(info.out.find("Page size:       " + c.size + "\n"), std::string::npos)
-        << c.env << " " << c.args << "\n" << info.out;
+        << c.env << " " << c.args << "\n"
+        << info.out;
   }
 }
 
@@ -99,7 +103,8 @@ TEST(QuilpenPdf, ArgumentsAndFailuresAreSaidWithTheirExitStatus) {
            {"folder out.pdf", "", 1, "cannot read folder: Is a directory"},
            {"missing.prn out.pdf", "", 1, "cannot read missing.prn: No such file or directory"},
            {"- /dev/full", Job, 1, "cannot write /dev/full: No space left on device"},
-           {"- out.pdf", overprinted, 3, "the PDF stops at page 1: the job has more than 100000 characters on page 1"},
+           {"- out.pdf", overprinted, 3,
+            "the PDF stops at page 1: the job has more than 100000 characters on page 1"},
        }) {
     Ran r = sh(Pdf + " " + c.args, c.input, tmp.path);
     EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
@@ -113,7 +118,8 @@ TEST(QuilpenPdf, ArgumentsAndFailuresAreSaidWithTheirExitStatus) {
     }
   }
   struct stat st {};
-  EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) << "a device it could not write is left alone";
+  EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode))
+      << "a device it could not write is left alone";
   Ran piped = sh(Pdf + " - -", Job, tmp.path);
   EXPECT_EQ(piped.out.substr(0, 5), "%PDF-");
   EXPECT_FALSE(fs::exists(tmp.path / "-")) << "- is standard output, not a file";

@@ -258,17 +258,15 @@ TEST(Traps, F1IsArmedOnlyFromTheFirstMainMenuEntry) {
 TEST(Traps, F2ToF8AreArmedOnEveryMainMenuPass) {
   Harness h;
   h.type("<F7>");
-  h.runFrom([&] {
-    mainMenu(h.p);
-  });
+  h.runFrom([&] { mainMenu(h.p); });
   EXPECT_EQ(h.p.activity, ActMiscMenu);  // F7 acted at the main menu
 }
 
 struct EditSetupCase {
   int lines;
-  int rowsDrawn;      // rows 2..rowsDrawn+1 hold text
-  int cursorRow;      // where the editor starts on its first entry... (row 2)
-  int currentLine;    // as the set-up hands over
+  int rowsDrawn;    // rows 2..rowsDrawn+1 hold text
+  int cursorRow;    // where the editor starts on its first entry... (row 2)
+  int currentLine;  // as the set-up hands over
 };
 
 TEST(EditSetup, DrawsTheDocumentAndHandsOverToTheEditor) {

@@ -26,14 +26,18 @@ struct Cap {
 };
 
 const Cap kCaps[] = {
-    {"kf1", Key::ext(scan::F1)},     {"kf2", Key::ext(scan::F2)},       {"kf3", Key::ext(scan::F3)},
-    {"kf4", Key::ext(scan::F4)},     {"kf5", Key::ext(scan::F5)},       {"kf6", Key::ext(scan::F6)},
-    {"kf7", Key::ext(scan::F7)},     {"kf8", Key::ext(scan::F8)},       {"kf9", Key::ext(scan::F9)},
-    {"kf10", Key::ext(scan::F10)},   {"kcuu1", Key::ext(scan::Up)},     {"kcud1", Key::ext(scan::Down)},
-    {"kcub1", Key::ext(scan::Left)}, {"kcuf1", Key::ext(scan::Right)},  {"khome", Key::ext(scan::Home)},
-    {"kend", Key::ext(scan::End)},   {"kpp", Key::ext(scan::PgUp)},     {"knp", Key::ext(scan::PgDn)},
-    {"kich1", Key::ext(scan::Ins)},  {"kdch1", Key::ext(scan::Del)},    {"kHOM5", Key::ext(scan::CtrlHome)},
-    {"kEND5", Key::ext(scan::CtrlEnd)}, {"kLFT5", Key::ext(scan::CtrlLeft)}, {"kRIT5", Key::ext(scan::CtrlRight)},
+    {"kf1", Key::ext(scan::F1)},         {"kf2", Key::ext(scan::F2)},
+    {"kf3", Key::ext(scan::F3)},         {"kf4", Key::ext(scan::F4)},
+    {"kf5", Key::ext(scan::F5)},         {"kf6", Key::ext(scan::F6)},
+    {"kf7", Key::ext(scan::F7)},         {"kf8", Key::ext(scan::F8)},
+    {"kf9", Key::ext(scan::F9)},         {"kf10", Key::ext(scan::F10)},
+    {"kcuu1", Key::ext(scan::Up)},       {"kcud1", Key::ext(scan::Down)},
+    {"kcub1", Key::ext(scan::Left)},     {"kcuf1", Key::ext(scan::Right)},
+    {"khome", Key::ext(scan::Home)},     {"kend", Key::ext(scan::End)},
+    {"kpp", Key::ext(scan::PgUp)},       {"knp", Key::ext(scan::PgDn)},
+    {"kich1", Key::ext(scan::Ins)},      {"kdch1", Key::ext(scan::Del)},
+    {"kHOM5", Key::ext(scan::CtrlHome)}, {"kEND5", Key::ext(scan::CtrlEnd)},
+    {"kLFT5", Key::ext(scan::CtrlLeft)}, {"kRIT5", Key::ext(scan::CtrlRight)},
 };
 
 class TerminalKeysOf : public ::testing::TestWithParam<const char*> {
@@ -61,7 +65,8 @@ TEST_P(TerminalKeysOf, EveryKeyTheDescriptionNamesWholeOrInPieces) {
     EXPECT_EQ(used, bytes.size()) << c.name;
     // Split after every byte: the first part waits for the rest.
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
-      EXPECT_EQ(decodeAll(keys, bytes.substr(0, cut), false, &used), std::vector<Key>{}) << c.name << " cut " << cut;
+      EXPECT_EQ(decodeAll(keys, bytes.substr(0, cut), false, &used), std::vector<Key>{})
+          << c.name << " cut " << cut;
       EXPECT_EQ(used, 0u) << c.name << " cut " << cut;
     }
     // Amid typed text, in the order typed.
@@ -81,26 +86,32 @@ TEST_P(TerminalKeysOf, UsualSequencesEscAltTextAndTheUnknown) {
     size_t used;
   };
   const std::vector<Case> cases = {
-      {"\033[1;5D\033[1;5C\033[1;5H\033[1;5F", false,
-       {Key::ext(scan::CtrlLeft), Key::ext(scan::CtrlRight), Key::ext(scan::CtrlHome), Key::ext(scan::CtrlEnd)}, 24},
-      {"\033[1~\033[4~\033[5~\033[6~\033[2~\033[3~", false,
-       {Key::ext(scan::Home), Key::ext(scan::End), Key::ext(scan::PgUp), Key::ext(scan::PgDn), Key::ext(scan::Ins),
-        Key::ext(scan::Del)},
+      {"\033[1;5D\033[1;5C\033[1;5H\033[1;5F",
+       false,
+       {Key::ext(scan::CtrlLeft), Key::ext(scan::CtrlRight), Key::ext(scan::CtrlHome),
+        Key::ext(scan::CtrlEnd)},
+       24},
+      {"\033[1~\033[4~\033[5~\033[6~\033[2~\033[3~",
+       false,
+       {Key::ext(scan::Home), Key::ext(scan::End), Key::ext(scan::PgUp), Key::ext(scan::PgDn),
+        Key::ext(scan::Ins), Key::ext(scan::Del)},
        24},
       {"\033[18~\033OQ", false, {Key::ext(scan::F7), Key::ext(scan::F2)}, 8},
-      {"\033", false, {}, 0},                       // Esc may begin a key: wait
-      {"\033", true, {Key::ch(27)}, 1},             // nothing came: Esc alone
+      {"\033", false, {}, 0},            // Esc may begin a key: wait
+      {"\033", true, {Key::ch(27)}, 1},  // nothing came: Esc alone
       {"\033c", false, {Key::ext(scan::AltLetter['c' - 'a'])}, 2},
       {"\033S", false, {Key::ext(scan::AltLetter['s' - 'a'])}, 2},
       {"\033O", true, {Key::ext(scan::AltLetter['o' - 'a'])}, 2},
       {"\033\033c", false, {Key::ch(27), Key::ext(scan::AltLetter['c' - 'a'])}, 3},
       {"\0331", false, {Key::ch(27), Key::ch(U'1')}, 2},
-      {"\033[1;2A|", false, {Key::ch(U'|')}, 7},     // Shift+Up: no PC key, and none of it typed
+      {"\033[1;2A|", false, {Key::ch(U'|')}, 7},  // Shift+Up: no PC key, and none of it typed
       {"\033[200~", false, {}, 6},
       {"\x7f\x08\r\t", false, {Key::ch(8), Key::ch(8), Key::ch(13), Key::ch(9)}, 4},
-      {"caf\xC3\xA9 \xE2\x82\xAC", false, {Key::ch(U'c'), Key::ch(U'a'), Key::ch(U'f'), Key::ch(U'é'), Key::ch(U' '),
-                                            Key::ch(U'€')}, 9},
-      {"a\xC3", false, {Key::ch(U'a')}, 1},          // the rest of é is on its way
+      {"caf\xC3\xA9 \xE2\x82\xAC",
+       false,
+       {Key::ch(U'c'), Key::ch(U'a'), Key::ch(U'f'), Key::ch(U'é'), Key::ch(U' '), Key::ch(U'€')},
+       9},
+      {"a\xC3", false, {Key::ch(U'a')}, 1},                      // the rest of é is on its way
       {"\xFFz\xC3(", false, {Key::ch(U'z'), Key::ch(U'(')}, 4},  // broken UTF-8 is dropped
   };
   for (const Case& c : cases) {
@@ -111,8 +122,8 @@ TEST_P(TerminalKeysOf, UsualSequencesEscAltTextAndTheUnknown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysOf,
-                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color", "linux", "rxvt",
-                                           "vt220"),
+                         ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color", "linux",
+                                           "rxvt", "vt220"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& ch : n)
