@@ -6,7 +6,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all program run test unit e2e deps configure install uninstall clean asan bench fuzz
+.PHONY: all program run test unit e2e deps configure install uninstall clean asan bench fuzz tidy format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -66,3 +66,12 @@ uninstall:
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
+
+# The checks of .clang-tidy over the program's own sources, and the layout
+# of .clang-format over every source (the tree is kept formatted by it).
+PROGRAM_SOURCES = $(shell git ls-files '*.cpp' | grep -v -e '^tests/' -e '^bench/')
+tidy: all
+	clang-tidy -p $(BUILD) --quiet $(PROGRAM_SOURCES)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
