@@ -19,18 +19,18 @@ constexpr std::string_view Condensed = "\x1bP\x0f\x1bW\x01"sv;   // double width
 constexpr std::string_view DoubleSize = "\x1bP\x12\x1bW\x01"sv;  // 5 cpi
 
 const PrintStyle Styles[5] = {
-    {"", Pica, 56, 1, 80},          // 1. PICA
-    {"ITAL", Pica, 56, 1, 80},      // 2. ALL text in ITALICS.
-    {"DblSpace", Pica, 28, 2, 80},  // 3. DOUBLE SPACE PICA
-    {"", DoubleSize, 32, 1, 40},    // 4. DOUBLE SIZE
-    {"", Condensed, 56, 1, 68},     // 5. 8.5 CPI
+    {"", Pica, LinesPerPage, 1, 80},              // 1. PICA
+    {"ITAL", Pica, LinesPerPage, 1, 80},          // 2. ALL text in ITALICS.
+    {"DblSpace", Pica, LinesPerPage / 2, 2, 80},  // 3. DOUBLE SPACE PICA
+    {"", DoubleSize, 32, 1, 40},                  // 4. DOUBLE SIZE
+    {"", Condensed, LinesPerPage, 1, 68},         // 5. 8.5 CPI
 };
 
 // A page of 66 lines (11 inches at 6 lines an inch): three empty lines at
 // the top, up to 56 printer lines of text, and, when pages are numbered, an
 // empty line and the number below them.
 constexpr int TopLines = 3;
-constexpr int BodyLines = 56;
+constexpr int BodyLines = LinesPerPage;
 
 }  // namespace
 

@@ -34,9 +34,9 @@ void drawMenu(Program& p) {
   at(7, 1, 11, "      4. DOUBLE SIZE");
   at(7, 21, 14, " (Set L=3 & R=37)");
   at(8, 1, 7, "    FILE Prints:");
-  writePageCount(con, p.lineCount, 56);
+  writePageCount(con, p.lineCount, LinesPerPage);
   con.write(" SINGLE SPACE, ");
-  writePageCount(con, p.lineCount, 28);
+  writePageCount(con, p.lineCount, LinesPerPage / 2);
   con.write(" DOUBLE SPACE, or ");
   writePageCount(con, p.lineCount, 32);
   con.write(" DOUBLE SIZE page(s).");
