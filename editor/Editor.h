@@ -29,6 +29,9 @@ void drawKeyLegend(Program& p);
 // shown or not, and the text viewport set again.
 void putBackKeyLegend(Program& p, bool cursorVisible = false);
 void redrawScreen(Program& p);
+// A notice on row 25 in colour 11, from column 1, over a blanked row; the
+// viewport is left on row 25.
+void writeNoticeRow(Program& p, std::u32string_view text);
 void showNotice(Program& p, std::u32string_view text, int seconds);
 void showInsertCursor(Program& p);
 // A line's text on its row from column L, cut at column 80 when too long.

@@ -68,7 +68,7 @@ void redrawScreen(Program& p) {
   con.setViewport(EditTop, EditBottom);
 }
 
-void showNotice(Program& p, std::u32string_view text, int seconds) {
+void writeNoticeRow(Program& p, std::u32string_view text) {
   Console& con = p.con;
   con.setViewport(25, 25);
   con.locate(25, 1, false);
@@ -76,6 +76,11 @@ void showNotice(Program& p, std::u32string_view text, int seconds) {
   con.setColour(11);
   con.locate(25, 1);
   con.write(text);
+}
+
+void showNotice(Program& p, std::u32string_view text, int seconds) {
+  Console& con = p.con;
+  writeNoticeRow(p, text);
   con.wait(seconds);
   con.locate(25, 1, false);
   con.write(p.blankLine);

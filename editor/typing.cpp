@@ -130,12 +130,7 @@ void showCannotStore(Program& p, char32_t k) {
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(k));
   std::u32string text = U"    " + std::u32string(1, k) + U" (" + fromUtf8(code) + U") cannot be kept in a " +
                         fromUtf8(encodingName(p.fileForm)) + U" file.";
-  con.setViewport(25, 25);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  con.setColour(11);
-  con.locate(25, 1);
-  con.write(text);
+  writeNoticeRow(p, text);
   lineLimitTones(p);
   con.wait(2);
   con.setColour(3);
@@ -165,12 +160,7 @@ void showLineLimit(Program& p) {
   const int col = con.cursorColumn();
   const int editRow = p.cursorRow, editCol = p.cursorCol, editTop = p.topLine, editCount = p.lineCount;
 
-  con.setViewport(25, 25);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  con.setColour(11);
-  con.locate(25, 1);
-  con.write("    392 lines are max.  You may change/delete lines or Press F7 for options.  ");
+  writeNoticeRow(p, U"    392 lines are max.  You may change/delete lines or Press F7 for options.  ");
   lineLimitTones(p);
   con.wait(4);
   con.setColour(3);
