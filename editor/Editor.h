@@ -16,6 +16,15 @@ void trimTrailingEmpty(Program& p);
 // Screen column <-> text position under the current left margin.
 inline int textPos(const Program& p, int col) { return col - p.leftMargin + 1; }
 inline int screenCol(const Program& p, int pos) { return p.leftMargin + pos - 1; }
+// The line shown on a text row (2..24) under the current view.
+inline int lineOnRow(const Program& p, int row) { return row + p.topLine - 2; }
+// The screen cursor is the authority on where editing stands: the column is
+// read back from it, and the line is the one on the cursor's row.
+void readPosition(Program& p);
+// Leaves the editor position describing the screen cursor at (row, col), as
+// a handler that returns into the editor's polling must: the line is at
+// least 1 and its lengths are brought up to date.
+void settlePosition(Program& p, int row, int col);
 // Text slices with the console's range rule (a start below 1 or a negative
 // length is error 5). Positions count from 1.
 std::u32string mid(Program& p, const std::u32string& s, int start, int length = -1);

@@ -1,5 +1,6 @@
 // The document's own operations: keeping lineLength, lineEnd and lineCount
-// true to the text, and the text slices every editing operation uses.
+// true to the text, the position read back from the screen cursor, and the
+// text slices every editing operation uses.
 #include "editor/Editor.h"
 
 namespace qp {
@@ -21,6 +22,19 @@ void refreshAllLines(Program& p) {
     p.lineLength[i] = rtrimLength(p.lines[i]);
     p.longestLine = std::max(p.longestLine, p.lineLength[i]);
   }
+}
+
+void readPosition(Program& p) {
+  p.cursorCol = p.con.cursorColumn();
+  p.currentLine = lineOnRow(p, p.cursorRow);
+}
+
+void settlePosition(Program& p, int row, int col) {
+  p.cursorRow = row;
+  p.cursorCol = col;
+  p.textCol = std::max(1, textPos(p, col));
+  p.currentLine = std::max(1, lineOnRow(p, row));
+  refreshLine(p, p.currentLine);
 }
 
 void trimTrailingEmpty(Program& p) {

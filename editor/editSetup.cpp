@@ -33,7 +33,7 @@ void drawAndEdit(Program& p) {
     ++p.currentLine;
   }
   p.cursorRow = std::clamp(p.cursorRow, 2, 24);
-  p.currentLine = p.cursorRow + p.topLine - 2;
+  p.currentLine = lineOnRow(p, p.cursorRow);
   recompute(p, p.currentLine);
   editorEntry(p);
   toMiscMenu(p);

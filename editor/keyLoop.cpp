@@ -19,13 +19,12 @@ void armEditorTraps(Console& con) {
 // is within the line limit, otherwise a full cycle with the line re-derived.
 Next shortOrFull(Program& p) {
   if (p.lineCount <= MaxLines) return Next::Short;
-  p.currentLine = p.cursorRow + p.topLine - 2;
+  p.currentLine = lineOnRow(p, p.cursorRow);
   return Next::Full;
 }
 
 Next unassigned(Program& p) {
-  p.cursorCol = p.con.cursorColumn();
-  p.currentLine = p.cursorRow + p.topLine - 2;
+  readPosition(p);
   if (p.lineCount < p.currentLine) p.lineCount = p.currentLine;
   if (p.currentLine >= MaxLines + 1) return Next::Leave;
   return shortOrFull(p);
@@ -134,7 +133,7 @@ void placeCursorOnEntry(Program& p) {
   // The position now names the line on that row, so the first cycle's line
   // limit test looks at the line the cursor is on, not the caller's row.
   p.cursorRow = row;
-  p.currentLine = row + p.topLine - 2;
+  p.currentLine = lineOnRow(p, row);
   refreshLine(p, p.currentLine);
 }
 
@@ -167,9 +166,8 @@ void beginCycle(Program& p, Next next) {
   } else {
     con.locate(p.cursorRow);
   }
-  p.currentLine = p.cursorRow + p.topLine - 2;
+  readPosition(p);
   p.lineEnd[p.currentLine] = p.lineLength[p.currentLine] + L;
-  p.cursorCol = con.cursorColumn();
   if (p.cursorCol < L) {
     p.cursorCol = L;
     con.locate(std::nullopt, L);
@@ -217,7 +215,7 @@ void editorEntry(Program& p) {
   drawKeyLegend(p);
   con.setViewport(EditTop, EditBottom);
   if (p.cursorRow < 2) p.cursorRow = 2;
-  p.currentLine = p.cursorRow + p.topLine - 2;
+  p.currentLine = lineOnRow(p, p.cursorRow);
   refreshLine(p, p.currentLine);
   placeCursorOnEntry(p);
   p.cursorCol = con.cursorColumn();

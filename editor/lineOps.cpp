@@ -56,16 +56,6 @@ int columnAfter(const Program& p, const std::u32string& text) {
 // The text position under the cursor.
 int cursorPos(const Program& p) { return std::max(1, textPos(p, p.cursorCol)); }
 
-// Leaves the editor position describing the screen cursor, as a handler that
-// returns into the editor's polling must.
-void settlePosition(Program& p, int row, int col) {
-  p.cursorRow = row;
-  p.cursorCol = col;
-  p.textCol = std::max(1, textPos(p, col));
-  p.currentLine = std::max(1, row + p.topLine - 2);
-  refreshLine(p, p.currentLine);
-}
-
 // F6 and F8 also act while a notice has the viewport down to row 25 (or the
 // F4 prompt to row 1): they need the text rows for as long as they run.
 struct TextRows {
@@ -194,7 +184,7 @@ void eraseLine(Program& p) {
   if (c == p.lineCount && p.lines[c].empty()) {
     int row = r > EditTop ? r - 1 : r;
     con.locate(row, std::clamp(p.cursorCol, 1, 80));
-    p.lineCount = std::max(1, row + p.topLine - 2);
+    p.lineCount = std::max(1, lineOnRow(p, row));
     settlePosition(p, row, con.cursorColumn());
     return;
   }

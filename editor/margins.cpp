@@ -123,11 +123,7 @@ void resetMargins(Program& p) {
   redrawScreen(p);
 
   con.locate(row, L, true);
-  p.cursorRow = row;
-  p.cursorCol = L;
-  p.textCol = 1;
-  p.currentLine = std::max(1, row + p.topLine - 2);
-  refreshLine(p, p.currentLine);
+  settlePosition(p, row, L);
 }
 
 void widenRightMargin(Program& p) {

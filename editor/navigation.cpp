@@ -140,8 +140,7 @@ void lastLineRow(Program& p) {
   // screen: the view does not scroll.
   p.cursorRow = std::min(p.lineCount - p.topLine + 2, EditBottom);
   con.locate(p.cursorRow, std::nullopt, true);
-  p.cursorCol = con.cursorColumn();
-  p.currentLine = p.cursorRow + p.topLine - 2;
+  readPosition(p);
   refreshLine(p, p.currentLine);
 }
 

@@ -44,7 +44,7 @@ void writeBeyondLimit(Program& p) {
 
 void showLineInfo(Program& p) {
   Console& con = p.con;
-  p.currentLine = p.cursorRow + p.topLine - 2;
+  p.currentLine = lineOnRow(p, p.cursorRow);
   const int row = p.cursorRow, col = p.cursorCol;
   con.locate(25, 1, false);
   con.write(p.blankLine);
@@ -69,7 +69,7 @@ void showLineInfo(Program& p) {
   p.cursorRow = row;
   p.cursorCol = col;
   con.locate(p.cursorRow, p.cursorCol, true);
-  p.currentLine = p.cursorRow + p.topLine - 2;
+  p.currentLine = lineOnRow(p, p.cursorRow);
 }
 
 void showClock(Program& p) {

@@ -266,7 +266,7 @@ void reflowLines(Program& p) {
   const int L = p.leftMargin, R = p.rightMargin, width = R - L + 1;
   const size_t room = static_cast<size_t>(81 - L);
   int row = std::clamp(con.cursorRow(), EditTop, EditBottom);
-  const int first = row + p.topLine - 2;
+  const int first = lineOnRow(p, row);
 
   std::vector<ReflowStep<Text>> steps;
   bool atLimit = false;

@@ -84,8 +84,7 @@ void saveFile(Program& p) {
     if (p.activity == ActMiscMenu) con.locate(std::nullopt, std::nullopt, false);
     else con.locate(savedRow, savedCol, true);
     p.cursorRow = savedRow;
-    p.cursorCol = con.cursorColumn();
-    p.currentLine = p.cursorRow + p.topLine - 2;
+    readPosition(p);
     return;
   }
   const long failuresBefore = con.failures();
@@ -139,8 +138,7 @@ void saveFile(Program& p) {
   }
   if (p.activity == ActMiscMenu) con.locate(std::nullopt, std::nullopt, false);
   else con.locate(p.cursorRow, p.cursorCol, true);
-  p.cursorCol = con.cursorColumn();
-  p.currentLine = p.cursorRow + p.topLine - 2;
+  readPosition(p);
 }
 
 }  // namespace qp
