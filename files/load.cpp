@@ -100,11 +100,12 @@ void readNamedFile(Program& p) {
     con.close();
   }
   p.fileForm = con.fileForm();
-  // Text left unread is lost if the document is saved over the file: say
-  // so once the document shows, and ask before such a save.
-  p.cutFileName.clear();
+  p.fileOnDisk = con.disk().channelFile();
+  // Text left unread is lost if the document is saved over the file, under
+  // whatever name: say so once the document shows, and ask before such a save.
+  p.cutFile = {};
   if (con.inputCut()) {
-    p.cutFileName = p.fileName;
+    p.cutFile = p.fileOnDisk;
     std::u32string name = p.fileName;
     if (name.size() > 40) name = U"..." + name.substr(name.size() - 37);
     p.loadNotice = U"    Only the first 392 lines of " + name + U" were read.";

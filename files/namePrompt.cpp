@@ -29,8 +29,7 @@ void namePrompt(Program& p) {
             Ending::LineEnd);
   con.setColour(14);
   con.locate(11, 1, true);
-  p.fileForm = p.newFileForm;  // a new document: a new file's form
-  p.cutFileName.clear();
+  forgetDocumentFile(p);
   p.fileName = con.readEntry("                 Name your file:  <ENTER> (drive:) filename> ");
   if (p.fileName.empty()) restartAtMainMenu(p);
 }

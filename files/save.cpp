@@ -2,6 +2,7 @@
 // whole under fileName, one record per line ending in CR LF, nothing after
 // the last record. The file on disk is replaced only once every record is
 // written (the disk layer writes beside it and renames over it).
+#include "console/Cp437.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
 #include "program/Flow.h"
@@ -75,7 +76,9 @@ void saveFile(Program& p) {
   if (p.fileName.empty()) noFileToSave(p);
 
   const int savedRow = p.cursorRow, savedCol = p.cursorCol;
-  if (!p.cutFileName.empty() && p.fileName == p.cutFileName && !replaceCutFile(p)) {
+  // The file read in part, under any name that leads to it.
+  const bool overCutFile = p.cutFile.sameFile(con.disk().identify(toUtf8(p.fileName)));
+  if (overCutFile && !replaceCutFile(p)) {
     // Nothing is written; the work goes on where it was.
     if (p.activity == ActSaveQuit) {
       toMiscMenu(p);
@@ -122,7 +125,8 @@ void saveFile(Program& p) {
   if (con.failures() == failuresBefore) {
     // The file holds the document now, all of it.
     keepDocumentState(p);
-    p.cutFileName.clear();
+    p.fileOnDisk = con.disk().channelFile();
+    if (overCutFile) p.cutFile = {};
   }
 
   p.keyIn.clear();

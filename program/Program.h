@@ -100,7 +100,8 @@ struct Program {
   std::u32string fileName;
   FileForm fileForm;                  // how the document's file is written: as loaded, or newFileForm
   FileForm newFileForm;               // the form of a file the program creates (QUILPEN_FILE_FORMAT)
-  std::u32string cutFileName;         // a file the load read only part of (a save over it asks first)
+  FileIdentity fileOnDisk;            // the document's file as it was last read or saved
+  FileIdentity cutFile;               // a file the load read only part of (a save over it asks first)
   std::u32string loadNotice;          // said on row 25 once the editor shows the loaded document
   unsigned long long keptDigest = 0;  // the document as last loaded or saved (keepDocumentState)
   std::u32string keyIn;               // menu choices and entries
@@ -115,5 +116,12 @@ struct Program {
 
   HandOvers handOvers;  // the screens above the subsystems, filled in by connectShell
 };
+
+// A new document: it has no file yet, and one is created in a new file's form.
+inline void forgetDocumentFile(Program& p) {
+  p.fileForm = p.newFileForm;
+  p.fileOnDisk = {};
+  p.cutFile = {};
+}
 
 }  // namespace qp

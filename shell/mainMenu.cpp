@@ -49,8 +49,7 @@ void mainMenu(Program& p) {
   p.activity = ActMainMenu;
   for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
   p.fileName.clear();
-  p.fileForm = p.newFileForm;
-  p.cutFileName.clear();
+  forgetDocumentFile(p);
   p.currentLine = 1;
   p.lineCount = 1;
   con.armTrap(1);

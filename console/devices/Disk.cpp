@@ -287,7 +287,22 @@ int followLinks(fs::path& p) {
   return errorFromErrno(ELOOP);
 }
 
+FileIdentity identityOf(const struct stat& st) {
+  FileIdentity id;
+  id.known = true;
+  id.device = static_cast<unsigned long long>(st.st_dev);
+  id.inode = static_cast<unsigned long long>(st.st_ino);
+  return id;
+}
+
 }  // namespace
+
+FileIdentity Disk::identify(std::string_view name) const {
+  fs::path p;
+  struct stat st {};
+  if (resolve(name, p) != 0 || ::stat(p.c_str(), &st) != 0) return {};
+  return identityOf(st);
+}
 
 int Disk::openOutput(std::string_view name) {
   abort();
@@ -423,6 +438,8 @@ int Disk::openInput(std::string_view name) {
   }
   output_ = false;
   target_ = p;
+  struct stat st {};
+  channelFile_ = fstat(fileno(file_), &st) == 0 ? identityOf(st) : FileIdentity{};
   read_ = 0;
   failed_ = 0;
   lfOnly_ = false;
@@ -665,8 +682,10 @@ int Disk::close() {
     return 0;
   }
   int e = failed_;
+  struct stat st {};
   if (route_ == Route::InPlace) {
     if (!e) e = commitInPlace();
+    if (!e && fstat(targetFd_, &st) != 0) st = {};
     abort();
   } else {
     if (!e && (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)) e = errorFromErrno(errno);
@@ -684,6 +703,8 @@ int Disk::close() {
     return e;
   }
   syncFolder(target_);
+  if (route_ != Route::InPlace && ::stat(target_.c_str(), &st) != 0) st = {};
+  channelFile_ = st.st_ino != 0 ? identityOf(st) : FileIdentity{};
   return 0;
 }
 

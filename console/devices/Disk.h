@@ -35,6 +35,17 @@ struct InputShape {
   std::unordered_set<size_t> lineHashes;
 };
 
+// Which file a name leads to, as the system tells files apart: the same
+// file whatever name reaches it (a drive letter, a path, other letter case,
+// a link).
+struct FileIdentity {
+  bool known = false;  // false: no such file, or not looked at
+  unsigned long long device = 0, inode = 0;
+  bool sameFile(const FileIdentity& o) const {
+    return known && o.known && device == o.device && inode == o.inode;
+  }
+};
+
 struct DirEntry {
   std::string name;
   bool folder = false;
@@ -63,6 +74,11 @@ class Disk {
 
   // Resolves a name as typed. Returns 0 or an error number.
   int resolve(std::string_view name, std::filesystem::path& out) const;
+  // The file a name as typed leads to (through links); unknown where there
+  // is none or the name leads nowhere.
+  FileIdentity identify(std::string_view name) const;
+  // The file channel 1 last read, or last wrote whole.
+  const FileIdentity& channelFile() const { return channelFile_; }
   // The root folder of a drive letter, or an error number.
   int driveRoot(char letter, std::filesystem::path& out) const;
   // The names in a folder (files and folders, "." and ".." left out), sorted.
@@ -123,6 +139,7 @@ class Disk {
   size_t memorySize_ = 0;
   size_t written_ = 0, read_ = 0;
   bool lfOnly_ = false;  // input: only LF ends a line
+  FileIdentity channelFile_;
   // The first failure on the open channel: a file that failed part-way is
   // never passed off as whole, so every later write, read or close repeats it.
   int failed_ = 0;

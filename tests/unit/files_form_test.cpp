@@ -307,6 +307,50 @@ TEST(FileForms, SavingOverACutFileAsksFirst) {
   }
 }
 
+// The question follows the file, not the name typed at the load: every name
+// that leads to the same file asks, and a save to another file does not make
+// the one read in part whole.
+TEST(FileForms, EveryNameOfACutFileAsksBeforeASave) {
+  const std::string file = numbered(400);
+  struct Case {
+    const char* what;
+    std::string name;  // given to F3 after the load of d.txt
+  } cases[] = {
+      {"the name itself", "d.txt"},           {"through the current folder", "./d.txt"},
+      {"in other letter case", "D.TXT"},      {"on its drive", "C:d.txt"},
+      {"from the drive's root", "C:\\d.txt"}, {"by its absolute path", ""},
+      {"through a link", "link.txt"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.writeFile(h.drive('C') / "d.txt", file);
+    fs::create_symlink("d.txt", h.drive('C') / "link.txt");
+    const std::string name = c.name.empty() ? (h.drive('C') / "d.txt").string() : c.name;
+    h.snapOnF10();
+    h.type("d.txt<Enter>X<F3>" + name + "<Enter><F2><F10>n");
+    h.runFrom([&h] { loadFile(h.p); });
+    ASSERT_EQ(h.shots.size(), 1u) << c.what;
+    EXPECT_NE(h.shots[0].rowText(25).find("holds more than these 392 lines"), std::string::npos)
+        << c.what << ": " << h.shots[0].rowText(25);
+    EXPECT_EQ(h.readFile(h.drive('C') / "d.txt"), file) << c.what << ": N leaves the file whole";
+  }
+  {
+    // Saved elsewhere first: the file read in part still holds more than the
+    // document, and a save back over it still asks.
+    Harness h;
+    h.writeFile(h.drive('C') / "d.txt", file);
+    h.snapOnF10();
+    h.type("d.txt<Enter>X<F3>OTHER.TXT<Enter><F2>");
+    h.type("<F3>D.TXT<Enter><F2><F10>n", 4000);  // once the first save is done
+    h.runFrom([&h] { loadFile(h.p); });
+    EXPECT_EQ(h.readFile(h.drive('C') / "OTHER.TXT").substr(0, 6), "Xine 1");
+    ASSERT_EQ(h.shots.size(), 1u);
+    EXPECT_NE(h.shots[0].rowText(25).find("holds more than these 392 lines"), std::string::npos)
+        << h.shots[0].rowText(25);
+    EXPECT_EQ(h.readFile(h.drive('C') / "d.txt"), file);
+  }
+}
+
 TEST(FileForms, TextAfterACtrlZIsACutToo) {
   Harness h;
   const std::string file = "one\r\ntwo\r\n\x1athe rest\r\n";
