@@ -61,6 +61,8 @@ class Console {
 
   // ---- keyboard ----------------------------------------------------------
   std::u32string pollKey();
+  // The same poll, the key as it is rather than its poll string.
+  std::optional<Key> poll();
   std::u32string readEntry(std::string_view prompt);  // a string field
   int readEntryInt(std::string_view prompt);          // an integer field
   std::u32string readLine(std::string_view prompt);   // the whole line

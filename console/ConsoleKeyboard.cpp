@@ -59,16 +59,21 @@ void Console::sleepUntilInput() {
 }
 
 std::u32string Console::pollKey() {
+  std::optional<Key> k = poll();
+  return k ? k->pollString() : std::u32string{};
+}
+
+std::optional<Key> Console::poll() {
   // Asking for a key: a trapped key that waited behind the last one read is
   // pressed now, before this poll returns.
   pressable_ = true;
   stepBoundary();
-  std::u32string result;
+  std::optional<Key> result;
   // Only the first key waiting can be read: a trapped key ahead of ordinary
   // ones acts first (at the step boundary below) and they wait for it.
   auto take = [&] {
     if (queue_.empty() || isTrapped(queue_.front())) return false;
-    result = queue_.front().pollString();
+    result = queue_.front();
     queue_.pop_front();
     pressable_ = false;
     return true;

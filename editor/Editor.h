@@ -50,6 +50,16 @@ void drawTextRow(Program& p, int row, const std::u32string& text);
 void editSetup(Program& p);
 
 // ---- editor/keyLoop.cpp
+// The cycle after a key that may take the short one: short while the
+// document is within the line limit, otherwise a full cycle with the line
+// taken again from the cursor's row.
+Cycle shortOrFull(Program& p);
+// An editing operation that always takes the full cycle, as a key's function.
+template <void (*F)(Program&)>
+Cycle full(Program& p) {
+  F(p);
+  return Cycle::Full;
+}
 void editorEntry(Program& p);
 // What a screen that hands over to the editor calls: editorEntry, or, when
 // editors are already nested deep, a fresh editor from the top level.

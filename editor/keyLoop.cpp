@@ -1,5 +1,5 @@
-// The editor: its entry, the key cycle, the decoding of keys and the table
-// that sends each key to its operation.
+// The editor: its entry, the key cycle, and the dispatch that sends each key
+// through the key table to its operation.
 #include "editor/Editor.h"
 #include "program/Flow.h"
 
@@ -7,112 +7,40 @@ namespace qp {
 
 namespace {
 
-enum class Next { Full, Short, Leave };
-
 // F1..F8 act while the editor runs and while its polls wait (their handlers
-// are the shell's, registered at start-up).
+// are the key table's traps, registered at start-up).
 void armEditorTraps(Console& con) {
   for (int n = 1; n <= 8; ++n) con.armTrap(n);
 }
 
-// The cycle after keys that may take the short one: short while the document
-// is within the line limit, otherwise a full cycle with the line re-derived.
-Next shortOrFull(Program& p) {
-  if (p.lineCount <= MaxLines) return Next::Short;
-  p.currentLine = lineOnRow(p, p.cursorRow);
-  return Next::Full;
-}
-
-Next unassigned(Program& p) {
+// A key the table does not name.
+Cycle unassigned(Program& p) {
   readPosition(p);
   if (p.lineCount < p.currentLine) p.lineCount = p.currentLine;
-  if (p.currentLine >= MaxLines + 1) return Next::Leave;
+  if (p.currentLine >= MaxLines + 1) return Cycle::Leave;
   return shortOrFull(p);
 }
 
-struct Binding {
-  uint8_t scan;
-  const char* what;
-  Next (*run)(Program&);
-};
-
-template <void (*F)(Program&)>
-Next full(Program& p) {
-  F(p);
-  return Next::Full;
+// Any character but the control codes (C0, DEL, C1) and the no-break blank,
+// the PC's code 255, is typed.
+bool typed(const Key& k) {
+  const char32_t c = k.code;
+  return !k.extended() && c >= 32 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c != 0xA0;
 }
 
-const Binding kExtended[] = {
-    {scan::Ins, "switch insert and overwrite",
-     [](Program& p) {
-       toggleInsert(p);
-       return shortOrFull(p);
-     }},
-    {scan::Del, "delete the character under the cursor", full<deleteRight>},
-    {scan::Left, "one column left", full<cursorLeft>},
-    {scan::Right, "one column right", full<cursorRight>},
-    {scan::Home, "to the left margin", full<cursorHome>},
-    {scan::End, "to the end of the text", full<cursorEnd>},
-    {scan::Up, "one row up", full<cursorUp>},
-    {scan::Down, "one row down", full<cursorDown>},
-    {scan::PgUp, "one screen back", [](Program& p) { return pageUp(p) ? shortOrFull(p) : Next::Full; }},
-    {scan::PgDn, "one screen forward", full<pageDown>},
-    {scan::CtrlHome, "first screen", full<firstScreen>},
-    {scan::CtrlEnd, "last screen", full<lastScreen>},
-    {scan::CtrlLeft, "one word left", full<wordLeft>},
-    {scan::CtrlRight, "one word right", full<wordRight>},
-    {alt('a'), "cursor to the top text row", full<topTextRow>},
-    {alt('z'), "cursor to the last line's row",
-     [](Program& p) {
-       lastLineRow(p);
-       return shortOrFull(p);
-     }},
-    {alt('b'), "set the bookmark", full<setBookmark>},
-    {alt('f'), "go to the bookmark", full<findBookmark>},
-    {alt('c'), "line number, line count and pages", full<showLineInfo>},
-    {alt('t'), "time and date", full<showClock>},
-    {alt('s'), "shell to the command interpreter",
-     [](Program& p) {
-       p.shellRow = p.cursorRow;
-       shellOut(p);
-       return Next::Full;
-     }},
-    {alt('e'), "address and print an envelope",
-     [](Program& p) {
-       toEnvelope(p);
-       redrawScreen(p);
-       return Next::Full;
-     }},
-    {alt('k'), "copy the line", full<copyLine>},
-    {alt('p'), "put the copied line back", full<putCopiedLine>},
-    {alt('u'), "put the erased line back", full<restoreErasedLine>},
-    {alt('l'), "swap the letter case", full<changeCase>},
-    {alt('m'), "right margin one column wider", full<widenRightMargin>},
-    {alt('n'), "right margin one column narrower", full<narrowRightMargin>},
-};
-
-Next dispatch(Program& p) {
-  if (p.editKey.size() == 1) {
-    const char32_t c = p.editKey[0];
-    switch (c) {
-      case ctrl::Backspace: deleteLeft(p); return Next::Full;
-      case ctrl::Tab: typeTab(p); return Next::Full;
-      case ctrl::Enter: splitLine(p); return Next::Full;
-      default: break;
-    }
-    // Any character but the control codes (C0, DEL, C1) and the no-break
-    // blank, the PC's code 255, is typed.
-    if (c >= 32 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c != 0xA0) {
-      bool inserting = p.insertMode != 0;
-      typeCharacter(p, c);
-      return inserting ? Next::Full : shortOrFull(p);
-    }
-    return shortOrFull(p);  // Esc, the other control codes and 255 do nothing
+Cycle dispatch(Program& p) {
+  const Key& k = p.editKey;
+  for (const KeyBinding& b : p.keyTable) {
+    if (!(b.key == k)) continue;
+    if (b.edit) return b.edit(p);
+    break;  // a trap's key that reached the poll: its trap was not armed
   }
-  p.editKey = p.editKey.substr(1);
-  auto sc = static_cast<uint8_t>(p.editKey[0]);
-  for (const auto& b : kExtended)
-    if (b.scan == sc) return b.run(p);
+  if (typed(k)) {
+    bool inserting = p.insertMode != 0;
+    typeCharacter(p, k.code);
+    return inserting ? Cycle::Full : shortOrFull(p);
+  }
+  if (!k.extended()) return shortOrFull(p);  // Esc, the other control codes and 255 do nothing
   return unassigned(p);
 }
 
@@ -139,14 +67,20 @@ void placeCursorOnEntry(Program& p) {
 
 }  // namespace
 
+Cycle shortOrFull(Program& p) {
+  if (p.lineCount <= MaxLines) return Cycle::Short;
+  p.currentLine = lineOnRow(p, p.cursorRow);
+  return Cycle::Full;
+}
+
 // The start of each key cycle: after a full cycle the line limit is checked
 // and every line recounted; then the cursor goes to where the last key left
 // it (or where F4 or Alt+U asked), within the margins, and a cursor pushed
 // past the right margin wraps the line.
-void beginCycle(Program& p, Next next) {
+void beginCycle(Program& p, Cycle next) {
   Console& con = p.con;
   const int L = p.leftMargin;
-  if (next == Next::Full) {
+  if (next == Cycle::Full) {
     if (p.currentLine > MaxLines || p.lineCount > MaxLines) showLineLimit(p);
     refreshAllLines(p);
   }
@@ -183,7 +117,7 @@ void beginCycle(Program& p, Next next) {
 }
 
 // The next key, read while the cursor waits in its shape; F1..F8 stay armed.
-std::u32string awaitKey(Program& p) {
+Key awaitKey(Program& p) {
   Console& con = p.con;
   // At or after the end of the text the cursor is thin while a key is
   // awaited. The poll sleeps until a key comes, so the shape is set once
@@ -192,13 +126,13 @@ std::u32string awaitKey(Program& p) {
     if (p.lineEnd[p.currentLine] <= p.cursorCol) con.locate(std::nullopt, std::nullopt, std::nullopt, 5, 6);
   };
   thinAtLineEnd();
-  std::u32string key;
+  std::optional<Key> key;
   do {
-    key = con.pollKey();
+    key = con.poll();
     thinAtLineEnd();
     armEditorTraps(con);
-  } while (key.empty());
-  return key;
+  } while (!key);
+  return *key;
 }
 
 void editorEntry(Program& p) {
@@ -219,7 +153,7 @@ void editorEntry(Program& p) {
   refreshLine(p, p.currentLine);
   placeCursorOnEntry(p);
   p.cursorCol = con.cursorColumn();
-  p.editKey.clear();
+  p.editKey = {};
   if (!p.loadNotice.empty()) {
     // Said once, over the document just loaded.
     const std::u32string notice = std::move(p.loadNotice);
@@ -229,12 +163,12 @@ void editorEntry(Program& p) {
   }
 
   armEditorTraps(p.con);
-  Next next = Next::Full;
+  Cycle next = Cycle::Full;
   for (;;) {
     beginCycle(p, next);
     p.editKey = awaitKey(p);
     next = dispatch(p);
-    if (next == Next::Leave) return;
+    if (next == Cycle::Leave) return;
   }
 }
 

@@ -228,6 +228,14 @@ std::vector<std::u32string> guideLines(int part) {
 
 }  // namespace
 
+std::vector<std::string> guideKeyNames() {
+  std::vector<std::string> names;
+  for (const KeyEntry& e : EditingKeys) names.emplace_back(e.key);
+  for (const KeyEntry& e : MoreEditingKeys) names.emplace_back(e.key);
+  for (const KeyEntry& e : FunctionKeys) names.emplace_back(e.key);
+  return names;
+}
+
 void programHelp(Program& p) {
   Console& con = p.con;
   p.keyIn.clear();

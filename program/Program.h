@@ -3,6 +3,7 @@
 // marks, the fixed strings and the activity code. Every procedure of the
 // program reads and writes it directly, as the rest of this code assumes.
 #include <array>
+#include <span>
 #include <string>
 
 #include "console/Console.h"
@@ -34,6 +35,21 @@ struct HandOvers {
   void (*miscMenu)(Program&) = nullptr;
   void (*quitConfirm)(Program&) = nullptr;
   void (*envelope)(Program&) = nullptr;
+};
+
+// How the editor goes on after a key: a full key cycle (the line limit
+// checked and every line recounted), the short one, or out of the editor.
+enum class Cycle { Full, Short, Leave };
+
+// One key the editor answers: the key, what it does, and its function. An
+// editing key's operation runs from the editor's dispatch; F1..F8 are traps,
+// whose handler runs wherever the trap is armed (the main menu, the editor
+// and the screens they hand over to), never from the dispatch.
+struct KeyBinding {
+  Key key;
+  const char* what;
+  Cycle (*edit)(Program&) = nullptr;
+  void (*trap)(Program&) = nullptr;
 };
 
 // A fixed table of slots 0..420. An index outside it is "Subscript out of
@@ -90,7 +106,7 @@ struct Program {
   int longestLine = 0;       // largest lineLength as of the last refreshAllLines
   int pendingRow = 0;        // row the next key cycle returns to (F4)
   int pendingMarginRow = 0;  // row the next key cycle returns to at column L (Alt+U)
-  std::u32string editKey;    // the key the editor read last
+  Key editKey;               // the key the editor read last
   int shellRow = 0;          // cursor row kept over the shell
 
   // ---- fixed strings
@@ -114,7 +130,8 @@ struct Program {
 
   int editorDepth = 0;  // editors running one inside another (hand-overs)
 
-  HandOvers handOvers;  // the screens above the subsystems, filled in by connectShell
+  HandOvers handOvers;                   // the screens above the subsystems, filled in by connectShell
+  std::span<const KeyBinding> keyTable;  // every key the editor answers, connected by connectShell
 };
 
 // A new document: it has no file yet, and one is created in a new file's form.

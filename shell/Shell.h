@@ -19,8 +19,11 @@ void startUp(Program& p);     // initialise, then the main menu
 void startUpWith(Program& p, const std::string& name);
 
 // ---- shell/traps.cpp
-// Registers what F1..F8 do (without arming them) and the hand-overs to the
-// MISC MENU, the quit confirmation and the envelope screen.
+// The key table: every key the editor answers, F1..F8 (its traps) among them.
+std::span<const KeyBinding> keyTable();
+// Gives the editor the key table, registers its traps' handlers (without
+// arming them) and the hand-overs to the MISC MENU, the quit confirmation
+// and the envelope screen.
 void connectShell(Program& p);
 
 // ---- shell/mainMenu.cpp

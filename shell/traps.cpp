@@ -1,43 +1,99 @@
-// The function keys F1 to F8: what each does wherever its trap is armed (the
-// main menu, the editor and the screens they hand over to), and the
-// hand-overs through which the subsystems reach the screens above them.
-#include <functional>
-
+// The key table: every key the editor answers, what it does and its
+// function, F1 to F8 among them as the traps they are (they act wherever
+// their trap is armed: the main menu, the editor and the screens they hand
+// over to); and the hand-overs through which the subsystems reach the
+// screens above them.
 #include "editor/Editor.h"
 #include "files/Files.h"
 #include "print/Print.h"
+#include "program/Flow.h"
 #include "shell/Shell.h"
 
 namespace qp {
 
 namespace {
 
-struct FunctionKey {
-  int n;             // F1 .. F8
-  const char* what;  // what the key does
-  void (*handler)(Program&);
-};
+Key alt(char letter) { return Key::ext(qp::alt(letter)); }
+Key ext(uint8_t scan) { return Key::ext(scan); }
+Key ch(char32_t code) { return Key::ch(code); }
 
-constexpr FunctionKey kFunctionKeys[] = {
-    {1, "program help", programHelp},
-    {2, "save the file", saveFile},
-    {3, "give the file a new name", renameFile},
-    {4, "set the margins again", resetMargins},
-    {5, "the printer menu", printerMenu},
-    {6, "centre the line", centreLine},
-    {7, "the MISC MENU", miscMenu},
-    {8, "erase the line", eraseLine},
+KeyBinding trap(Key key, const char* what, void (*handler)(Program&)) {
+  return {key, what, nullptr, handler};
+}
+
+const KeyBinding kKeyTable[] = {
+    trap(ext(scan::F1), "program help", programHelp),
+    trap(ext(scan::F2), "save the file", saveFile),
+    trap(ext(scan::F3), "give the file a new name", renameFile),
+    trap(ext(scan::F4), "set the margins again", resetMargins),
+    trap(ext(scan::F5), "the printer menu", printerMenu),
+    trap(ext(scan::F6), "centre the line", centreLine),
+    trap(ext(scan::F7), "the MISC MENU", miscMenu),
+    trap(ext(scan::F8), "erase the line", eraseLine),
+    {ch(ctrl::Backspace), "delete the character left of the cursor", full<deleteLeft>},
+    {ch(ctrl::Tab), "to the next tab stop", full<typeTab>},
+    {ch(ctrl::Enter), "split the line or open one", full<splitLine>},
+    {ext(scan::Ins), "switch insert and overwrite",
+     [](Program& p) {
+       toggleInsert(p);
+       return shortOrFull(p);
+     }},
+    {ext(scan::Del), "delete the character under the cursor", full<deleteRight>},
+    {ext(scan::Left), "one column left", full<cursorLeft>},
+    {ext(scan::Right), "one column right", full<cursorRight>},
+    {ext(scan::Home), "to the left margin", full<cursorHome>},
+    {ext(scan::End), "to the end of the text", full<cursorEnd>},
+    {ext(scan::Up), "one row up", full<cursorUp>},
+    {ext(scan::Down), "one row down", full<cursorDown>},
+    {ext(scan::PgUp), "one screen back", [](Program& p) { return pageUp(p) ? shortOrFull(p) : Cycle::Full; }},
+    {ext(scan::PgDn), "one screen forward", full<pageDown>},
+    {ext(scan::CtrlHome), "first screen", full<firstScreen>},
+    {ext(scan::CtrlEnd), "last screen", full<lastScreen>},
+    {ext(scan::CtrlLeft), "one word left", full<wordLeft>},
+    {ext(scan::CtrlRight), "one word right", full<wordRight>},
+    {alt('a'), "cursor to the top text row", full<topTextRow>},
+    {alt('z'), "cursor to the last line's row",
+     [](Program& p) {
+       lastLineRow(p);
+       return shortOrFull(p);
+     }},
+    {alt('b'), "set the bookmark", full<setBookmark>},
+    {alt('f'), "go to the bookmark", full<findBookmark>},
+    {alt('c'), "line number, line count and pages", full<showLineInfo>},
+    {alt('t'), "time and date", full<showClock>},
+    {alt('s'), "shell to the command interpreter",
+     [](Program& p) {
+       p.shellRow = p.cursorRow;
+       shellOut(p);
+       return Cycle::Full;
+     }},
+    {alt('e'), "address and print an envelope",
+     [](Program& p) {
+       toEnvelope(p);
+       redrawScreen(p);
+       return Cycle::Full;
+     }},
+    {alt('k'), "copy the line", full<copyLine>},
+    {alt('p'), "put the copied line back", full<putCopiedLine>},
+    {alt('u'), "put the erased line back", full<restoreErasedLine>},
+    {alt('l'), "swap the letter case", full<changeCase>},
+    {alt('m'), "right margin one column wider", full<widenRightMargin>},
+    {alt('n'), "right margin one column narrower", full<narrowRightMargin>},
 };
 
 }  // namespace
+
+std::span<const KeyBinding> keyTable() { return kKeyTable; }
 
 void connectShell(Program& p) {
   p.handOvers.miscMenu = miscMenu;
   p.handOvers.quitConfirm = quitConfirm;
   p.handOvers.envelope = printEnvelope;
-  for (const FunctionKey& key : kFunctionKeys) {
-    auto* handler = key.handler;
-    p.con.setTrapHandler(key.n, [&p, handler] { handler(p); });
+  p.keyTable = kKeyTable;
+  for (const KeyBinding& b : kKeyTable) {
+    if (!b.trap) continue;
+    auto* handler = b.trap;
+    p.con.setTrapHandler(b.key.functionKey(), [&p, handler] { handler(p); });
   }
 }
 
