@@ -59,6 +59,12 @@ class Backend {
   virtual void beep(int hz, int ms) = 0;
   // Pause for a time that no key cuts short (the length of a tone).
   virtual void pause(int ms) = 0;
+  // Pause as long, unless a key is typed meanwhile: it goes into `queue`
+  // and the pause ends there.
+  virtual void pauseUntilKey(std::deque<Key>& queue, int ms) {
+    const long long end = nowMs() + ms;
+    while (queue.empty() && nowMs() < end && !hangupRequested()) readKeys(queue, end);
+  }
   // Run the command interpreter interactively; the terminal is handed over and
   // taken back. Returns false when it could not be started.
   virtual bool runShell(const std::string& program) = 0;

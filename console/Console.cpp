@@ -24,12 +24,36 @@ ErrorAction Console::raise(int number) {
 
 // ------------------------------------------------------ speaker and clock --
 
+namespace {
+int toneMs(double ticks) {
+  double ms = roundHalfAway(ticks * 1000.0 / 18.2);
+  return ms > 0 ? static_cast<int>(ms < 3.6e6 ? ms : 3.6e6) : 0;  // a tone of at most an hour
+}
+}  // namespace
+
 void Console::tone(int hz, double ticks) {
-  double ms0 = roundHalfAway(ticks * 1000.0 / 18.2);
-  int ms = ms0 > 0 ? static_cast<int>(ms0 < 3.6e6 ? ms0 : 3.6e6) : 0;  // a tone of at most an hour
+  const int ms = toneMs(ticks);
   present();
   backend_.beep(hz, ms);
   backend_.pause(ms);
+  stepBoundary();
+}
+
+void Console::toneUntilKey(int hz, double ticks) {
+  absorbHeldPresses();
+  if (queue_.empty()) {
+    const int ms = toneMs(ticks);
+    present();
+    backend_.beep(hz, ms);
+    const long long end = backend_.nowMs() + ms;
+    while (queue_.empty()) {
+      const long long left = end - backend_.nowMs();
+      if (left <= 0) break;
+      backend_.pauseUntilKey(queue_, static_cast<int>(left));
+      if (backend_.hangupRequested()) onHangup();
+      absorbHeldPresses();
+    }
+  }
   stepBoundary();
 }
 

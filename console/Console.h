@@ -77,6 +77,9 @@ class Console {
 
   // ---- speaker and clock -------------------------------------------------
   void tone(int hz, double ticks);
+  // As tone, for a refusal: a key waiting, or one typed while it sounds,
+  // ends it, so a burst of refused keys never leaves the program deaf.
+  void toneUntilKey(int hz, double ticks);
   std::string date();  // "mm-dd-yyyy"
   std::string time();  // "hh:mm:ss"
 

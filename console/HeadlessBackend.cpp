@@ -68,6 +68,12 @@ void HeadlessBackend::readKeys(std::deque<Key>& queue, long long deadlineMs) {
   deliver(queue, deadlineMs, false);
 }
 
+void HeadlessBackend::pauseUntilKey(std::deque<Key>& queue, int ms) {
+  const long long end = now_ + ms;
+  if (queue.empty() && !script_.empty() && script_.front().delayMs > 0) deliver(queue, end, false);
+  if (queue.empty() && now_ < end) now_ = end;
+}
+
 void HeadlessBackend::idle(std::deque<Key>& queue, long long deadlineMs) { deliver(queue, deadlineMs, true); }
 
 }  // namespace qp

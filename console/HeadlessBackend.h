@@ -37,6 +37,10 @@ class HeadlessBackend : public Backend {
   void present(const Screen& screen) override;
   void beep(int hz, int ms) override { tones.push_back({hz, ms}); }
   void pause(int ms) override { now_ += ms; }
+  // Only a key of the script typed at a time of its own (one with a delay)
+  // comes during the pause; the others are typed when the program next asks
+  // for a key.
+  void pauseUntilKey(std::deque<Key>& queue, int ms) override;
   bool runShell(const std::string& program) override {
     shells.push_back(program);
     if (onShell) onShell();

@@ -117,9 +117,12 @@ void typeTab(Program& p) {
   refreshLine(p, c);
 }
 
+// The two tones of a refusal. A key typed behind the refused one ends them,
+// as it ends the wait that follows: a held key or a paste that runs into the
+// limit must not keep the next key waiting for a second each.
 void lineLimitTones(Program& p) {
-  p.con.tone(900, 5);
-  p.con.tone(675, 10);
+  p.con.toneUntilKey(900, 5);
+  p.con.toneUntilKey(675, 10);
 }
 
 void showCannotStore(Program& p, char32_t k) {

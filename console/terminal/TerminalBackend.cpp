@@ -79,6 +79,10 @@ class Terminal final : public TerminalBackend {
     if (active_) writeAll(STDOUT_FILENO, bell_);
   }
   void pause(int ms) override;
+  void pauseUntilKey(std::deque<Key>& queue, int ms) override {
+    if (active_) TerminalBackend::pauseUntilKey(queue, ms);
+    else pause(ms);
+  }
   bool runShell(const std::string& program) override;
   bool hangupRequested() override { return signals::stopRequested() || terminalGone_; }
   void restore() override;

@@ -318,6 +318,36 @@ TEST_F(ConsoleTest, ReadEntryAsksAgainAfterACommaOrANonNumber) {
   }
 }
 
+// A refusal's tone: sounded in full with no key about, cut where a key
+// comes while it sounds, not sounded at all with a key already waiting; the
+// key stays for the next poll in every case.
+TEST(ConsoleTone, AToneUntilKeyEndsWhereAKeyComes) {
+  struct Case {
+    const char* name;
+    int keyAtMs;  // -1: no key; 0: waiting before the tone
+    long long lastsMs;
+    size_t beeps;
+  };
+  for (const Case& k :
+       {Case{"no key", -1, 549, 1}, Case{"a key during it", 100, 100, 1}, Case{"a key waiting", 0, 0, 0}}) {
+    SCOPED_TRACE(k.name);
+    Harness h;
+    if (k.keyAtMs == 0) {
+      h.type("x");
+      h.con.wait(1);  // the key is now waiting
+    } else if (k.keyAtMs > 0) {
+      h.type("x", k.keyAtMs);
+    }
+    const long long t0 = h.backend.nowMs();
+    h.con.toneUntilKey(675, 10);
+    EXPECT_EQ(h.backend.nowMs() - t0, k.lastsMs);
+    EXPECT_EQ(h.backend.tones.size(), k.beeps);
+    if (k.keyAtMs >= 0) {
+      EXPECT_EQ(h.con.pollKey(), U"x");
+    }
+  }
+}
+
 TEST_F(ConsoleTest, ReadLineKeepsBlanksAndCommas) {
   h.type(" a, b <Enter>");
   EXPECT_EQ(con.readLine(""), U" a, b ");

@@ -341,5 +341,52 @@ TEST(EditLineLimit, F8DuringTheMessageRemovesALineAndEditingGoesOn) {
   EXPECT_EQ(e.h.rowText(25), "  " + toUtf8(e.p().keyLine));
 }
 
+// Refused keys that come in a burst (a paste) or one after another (a held
+// key) never leave the program deaf: each refusal's tones and wait end as
+// soon as the next key comes, and the key after them is read at once.
+TEST(EditLineLimit, RefusedKeysInARowEndEachRefusalWhenTheNextKeyComes) {
+  struct Case {
+    const char* name;
+    bool burst;  // all in one read, or each typed 100 ms after the last
+    long long atMostMs;
+  };
+  for (const Case& k : {Case{"a burst", true, 2000}, Case{"a held key", false, 61 * 100 + 2000}}) {
+    SCOPED_TRACE(k.name);
+    Harness h;
+    const auto lines = documentOf(392);
+    const std::string keys = times("<Enter>", 60) + "<F7>";
+    if (k.burst) {
+      h.backend.typeBurst(keys);
+    } else {
+      for (const Key& key : parseKeys(keys)) h.backend.typeKeys({key}, 100);
+    }
+    h.edit(lines, "");
+    EXPECT_EQ(h.rowText(9), "                                SELECT 1 THROUGH 7");
+    EXPECT_LE(h.backend.nowMs(), k.atMostMs);
+    EXPECT_EQ(h.document(), lines);
+    if (k.burst) {
+      EXPECT_TRUE(h.backend.tones.empty()) << "a key was waiting at every refusal";
+    }
+  }
+}
+
+// A refused key with nothing behind it sounds both tones in full and leaves
+// the message up for its 4 seconds.
+TEST(EditLineLimit, ARefusedKeyAloneSoundsBothTonesAndWaitsItsFourSeconds) {
+  Harness h;
+  long long pressed = -1, legendBack = -1;
+  h.probeOnF9([&h, &pressed] { pressed = h.backend.nowMs(); });
+  h.backend.onPresent = [&h, &pressed, &legendBack](const Screen& screen) {
+    if (pressed < 0 || legendBack >= 0 || screen.at(25, 3).ch != h.p.keyLine[0]) return;
+    legendBack = h.backend.nowMs();
+  };
+  h.edit(documentOf(392), "<F9><Enter>");
+  ASSERT_EQ(h.backend.tones.size(), 2u);
+  EXPECT_EQ(h.backend.tones[0].ms, 275);
+  EXPECT_EQ(h.backend.tones[1].ms, 549);
+  ASSERT_GE(pressed, 0);
+  EXPECT_EQ(legendBack - pressed, 275 + 549 + 4000);
+}
+
 }  // namespace
 }  // namespace qp::test
