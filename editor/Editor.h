@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/lineBreak.h"
 #include "program/Program.h"
 
 namespace qp {
@@ -29,7 +30,6 @@ void settlePosition(Program& p, int row, int col);
 // length is error 5). Positions count from 1.
 std::u32string mid(Program& p, const std::u32string& s, int start, int length = -1);
 std::u32string left(Program& p, const std::u32string& s, int length);
-int rtrimLength(std::u32string_view s);  // length without trailing blanks
 
 // ---- editor/editScreen.cpp
 void drawRuler(Program& p);

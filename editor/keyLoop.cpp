@@ -108,7 +108,7 @@ void beginCycle(Program& p, Cycle next) {
   }
   if (p.currentLine < 1) p.currentLine = 1;
   if (p.lineCount < p.currentLine) p.lineCount = p.currentLine;
-  if (p.cursorCol > p.rightMargin + 1) {
+  if (pastRightMargin(p.cursorCol, p.rightMargin)) {
     if (p.lineCount <= MaxLines) wrapLine(p);
     con.locate(std::nullopt, std::nullopt, true);
   }

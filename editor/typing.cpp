@@ -44,7 +44,7 @@ void typeCharacter(Program& p, char32_t k) {
       // a load) the cursor cannot stand beyond the screen to start the wrap:
       // it would fall onto the next row and the next keys would type over
       // that line. The character in column 80 wraps at once instead.
-      if (col == 80 && R + 1 >= 80) {
+      if (wrapsAtScreenEdge(col, R)) {
         refreshLine(p, c);
         wrapLine(p);
         return;
@@ -69,12 +69,12 @@ void typeCharacter(Program& p, char32_t k) {
     // cursor follows. Pushed through the full line instead, it would go down
     // with the last word while the cursor stayed behind, and the next keys
     // would land before it.
-    if (p.lineEnd[c] >= R + 1 && p.lineCount < MaxLines) {
+    if (lineFull(p.lineEnd[c], R) && p.lineCount < MaxLines) {
       typeCharacter(p, k);
       return;
     }
   }
-  if (p.lineEnd[c] < R + 1) {
+  if (!lineFull(p.lineEnd[c], R)) {
     if (static_cast<int>(line.size()) < pos - 1) line.append(static_cast<size_t>(pos - 1) - line.size(), ' ');
     line.insert(static_cast<size_t>(pos - 1), 1, ch);
     drawTextRow(p, p.cursorRow, line);
