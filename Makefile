@@ -6,7 +6,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all program run test unit e2e deps configure install uninstall clean asan bench fuzz tidy format
+.PHONY: all program run test unit e2e deps configure install uninstall deb clean asan bench fuzz tidy format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -64,8 +64,15 @@ uninstall:
 	done < $(BUILD)/install_manifest.txt
 	@rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_destdir
 
+# The Debian package, built from a copy of the tree in a folder of its own
+# and checked by lintian: build-deb/quilpen_VERSION_ARCH.deb. Installs
+# debhelper and lintian when missing (as root). DEB_BUILD_OPTIONS=nocheck
+# skips the unit tests the package build runs.
+deb:
+	JOBS=$(JOBS) sh tools/deb.sh build-deb
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-deb
 
 # The checks of .clang-tidy over the program's own sources, and the layout
 # of .clang-format over every source (the tree is kept formatted by it).

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Makes sure the Debian packages the build and the tests need are present.
+# Makes sure the Debian packages the build and the tests need are present,
+# and those named as arguments (make deb names the packaging tools).
 # As root they are installed with apt-get; otherwise the exact command is
 # printed and we stop, so that nothing half-builds.
 set -e
-PKGS="cmake make g++ pkg-config libncurses-dev libgtest-dev libvterm-dev libutf8proc-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils libcups2-dev libpaper-dev cups cups-client"
+PKGS="cmake make g++ pkg-config libncurses-dev libgtest-dev libvterm-dev libutf8proc-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils libcups2-dev libpaper-dev cups cups-client $*"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
