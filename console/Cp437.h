@@ -1,6 +1,7 @@
 #pragma once
 // Characters: code page 437, the PC character set, to and from Unicode, and
-// UTF-8 text to and from characters.
+// what a screen cell and the printer make of a character. UTF-8 text to and
+// from characters is console/Utf8.h's, included here.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,11 +20,6 @@ int unicodeToCp437(char32_t cp);
 // U+0000 for the byte 0, so that every byte comes back as it was.
 char32_t cp437Char(uint8_t byte);
 
-// UTF-8 text as characters. A byte that starts no valid sequence becomes
-// U+FFFD. For the program's own texts, written in source as UTF-8.
-std::u32string fromUtf8(std::string_view utf8);
-// Characters as UTF-8.
-std::string toUtf8(std::u32string_view text);
 // Code page 437 bytes as characters, and back (a character without a code
 // becomes `fallback`).
 std::u32string fromCp437(std::string_view bytes);

@@ -1,10 +1,19 @@
 #pragma once
-// One code point appended as UTF-8. Header-only so that the PDF renderer and
-// the terminal tests, which do not link the console, share it too.
+// UTF-8 text to and from characters. appendUtf8 is inline so that the PDF
+// renderer and the terminal tests, which do not link the console, share it
+// too; fromUtf8 and toUtf8 are the console's (console/Utf8.cpp).
 #include <string>
+#include <string_view>
 
 namespace qp {
 
+// UTF-8 text as characters. A byte that starts no valid sequence becomes
+// U+FFFD. For the program's own texts, written in source as UTF-8.
+std::u32string fromUtf8(std::string_view utf8);
+// Characters as UTF-8.
+std::string toUtf8(std::u32string_view text);
+
+// One code point appended as UTF-8.
 inline void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

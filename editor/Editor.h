@@ -45,6 +45,10 @@ void showNotice(Program& p, std::u32string_view text, int seconds);
 void showInsertCursor(Program& p);
 // A line's text on its row from column L, cut at column 80 when too long.
 void drawTextRow(Program& p, int row, const std::u32string& text);
+// Blanks a text row from column 1 (80 blanks).
+void blankRow(Program& p, int row);
+// Writes text at (row, col), cut at column 80 so it never runs onto the next row.
+void writeClipped(Program& p, int row, int col, const std::u32string& text);
 
 // ---- editor/editSetup.cpp: draws the document and starts the editor
 void editSetup(Program& p);
@@ -118,10 +122,6 @@ void changeCase(Program& p);
 void openLinesBelow(Program& p, int c, int n);
 // Line c is taken out: lines c + 1 .. lineCount + 1 move up one slot.
 void closeLine(Program& p, int c);
-// Blanks a text row from column 1 (80 blanks).
-void blankRow(Program& p, int row);
-// Writes text at (row, col), cut at column 80 so it never runs onto the next row.
-void writeClipped(Program& p, int row, int col, const std::u32string& text);
 
 // ---- editor/margins.cpp
 void askMargins(Program& p);

@@ -40,6 +40,17 @@ void drawTextRow(Program& p, int row, const std::u32string& text) {
   con.write(text.size() > room ? std::u32string_view(text).substr(0, room) : std::u32string_view(text));
 }
 
+void blankRow(Program& p, int row) {
+  p.con.locate(row, 1);
+  p.con.write(p.blankLine);
+}
+
+void writeClipped(Program& p, int row, int col, const std::u32string& text) {
+  p.con.locate(row, col);
+  const size_t room = static_cast<size_t>(std::max(0, 81 - col));
+  p.con.write(text.size() > room ? std::u32string_view(text).substr(0, room) : std::u32string_view(text));
+}
+
 void putBackKeyLegend(Program& p, bool cursorVisible) {
   Console& con = p.con;
   con.setColour(3);

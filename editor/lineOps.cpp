@@ -9,7 +9,7 @@
 
 namespace qp {
 
-// ---- the line table and the text rows
+// ---- the line table
 
 void openLinesBelow(Program& p, int c, int n) {
   for (int i = p.lineCount + 1; i >= c + 1; --i) {
@@ -33,17 +33,6 @@ void closeLine(Program& p, int c) {
     p.lineEnd[i] = p.lineEnd[i + 1];
   }
   refreshLine(p, last + 1);  // the slot the last line left
-}
-
-void blankRow(Program& p, int row) {
-  p.con.locate(row, 1);
-  p.con.write(p.blankLine);
-}
-
-void writeClipped(Program& p, int row, int col, const std::u32string& text) {
-  p.con.locate(row, col);
-  const size_t room = static_cast<size_t>(std::max(0, 81 - col));
-  p.con.write(text.size() > room ? std::u32string_view(text).substr(0, room) : std::u32string_view(text));
 }
 
 namespace {

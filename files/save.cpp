@@ -1,7 +1,8 @@
 // Saving: F2, and SAVE File & QUIT in the MISC MENU. The document is written
-// whole under fileName, one record per line ending in CR LF, nothing after
-// the last record. The file on disk is replaced only once every record is
-// written (the disk layer writes beside it and renames over it).
+// whole under fileName, one record per line, in the file's own form (its
+// encoding and line ends, as loaded or as a new file is written: FileForm).
+// The file on disk is replaced only once every record is written (the disk
+// layer writes beside it and renames over it).
 #include "console/Cp437.h"
 #include "editor/Editor.h"
 #include "files/Files.h"

@@ -6,7 +6,7 @@
 namespace qp::test {
 namespace {
 
-// A UTF-8 row text blank-filled to the 80 columns of a screen row.
+// The names of the files in a folder, sorted.
 std::vector<std::string> filesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir))
