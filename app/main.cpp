@@ -1,4 +1,5 @@
 // quilpen: the program on a real terminal.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,21 @@ bool holdsText(qp::Program& p) {
   for (int i = 1; i <= count; ++i)
     if (!p.lines[i].empty()) return true;
   return false;
+}
+
+// QUILPEN_UNDO_STEPS: how many steps Ctrl+Z can take back (0 keeps none).
+size_t undoStepsFromEnvironment(std::string& complaint) {
+  const char* v = std::getenv("QUILPEN_UNDO_STEPS");
+  if (!v || !*v) return qp::History::DefaultSteps;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long n = std::strtoul(v, &end, 10);
+  if (*end != '\0' || errno != 0 || v[0] == '-' || n > 1000000) {
+    complaint =
+        std::string("QUILPEN_UNDO_STEPS=") + v + " is not a number of steps from 0 to 1000000; 1000 are kept";
+    return qp::History::DefaultSteps;
+  }
+  return n;
 }
 
 const char* const kUsage = "usage: quilpen [FILE]   (quilpen --help tells more)\n";
@@ -90,6 +106,9 @@ int main(int argc, char** argv) {
   std::string complaint;
   const qp::FileForm newFileForm = qp::newFileFormFromEnvironment(complaint);
   if (!complaint.empty()) std::fprintf(stderr, "quilpen: %s\n", complaint.c_str());
+  std::string undoComplaint;
+  const size_t undoSteps = undoStepsFromEnvironment(undoComplaint);
+  if (!undoComplaint.empty()) std::fprintf(stderr, "quilpen: %s\n", undoComplaint.c_str());
   std::string error;
   auto backend = qp::TerminalBackend::open(error);
   if (!backend) {
@@ -103,6 +122,7 @@ int main(int argc, char** argv) {
   qp::Program p(con);
   p.newFileForm = newFileForm;
   p.fileForm = newFileForm;
+  p.history.maxSteps = undoSteps;
 
   // The terminal hung up or we were told to stop: keep the text, give the
   // terminal back, say where the text went, and end.

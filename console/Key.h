@@ -27,6 +27,8 @@ constexpr uint8_t alt(char letter) { return scan::AltLetter[letter - 'a']; }
 // The control codes an ordinary key may carry.
 namespace ctrl {
 constexpr char32_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27;
+// The editor's Ctrl+F, Ctrl+R, Ctrl+Y and Ctrl+Z.
+constexpr char32_t Find = 6, Replace = 18, Redo = 25, Undo = 26;
 }  // namespace ctrl
 
 struct Key {

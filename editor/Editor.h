@@ -123,6 +123,20 @@ void openLinesBelow(Program& p, int c, int n);
 // Line c is taken out: lines c + 1 .. lineCount + 1 move up one slot.
 void closeLine(Program& p, int c);
 
+// ---- editor/history.cpp: undo and redo
+// What the key just dealt with was: a typed character, a typed blank (which
+// ends a typed run), or anything else.
+enum class HistoryKey { Other, Character, Blank };
+// Called once a key and what it set off are done: what changed since the
+// last call becomes one step of the history (a typed run grows its step).
+void recordHistory(Program& p, HistoryKey key);
+// The same around a function key's handler, which may run in the middle of
+// another operation.
+void recordHistoryAtTrap(Program& p);
+// Ctrl+Z and Ctrl+Y: false when there is no step to take back or put back.
+bool undoChange(Program& p);
+bool redoChange(Program& p);
+
 // ---- editor/margins.cpp
 void askMargins(Program& p);
 void resetMargins(Program& p);

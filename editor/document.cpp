@@ -1,6 +1,8 @@
 // The document's own operations: keeping lineLength, lineEnd and lineCount
 // true to the text, the position read back from the screen cursor, and the
 // text slices every editing operation uses.
+#include <utility>
+
 #include "editor/Editor.h"
 
 namespace qp {
@@ -18,8 +20,11 @@ void refreshLine(Program& p, int i) {
 
 void refreshAllLines(Program& p) {
   p.longestLine = 0;
+  // Read without marking the lines as written (the undo history looks only
+  // at lines marked so).
+  const auto& lines = std::as_const(p.lines);
   for (int i = 1; i <= p.lineCount; ++i) {
-    p.lineLength[i] = rtrimLength(p.lines[i]);
+    p.lineLength[i] = rtrimLength(lines[i]);
     p.longestLine = std::max(p.longestLine, p.lineLength[i]);
   }
 }

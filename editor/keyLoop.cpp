@@ -28,6 +28,12 @@ bool typed(const Key& k) {
   return !k.extended() && c >= 32 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c != 0xA0;
 }
 
+// Typed characters make one step of the history up to a blank.
+HistoryKey historyKeyOf(const Key& k) {
+  if (!typed(k)) return HistoryKey::Other;
+  return k.code == U' ' ? HistoryKey::Blank : HistoryKey::Character;
+}
+
 Cycle dispatch(Program& p) {
   const Key& k = p.editKey;
   for (const KeyBinding& b : p.keyTable) {
@@ -164,9 +170,12 @@ void editorEntry(Program& p) {
 
   armEditorTraps(p.con);
   Cycle next = Cycle::Full;
+  HistoryKey key = HistoryKey::Other;
   for (;;) {
     beginCycle(p, next);
+    recordHistory(p, key);
     p.editKey = awaitKey(p);
+    key = historyKeyOf(p.editKey);
     next = dispatch(p);
     if (next == Cycle::Leave) return;
   }

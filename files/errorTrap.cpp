@@ -57,6 +57,7 @@ void dropDocument(Program& p) {
   p.lineCount = 1;
   p.currentLine = 1;
   p.topLine = 1;
+  p.history.clear();
 }
 
 // Everything the trap does before it leaves for another screen. Channel 1 is

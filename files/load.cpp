@@ -132,6 +132,7 @@ void readNamedFile(Program& p) {
   p.topLine = 1;
   con.close();
   keepDocumentState(p);
+  p.history.clear();  // a new document: nothing to take back
   editSetup(p);
 }
 

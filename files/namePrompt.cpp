@@ -10,6 +10,7 @@ void namePrompt(Program& p) {
   con.locate(9, 1, false);
   con.write(p.blankLine);
   for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
+  p.history.clear();
   con.clear();
   con.setViewport(8, 25);
 

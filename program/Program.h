@@ -3,11 +3,13 @@
 // marks, the fixed strings and the activity code. Every procedure of the
 // program reads and writes it directly, as the rest of this code assumes.
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 
 #include "console/Console.h"
 #include "console/FileForm.h"
+#include "program/History.h"
 
 namespace qp {
 
@@ -54,16 +56,33 @@ struct KeyBinding {
 
 // A fixed table of slots 0..420. An index outside it is "Subscript out of
 // range" (error 9) through the error trap, never a stray memory access.
+// Every slot reached for writing is marked, so that the undo history need
+// look only at those when it compares a key's work with the document before.
 template <typename T>
 class Slots {
  public:
+  static constexpr int Count = LineSlots + 1;
+  static constexpr int Words = (Count + 63) / 64;
+
   explicit Slots(Console& con) : con_(con) { slots_.fill(T{}); }
   T& operator[](int i) {
     if (i < 0 || i > LineSlots) return outOfRange();
+    const auto u = static_cast<unsigned>(i);
+    touched_[u / 64] |= uint64_t{1} << (u % 64);
+    return slots_[u];
+  }
+  const T& operator[](int i) const {
+    if (i < 0 || i > LineSlots) return const_cast<Slots&>(*this).outOfRange();
     return slots_[static_cast<size_t>(i)];
   }
-  const T& operator[](int i) const { return const_cast<Slots&>(*this)[i]; }
-  void fill(const T& v) { slots_.fill(v); }
+  void fill(const T& v) {
+    slots_.fill(v);
+    touchAll();
+  }
+  // The slots reached for writing since the last forgetTouched, 64 to a word.
+  const std::array<uint64_t, Words>& touched() const { return touched_; }
+  void forgetTouched() { touched_.fill(0); }
+  void touchAll() { touched_.fill(~uint64_t{0}); }
 
  private:
   T& outOfRange() {
@@ -72,7 +91,8 @@ class Slots {
     return scratch_;
   }
   Console& con_;
-  std::array<T, LineSlots + 1> slots_;
+  std::array<T, Count> slots_;
+  std::array<uint64_t, Words> touched_{};
   T scratch_{};
 };
 
@@ -129,6 +149,8 @@ struct Program {
   std::string printerNote;      // note of a print job cut short, shown when the printer menu next opens
 
   int editorDepth = 0;  // editors running one inside another (hand-overs)
+
+  History history;  // what Ctrl+Z and Ctrl+Y walk through
 
   HandOvers handOvers;                   // the screens above the subsystems, filled in by connectShell
   std::span<const KeyBinding> keyTable;  // every key the editor answers, connected by connectShell

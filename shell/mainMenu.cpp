@@ -52,6 +52,7 @@ void mainMenu(Program& p) {
   forgetDocumentFile(p);
   p.currentLine = 1;
   p.lineCount = 1;
+  p.history.clear();
   con.armTrap(1);
   p.keyIn.clear();
 

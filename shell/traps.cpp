@@ -79,6 +79,16 @@ const KeyBinding kKeyTable[] = {
     {alt('l'), "swap the letter case", full<changeCase>},
     {alt('m'), "right margin one column wider", full<widenRightMargin>},
     {alt('n'), "right margin one column narrower", full<narrowRightMargin>},
+    {ch(ctrl::Undo), "take back the last change",
+     [](Program& p) {
+       undoChange(p);
+       return shortOrFull(p);
+     }},
+    {ch(ctrl::Redo), "put back the change taken back last",
+     [](Program& p) {
+       redoChange(p);
+       return shortOrFull(p);
+     }},
 };
 
 }  // namespace
@@ -93,6 +103,16 @@ void connectShell(Program& p) {
   for (const KeyBinding& b : kKeyTable) {
     if (!b.trap) continue;
     auto* handler = b.trap;
+    if (handler == resetMargins || handler == centreLine || handler == eraseLine) {
+      // What these do is a step of its own in the undo history, apart from
+      // the key they may have interrupted.
+      p.con.setTrapHandler(b.key.functionKey(), [&p, handler] {
+        recordHistoryAtTrap(p);
+        handler(p);
+        recordHistoryAtTrap(p);
+      });
+      continue;
+    }
     p.con.setTrapHandler(b.key.functionKey(), [&p, handler] { handler(p); });
   }
 }

@@ -1,0 +1,69 @@
+#pragma once
+// The undo history: what each change did to the document, kept as the
+// lines before and after it, so that Ctrl+Z and Ctrl+Y can walk back and
+// forth. The editor records it (editor/history.cpp); a load, WRITE and the
+// restart start it afresh with clear().
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace qp {
+
+// One slot of the line table with its cached values.
+struct LineRecord {
+  std::u32string text;
+  int length = 0;  // lineLength
+  int end = 0;     // lineEnd
+  bool operator==(const LineRecord&) const = default;
+};
+
+// Everything but the lines that an undo puts back, and where the cursor and
+// the view stood.
+struct DocumentScalars {
+  int lineCount = 1;
+  int leftMargin = 3, rightMargin = 77;
+  int longestLine = 0;
+  int bookmarkCol = 0;
+  std::u32string erasedLine, copiedLine;
+  int topLine = 1, cursorRow = 2, cursorCol = 3;
+};
+
+// One change: from slot `first` on, the slots `before` held became the slots
+// `after` holds; the slots that followed moved with them by the difference
+// of the two counts. `tail` keeps the slots pushed off the top of the table
+// by that move: the old top when lines were added, the new top when lines
+// were taken out.
+struct HistoryStep {
+  int first = 1;
+  std::vector<LineRecord> before, after, tail;
+  DocumentScalars was, is;
+  bool typing = false;   // a typed run still open: the next character joins it
+  bool buffers = false;  // it set or used F8's erased line or Alt+K's copy
+  size_t bytes = 0;      // about what the step holds in memory
+};
+
+struct History {
+  static constexpr size_t DefaultSteps = 1000;
+  static constexpr size_t MaxBytes = size_t{8} << 20;
+
+  size_t maxSteps = DefaultSteps;  // 0: no history is kept (QUILPEN_UNDO_STEPS=0)
+  std::deque<HistoryStep> steps;   // oldest first
+  size_t done = 0;                 // steps[0 .. done) are undoable, the rest redoable
+  size_t bytes = 0;
+
+  // The document as of the last key cycle, to compare the next one with.
+  bool haveBase = false;
+  std::vector<LineRecord> base;  // slots 0 .. LineSlots
+  DocumentScalars baseScalars;
+
+  // A new document: no steps, and the next look takes the document as it is.
+  void clear() {
+    steps.clear();
+    done = 0;
+    bytes = 0;
+    haveBase = false;
+  }
+};
+
+}  // namespace qp
