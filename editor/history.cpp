@@ -315,7 +315,7 @@ void recordHistory(Program& p, HistoryKey key) {
     }
     h.baseScalars = now;
     forgetTouched(p);
-    if (key == HistoryKey::Other && h.done > 0) h.steps[h.done - 1].typing = false;
+    if (key != HistoryKey::Character && h.done > 0) h.steps[h.done - 1].typing = false;
     return;
   }
   keep(p, stepFrom(p, h.base, was, first, last), key, first, last);

@@ -1,0 +1,216 @@
+// Ctrl+Z and Ctrl+Y for each kind of change: one Ctrl+Z takes back all that
+// the key did (and what it set off), with the cursor and the view where the
+// change was; Ctrl+Y puts it back.
+#include "editor_fixture.h"
+#include "files/Files.h"
+
+namespace qp::test {
+namespace {
+
+const std::string Undo = "<#26>", Redo = "<#25>";
+
+// What a case ends with: the document, the margins, the caches, the view,
+// the cursor and the screen.
+struct Outcome {
+  std::vector<std::string> doc;
+  std::vector<int> lengths, ends;
+  int L = 0, R = 0, longestLine = 0, topLine = 0, lineCount = 0;
+  std::pair<int, int> cursor;
+  std::vector<std::string> rows;  // 1..24
+  std::string erased, copied;
+
+  static Outcome of(EditCase& e) {
+    Outcome o;
+    Program& p = e.p();
+    o.doc = e.doc();
+    for (int i = 1; i <= p.lineCount; ++i) {
+      o.lengths.push_back(p.lineLength[i]);
+      o.ends.push_back(p.lineEnd[i]);
+    }
+    o.L = p.leftMargin;
+    o.R = p.rightMargin;
+    o.longestLine = p.longestLine;
+    o.topLine = p.topLine;
+    o.lineCount = p.lineCount;
+    o.cursor = e.cursor();
+    for (int r = 1; r <= 24; ++r) o.rows.push_back(e.h.row(r));
+    o.erased = toUtf8(p.erasedLine);
+    o.copied = toUtf8(p.copiedLine);
+    return o;
+  }
+};
+
+struct ChangeCase {
+  const char* what;
+  std::vector<std::string> doc;
+  std::string setup;   // puts the cursor where the change is made (and fills a buffer)
+  std::string change;  // the keys of one step
+  std::function<void(Program&)> prep;
+};
+
+Outcome runCase(const ChangeCase& c, const std::string& keys) {
+  EditCase e;
+  e.run(c.doc, keys, c.prep);
+  EXPECT_EQ(e.errors, std::vector<int>{}) << c.what;
+  return Outcome::of(e);
+}
+
+std::vector<std::string> fullParagraph() {
+  return {fullLine(75, 'a'), fullLine(75, 'b', 3), fullLine(60, 'c', 7), "", "end"};
+}
+
+TEST(Undo, OneStepTakesBackAllAKeyDidAndPutsItBack) {
+  auto insertMode = [](Program& p) { p.insertMode = -1; };
+  auto margins = [](Program& p) {
+    p.leftMargin = 11;
+    p.rightMargin = 70;
+  };
+  const std::vector<ChangeCase> cases = {
+      {"a typed run over a word", {"the quick brown fox", "jumps"}, "<@2,7>", "QUICK", {}},
+      {"a typed run wraps at the margin", {fullLine(74, 'a'), "next"}, "<@2,77>", "xyz", {}},
+      {"an insert into a full line reflows the lines below", fullParagraph(), "<@2,10>", "Q", insertMode},
+      {"Tab inserts four blanks", {"abc", "def"}, "<@2,3>", "<Tab>", insertMode},
+      {"Del joins the next line", {"one two", "three four", "five"}, "<@2,10>", "<Del>", {}},
+      {"Del reflows a paragraph", fullParagraph(), "<@3,78>", "<Del>", {}},
+      {"Del erases a character", {"abcdef"}, "<@2,5>", "<Del>", {}},
+      {"Backspace removes an empty line", {"one", "", "three"}, "<@3,4>", "<BS>", {}},
+      {"Backspace erases a character", {"abcdef"}, "<@2,6>", "<BS>", {}},
+      {"Enter moves a line down", {"one", "two", "three"}, "<@3,3>", "<Enter>", {}},
+      {"Enter splits a line", {"hello world", "next"}, "<@2,9>", "<Enter>", {}},
+      {"Enter on row 24 scrolls", numberedLines(40), "<@24,9>", "<Enter>", {}},
+      {"F8 erases a line", numberedLines(10), "<@5,3>", "<F8>", {}},
+      {"Alt+U puts the erased line back", numberedLines(10), "<@5,3><F8><@3,3>", "<A-u>", {}},
+      {"Alt+P puts the copied line back", numberedLines(10), "<@4,3><A-k><@7,3>", "<A-p>", {}},
+      {"Alt+L swaps a letter's case", {"cat"}, "<@2,3>", "<A-l>", {}},
+      {"F6 centres a line", {"  abc ", "next"}, "<@2,3>", "<F6>", {}},
+      {"F6 on the last line adds one", {"title"}, "<@2,3>", "<F6>", {}},
+      {"F4 sets the margins again", {"a short line", "another"}, "<@3,5>", "<F4>20<Enter>", margins},
+      {"Alt+M widens the right margin", {"abc"}, "<@2,4>", "<A-m>", margins},
+      {"Alt+N narrows the right margin", {"abc"}, "<@2,4>", "<A-n>", margins},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome before = runCase(c, c.setup);
+    const Outcome after = runCase(c, c.setup + c.change);
+    const Outcome undone = runCase(c, c.setup + c.change + Undo);
+    const Outcome redone = runCase(c, c.setup + c.change + Undo + Redo);
+    ASSERT_TRUE(after.doc != before.doc || after.L != before.L || after.R != before.R) << "nothing changed";
+    EXPECT_EQ(undone.doc, before.doc);
+    EXPECT_EQ(undone.lineCount, before.lineCount);
+    EXPECT_EQ(undone.lengths, before.lengths);
+    EXPECT_EQ(undone.ends, before.ends);
+    EXPECT_EQ(undone.longestLine, before.longestLine);
+    EXPECT_EQ(undone.L, before.L);
+    EXPECT_EQ(undone.R, before.R);
+    EXPECT_EQ(undone.erased, before.erased);
+    EXPECT_EQ(undone.copied, before.copied);
+    EXPECT_EQ(undone.cursor.second, before.cursor.second);
+    EXPECT_EQ(undone.cursor.first + undone.topLine, before.cursor.first + before.topLine) << "the line";
+    if (undone.topLine == before.topLine) {
+      EXPECT_EQ(undone.rows, before.rows);  // the ruler and the text as they were
+    } else {
+      EXPECT_EQ(undone.topLine, after.topLine) << "the view moves only to show the line";
+    }
+    EXPECT_EQ(redone.doc, after.doc);
+    EXPECT_EQ(redone.L, after.L);
+    EXPECT_EQ(redone.R, after.R);
+  }
+}
+
+// Typed characters are one step up to a blank; the blank ends the step.
+TEST(Undo, ATypedRunEndsAtABlankOrAMove) {
+  EditCase e;
+  e.run({"old text here"}, "new wo" + Undo);
+  EXPECT_EQ(e.line(1), "new text here");
+  EXPECT_EQ(e.cursor(), std::make_pair(2, 7));
+
+  EditCase moved;
+  moved.run({"old text here"}, "ne<Right>w" + Undo);
+  EXPECT_EQ(moved.line(1), "ned text here");
+  EditCase both;
+  both.run({"old text here"}, "ne<Right>w" + Undo + Undo);
+  EXPECT_EQ(both.line(1), "old text here");
+}
+
+// A change made off the screen brings the view back to it.
+TEST(Undo, AChangeOffTheScreenComesBackIntoView) {
+  EditCase e;
+  e.run(numberedLines(100), "<@6,3>XY<PgDn><PgDn>" + Undo);
+  EXPECT_EQ(e.line(5), "Line 5");
+  EXPECT_EQ(e.p().topLine, 1);
+  EXPECT_EQ(e.cursor(), std::make_pair(6, 3));
+  EXPECT_EQ(e.h.rowText(6), "  Line 5");
+  EXPECT_EQ(e.h.rowText(24), "  Line 23");
+}
+
+TEST(Undo, WithNoHistoryCtrlZAndCtrlYChangeNoCell) {
+  EditCase e;
+  e.run(numberedLines(30), "<@5,7><F10>" + Undo + Redo + "<F10>");
+  ASSERT_EQ(e.h.shots.size(), 2u);
+  EXPECT_EQ(e.h.shots[0].rows, e.h.shots[1].rows);
+  EXPECT_EQ(e.h.shots[0].fg, e.h.shots[1].fg);
+  EXPECT_EQ(e.h.shots[0].cursorRow, e.h.shots[1].cursorRow);
+  EXPECT_EQ(e.h.shots[0].cursorCol, e.h.shots[1].cursorCol);
+}
+
+TEST(Undo, ANewChangeAfterUndoDropsTheRedoSteps) {
+  EditCase e;
+  e.run({"abc"}, "x" + Undo + "<Right>y" + Redo);
+  EXPECT_EQ(e.line(1), "ayc");
+}
+
+TEST(Undo, WalksBackAndForthThroughSeveralSteps) {
+  EditCase e;
+  e.run(numberedLines(5), "<@3,3><F8><F8>" + Undo + Undo + Redo);
+  EXPECT_EQ(e.doc(), (std::vector<std::string>{"Line 1", "Line 3", "Line 4", "Line 5"}));
+  EditCase back;
+  back.run(numberedLines(5), "<@3,3><F8><F8>" + Undo + Undo);
+  EXPECT_EQ(back.doc(), numberedLines(5));
+  EXPECT_EQ(back.cursor(), std::make_pair(3, 3));
+}
+
+TEST(Undo, TheHistoryKeepsAtMostItsStepsDroppingTheOldest) {
+  EditCase e;
+  e.run({"a b c d e f g h"}, "1 2 3 4 5 6 7 " + times(Undo, 10), [](Program& p) { p.history.maxSteps = 5; });
+  EXPECT_EQ(e.line(1), "1 2 c d e f g h");
+  EXPECT_EQ(e.p().history.steps.size(), 5u);
+}
+
+TEST(Undo, TheHistoryKeepsToItsBytesDroppingTheOldest) {
+  // Each F8 and Alt+U keeps a line of 300,000 characters twice over.
+  const std::string huge(300000, 'w');
+  EditCase e;
+  e.run({huge, "end"}, times("<F8><A-u>", 6));
+  const History& h = e.p().history;
+  EXPECT_LE(h.bytes, History::MaxBytes + 3 * 4 * huge.size());
+  EXPECT_LT(h.steps.size(), 12u);
+  EXPECT_GE(h.steps.size(), 2u);
+  EXPECT_EQ(e.line(1), huge);
+}
+
+TEST(Undo, QuilpenUndoStepsZeroKeepsNoHistory) {
+  EditCase e;
+  e.run({"abc"}, "xyz" + Undo, [](Program& p) { p.history.maxSteps = 0; });
+  EXPECT_EQ(e.line(1), "xyz");
+}
+
+// Back at the text as saved, the program knows it holds no change.
+TEST(Undo, BackToTheSavedTextIsUnchanged) {
+  EditCase e;
+  e.run({"abc"}, "x<F2><#1>yz" + Undo);
+  EXPECT_EQ(e.line(1), "xbc");
+  EXPECT_FALSE(documentChanged(e.p()));
+}
+
+// A file loaded starts a new history: Ctrl+Z does not reach the document before.
+TEST(Undo, TheHistoryStartsAfreshAtALoad) {
+  Harness h;
+  h.writeFile(h.drive('C') / "OTHER.TXT", "other\r\n");
+  h.type("1NEW.TXT<Enter><Enter><Enter>typed<F7>2OTHER.TXT<Enter>" + Undo);
+  h.run();
+  EXPECT_EQ(h.line(1), "other");
+  EXPECT_TRUE(h.p.history.steps.empty());
+}
+
+}  // namespace
+}  // namespace qp::test
