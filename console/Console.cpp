@@ -193,6 +193,7 @@ void Console::openInput(std::u32string_view name, int lines) {
   const std::string hostName = toUtf8(name);
   inputCut_ = false;
   verbatim_.reset();
+  linesRead_.reset();
   lineHashes_.clear();
   InputShape shape;
   for (;;) {
@@ -220,17 +221,17 @@ void Console::openInput(std::u32string_view name, int lines) {
                                                  : FileForm::LineEnds::CrLf;
   form.finalLineEnd = shape.finalLineEnd;
   form.endMark = shape.endMark;
-  if (utf8) {
-    verbatim_ = std::make_shared<std::unordered_map<std::u32string, std::string>>();
-    form.verbatim = verbatim_;
-  }
+  if (utf8) verbatim_ = std::make_shared<std::unordered_map<std::u32string, std::string>>();
+  linesRead_ = std::make_shared<std::vector<FileLine>>();
+  form.read = linesRead_;
   form_ = form;
   inputCut_ = shape.cut;
   lineHashes_ = std::move(shape.lineHashes);
   stepBoundary();
 }
 
-std::u32string Console::readInForm(const std::string& bytes) {
+std::u32string Console::readInForm(const std::string& bytes, bool& composed) {
+  composed = false;
   std::u32string text = decodeLine(form_, bytes);
   if (form_.encoding != FileForm::Encoding::Utf8 || !verbatim_) return text;
   bool plain = true;  // below U+0300 every text is in NFC already
@@ -243,17 +244,18 @@ std::u32string Console::readInForm(const std::string& bytes) {
                                       static_cast<utf8proc_ssize_t>(bytes.size()), &nfc,
                                       static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
     if (n >= 0 && nfc) {
-      std::string composed(reinterpret_cast<const char*>(nfc), static_cast<size_t>(n));
+      std::string nfcBytes(reinterpret_cast<const char*>(nfc), static_cast<size_t>(n));
       // Composed only where the save can give the line its own bytes back:
       // not into the text of another line of the file, nor of another line
       // composed before from other bytes.
-      std::u32string nfcText = fromUtf8(composed);
+      std::u32string nfcText = fromUtf8(nfcBytes);
       auto known = verbatim_->find(nfcText);
-      changed = composed != bytes && !lineHashes_.count(std::hash<std::string>{}(composed)) &&
+      changed = nfcBytes != bytes && !lineHashes_.count(std::hash<std::string>{}(nfcBytes)) &&
                 (known == verbatim_->end() || known->second == bytes);
       if (changed) {
         verbatim_->emplace(nfcText, bytes);
         text = std::move(nfcText);
+        composed = true;
       }
     }
     std::free(nfc);
@@ -269,22 +271,38 @@ void Console::close() {
 void Console::abortChannel() { disk_.abort(); }
 
 void Console::fileWriteLine(std::u32string_view text, bool lineEnd) {
-  const std::string bytes = encodeLine(form_, text);
-  while (int e = disk_.writeLine(bytes, lineEnd ? lineEndBytes(form_) : std::string_view()))
+  writeRecord(encodeLine(form_, text), lineEnd ? lineEndBytes(form_) : std::string_view());
+}
+
+void Console::fileWrite(const FileLine& line) { writeRecord(line.bytes, lineEndBytes(line.end)); }
+
+void Console::writeRecord(std::string_view bytes, std::string_view end) {
+  while (int e = disk_.writeLine(bytes, end))
     if (raise(e) == ErrorAction::Continue) break;
   stepBoundary();
 }
 
 std::u32string Console::fileReadLine() {
   std::string line;
+  bool read = true;
   while (int e = disk_.readLine(line)) {
     if (raise(e) == ErrorAction::Continue) {
       line.clear();
+      read = false;
       break;
     }
   }
+  const LineEnd end = disk_.lineEndRead();
   stepBoundary();
-  return readInForm(line);
+  bool composed = false;
+  std::u32string text = readInForm(line, composed);
+  if (!read) {
+    form_.read.reset();  // a line was lost: the file is not as read
+    linesRead_.reset();
+  } else if (linesRead_) {
+    linesRead_->push_back({line, composed ? encodeLine(form_, text) : std::string(), end});
+  }
+  return text;
 }
 
 bool Console::endOfFile() {

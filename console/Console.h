@@ -112,7 +112,10 @@ class Console {
   void close();
   void abortChannel();  // closes channel 1 without committing an output file
   bool channelOpen() const { return disk_.isOpen(); }
+  // A line in the form set, ending in the form's line end (or none).
   void fileWriteLine(std::u32string_view text, bool lineEnd = true);
+  // A line's bytes as they are, and its own line end.
+  void fileWrite(const FileLine& line);
   std::u32string fileReadLine();
   bool endOfFile();
   void listDirectory(char drive);
@@ -218,7 +221,11 @@ class Console {
   // The bytes of the lines read that NFC changed, by their text.
   std::shared_ptr<std::unordered_map<std::u32string, std::string>> verbatim_;
   std::unordered_set<size_t> lineHashes_;  // InputShape::lineHashes of the file being read
-  std::u32string readInForm(const std::string& bytes);
+  void writeRecord(std::string_view bytes, std::string_view end);
+  // The lines read so far from the open input, as FileForm::read holds them.
+  std::shared_ptr<std::vector<FileLine>> linesRead_;
+  // A line's text; `composed` says whether it was composed (NFC) from its bytes.
+  std::u32string readInForm(const std::string& bytes, bool& composed);
 };
 
 }  // namespace qp

@@ -2,7 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "console/Cp437.h"
 
@@ -15,10 +17,6 @@ bool canStore(const FileForm& form, char32_t c) {
 
 std::string encodeLine(const FileForm& form, std::u32string_view text) {
   if (form.encoding == FileForm::Encoding::Cp437) return toCp437(text);
-  if (form.verbatim) {
-    auto it = form.verbatim->find(std::u32string(text));
-    if (it != form.verbatim->end()) return it->second;
-  }
   return toUtf8(text);
 }
 
@@ -27,12 +25,147 @@ std::u32string decodeLine(const FileForm& form, std::string_view bytes) {
   return fromUtf8(bytes);
 }
 
-std::string_view lineEndBytes(const FileForm& form) {
+namespace {
+LineEnd firstEnd(const FileForm& form) {
   switch (form.lineEnds) {
-    case FileForm::LineEnds::Lf: return "\n";
-    case FileForm::LineEnds::Cr: return "\r";
-    default: return "\r\n";
+    case FileForm::LineEnds::Lf: return LineEnd::Lf;
+    case FileForm::LineEnds::Cr: return LineEnd::Cr;
+    case FileForm::LineEnds::CrLf: break;
   }
+  return LineEnd::CrLf;
+}
+}  // namespace
+
+std::string_view lineEndBytes(const FileForm& form) { return lineEndBytes(firstEnd(form)); }
+
+std::string_view lineEndBytes(LineEnd end) {
+  switch (end) {
+    case LineEnd::None: return "";
+    case LineEnd::CrLf: return "\r\n";
+    case LineEnd::Lf: return "\n";
+    case LineEnd::Cr: return "\r";
+  }
+  return "";
+}
+
+namespace {
+
+// Lines compared by their bytes, a hash first.
+struct Keyed {
+  const std::string* bytes;
+  size_t hash;
+  bool operator==(const Keyed& o) const { return hash == o.hash && *bytes == *o.bytes; }
+};
+
+std::vector<Keyed> keyed(const std::vector<std::string>& lines, size_t n) {
+  std::vector<Keyed> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.push_back({&lines[i], std::hash<std::string>{}(lines[i])});
+  return out;
+}
+
+// Where each document line stands among the file's lines: the index of the
+// file line it is, or -1 for a line of its own. The longest run of lines the
+// two have in common, in order, counts as the same lines.
+std::vector<long> matchLines(const std::vector<Keyed>& doc, const std::vector<Keyed>& file) {
+  const size_t n = doc.size(), m = file.size();
+  std::vector<long> match(n, -1);
+  size_t head = 0, tail = 0;
+  while (head < n && head < m && doc[head] == file[head]) {
+    match[head] = static_cast<long>(head);
+    ++head;
+  }
+  while (tail < n - head && tail < m - head && doc[n - 1 - tail] == file[m - 1 - tail]) {
+    match[n - 1 - tail] = static_cast<long>(m - 1 - tail);
+    ++tail;
+  }
+  // The lines between: the longest common subsequence, from the end.
+  const size_t rows = n - head - tail, cols = m - head - tail;
+  if (rows == 0 || cols == 0) return match;
+  std::vector<unsigned short> len((rows + 1) * (cols + 1), 0);
+  auto at = [&](size_t i, size_t j) -> unsigned short& { return len[i * (cols + 1) + j]; };
+  for (size_t i = rows; i-- > 0;)
+    for (size_t j = cols; j-- > 0;)
+      at(i, j) = doc[head + i] == file[head + j] ? static_cast<unsigned short>(at(i + 1, j + 1) + 1)
+                                                 : std::max(at(i + 1, j), at(i, j + 1));
+  for (size_t i = 0, j = 0; i < rows && j < cols;) {
+    if (doc[head + i] == file[head + j] && at(i, j) == at(i + 1, j + 1) + 1) {
+      match[head + i] = static_cast<long>(head + j);
+      ++i;
+      ++j;
+    } else if (at(i + 1, j) >= at(i, j + 1)) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return match;
+}
+
+// Every line but the last ends in a line end; the last as the file's did.
+std::vector<FileLine>& finishRecords(const FileForm& form, LineEnd first, std::vector<FileLine>& out) {
+  for (size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i].end == LineEnd::None) out[i].end = first;
+  if (!out.empty()) {
+    LineEnd& last = out.back().end;
+    if (!form.finalLineEnd) last = LineEnd::None;
+    else if (last == LineEnd::None) last = first;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u32string_view>& lines) {
+  const LineEnd first = firstEnd(form);
+  std::vector<std::string> doc;
+  doc.reserve(lines.size());
+  for (std::u32string_view line : lines) doc.push_back(encodeLine(form, line));
+  std::vector<FileLine> out;
+  if (!form.read) {
+    for (std::string& bytes : doc) out.push_back({std::move(bytes), {}, first});
+    return finishRecords(form, first, out);
+  }
+
+  const std::vector<FileLine>& file = *form.read;
+  std::vector<std::string> fileText;
+  fileText.reserve(file.size());
+  for (const FileLine& line : file) fileText.push_back(line.textBytes());
+  size_t docLines = doc.size(), fileLines = file.size();
+  while (docLines > 0 && doc[docLines - 1].empty()) --docLines;
+  while (fileLines > 0 && fileText[fileLines - 1].empty()) --fileLines;
+  const std::vector<Keyed> docKeys = keyed(doc, docLines), fileKeys = keyed(fileText, fileLines);
+  if (docKeys == fileKeys) {
+    // Nothing changed: the file as it was read.
+    out = file;
+    return finishRecords(form, first, out);
+  }
+
+  const std::vector<long> match = matchLines(docKeys, fileKeys);
+  // A line of its own between two matched ones takes the end of the file
+  // line in its place there, if the file has one: a line changed in place.
+  size_t nextFile = 0;  // the file line after the last one matched
+  for (size_t i = 0; i < docLines;) {
+    if (match[i] >= 0) {
+      out.push_back(file[static_cast<size_t>(match[i])]);
+      nextFile = static_cast<size_t>(match[i]) + 1;
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < docLines && match[end] < 0) ++end;
+    const size_t until = end < docLines ? static_cast<size_t>(match[end]) : fileLines;
+    for (size_t k = i; k < end; ++k) {
+      const size_t inPlace = nextFile + (k - i);
+      out.push_back({std::move(doc[k]), {}, inPlace < until ? file[inPlace].end : first});
+    }
+    i = end;
+  }
+  // The empty lines after the text: the document's, or the file's where it had more.
+  const size_t docEmpty = doc.size() - docLines, fileEmpty = file.size() - fileLines;
+  for (size_t k = 0; k < std::max(docEmpty, fileEmpty); ++k)
+    out.push_back({{}, {}, k < fileEmpty ? file[fileLines + k].end : first});
+  return finishRecords(form, first, out);
 }
 
 const char* encodingName(const FileForm& form) {

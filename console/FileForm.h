@@ -1,25 +1,38 @@
 #pragma once
 // The form a document file takes on disk: its encoding, its line ends and
 // whether its last line has one. A loaded file keeps the form it was found
-// in, so that saving it changes only the lines the user changed.
+// in, and each of its lines its own bytes and line end, so that saving it
+// changes only the lines the user changed.
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace qp {
+
+// How one line of a file ends; None only for the last line of a file.
+enum class LineEnd : unsigned char { None, CrLf, Lf, Cr };
+
+// One line of a file as it was read.
+struct FileLine {
+  std::string bytes;  // as on disk, without the line end
+  // Where the text was composed (NFC) from other bytes: the bytes the text
+  // itself encodes to. Empty otherwise.
+  std::string composed;
+  LineEnd end = LineEnd::None;
+  // The bytes a document line holding this line's text encodes to.
+  const std::string& textBytes() const { return composed.empty() ? bytes : composed; }
+};
 
 struct FileForm {
   enum class Encoding { Cp437, Utf8 };
   enum class LineEnds { CrLf, Lf, Cr };
   Encoding encoding = Encoding::Cp437;
-  LineEnds lineEnds = LineEnds::CrLf;
-  bool finalLineEnd = true;  // the last record ends in a line end too
-  bool endMark = false;      // a Ctrl-Z follows the last record
-  // Lines whose bytes on disk differ from their characters' UTF-8 (text
-  // that was not in NFC when loaded): the bytes to write back for each
-  // text, so that a line nobody touched is written as it was read.
-  std::shared_ptr<const std::unordered_map<std::u32string, std::string>> verbatim;
+  LineEnds lineEnds = LineEnds::CrLf;  // the file's first line end: a new line takes it
+  bool finalLineEnd = true;            // the last record ends in a line end too
+  bool endMark = false;                // a Ctrl-Z follows the last record
+  // The file's lines as they were read; none for a file the program creates.
+  std::shared_ptr<const std::vector<FileLine>> read;
 
   bool operator==(const FileForm& o) const {
     return encoding == o.encoding && lineEnds == o.lineEnds && finalLineEnd == o.finalLineEnd;
@@ -33,8 +46,19 @@ bool canStore(const FileForm& form, char32_t c);
 std::string encodeLine(const FileForm& form, std::u32string_view text);
 // A line's bytes read back in the form.
 std::u32string decodeLine(const FileForm& form, std::string_view bytes);
-// The bytes of the form's line end.
+// The bytes of the form's line end (the one a new line takes), and of a line end.
 std::string_view lineEndBytes(const FileForm& form);
+std::string_view lineEndBytes(LineEnd end);
+
+// The lines of a file of this form that holds `lines` (a Ctrl-Z mark aside).
+// A document that is the file's text as read (the empty lines after its
+// last text aside, which come and go with the cursor) is the file as read.
+// Otherwise each line that is one of the file's, in the file's order, is
+// written with that line's own bytes and line end; a line changed in place
+// keeps the line end it had, and a new line takes the file's first kind;
+// the file's empty lines after its text stay. Only the last line lacks a
+// line end, and only where the file's last line had none.
+std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u32string_view>& lines);
 // "code page 437" or "UTF-8", for the user.
 const char* encodingName(const FileForm& form);
 

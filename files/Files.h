@@ -2,6 +2,7 @@
 // Saving, renaming, loading, the directory listing, the error trap and the
 // emergency copy, by the file each lives in.
 #include <string>
+#include <vector>
 
 #include "program/Program.h"
 
@@ -9,6 +10,9 @@ namespace qp {
 
 // ---- files/save.cpp, files/rename.cpp, files/namePrompt.cpp
 void saveFile(Program& p);
+// The records F2 writes for the document's first `count` lines, in its
+// file's form (FileForm's fileRecords), a Ctrl-Z last where the file had one.
+std::vector<FileLine> documentRecords(Program& p, int count);
 void renameFile(Program& p);
 void namePrompt(Program& p);
 

@@ -3,6 +3,7 @@
 // document file format, to a file that never replaces an existing one.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -58,17 +59,17 @@ std::string emergencySave(Program& p) {
   // A document as it was loaded or saved is on disk already: a copy of it
   // would only litter the folder.
   if (!documentChanged(p)) return {};
-  // Only slots that exist: a bad count must not raise an error now.
-  int count = p.lineCount < 0 ? 0 : (p.lineCount > LineSlots ? LineSlots : p.lineCount);
-  std::string bytes;
+  // Only slots that exist: a bad count must not raise an error now. The
+  // copy is what F2 would write.
+  const int count = std::clamp(p.lineCount, 0, LineSlots);
   bool anyText = false;
-  for (int i = 1; i <= count; ++i) {
-    const std::u32string& line = p.lines[i];
-    anyText = anyText || !line.empty();
-    bytes += encodeLine(p.fileForm, line);
-    bytes += lineEndBytes(p.fileForm);
-  }
+  for (int i = 1; i <= count; ++i) anyText = anyText || !p.lines[i].empty();
   if (!anyText) return {};
+  std::string bytes;
+  for (const FileLine& record : documentRecords(p, count)) {
+    bytes += record.bytes;
+    bytes += lineEndBytes(record.end);
+  }
 
   std::vector<std::pair<fs::path, std::string>> places;  // folder, file name
   unsigned mode = 0600;

@@ -166,7 +166,14 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   if (p.rightMargin > 77) p.rightMargin = 77;
   if (p.leftMargin < 3) p.leftMargin = 3;
   if (p.currentLine < 1) p.currentLine = 1;
-  if (p.currentLine > p.lineCount) p.lineCount = p.currentLine;
+  // The document reaches down to the line in hand, but not to the empty
+  // line just below its last, where the edit set-up leaves the position
+  // while it draws: a file whose longest line is too wide for the screen
+  // would otherwise gain a line no one typed. The editor's own key cycle
+  // extends the document to the cursor's line as ever.
+  const bool belowTheLast =
+      p.currentLine == p.lineCount + 1 && p.currentLine <= LineSlots && p.lines[p.currentLine].empty();
+  if (p.currentLine > p.lineCount && !belowTheLast) p.lineCount = p.currentLine;
   if (p.cursorCol < p.leftMargin) p.cursorCol = p.leftMargin;
   // A line index beyond the table would only fail again, inside the trap.
   if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] > p.rightMargin + 1)

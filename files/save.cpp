@@ -1,8 +1,9 @@
 // Saving: F2, and SAVE File & QUIT in the MISC MENU. The document is written
 // whole under fileName, one record per line, in the file's own form (its
-// encoding and line ends, as loaded or as a new file is written: FileForm).
-// The file on disk is replaced only once every record is written (the disk
-// layer writes beside it and renames over it).
+// encoding, as loaded or as a new file is written: FileForm); a loaded
+// file's lines keep their own bytes and line ends. The file on disk is
+// replaced only once every record is written (the disk layer writes beside
+// it and renames over it).
 #include "console/Cp437.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
@@ -72,6 +73,14 @@ bool replaceCutFile(Program& p) {
 
 }  // namespace
 
+std::vector<FileLine> documentRecords(Program& p, int count) {
+  std::vector<std::u32string_view> lines;
+  for (int i = 1; i <= count; ++i) lines.emplace_back(p.lines[i]);
+  std::vector<FileLine> records = fileRecords(p.fileForm, lines);
+  if (p.fileForm.endMark) records.push_back({"\x1a", {}, LineEnd::None});  // as the file ended
+  return records;
+}
+
 void saveFile(Program& p) {
   Console& con = p.con;
   if (p.fileName.empty()) noFileToSave(p);
@@ -107,24 +116,34 @@ void saveFile(Program& p) {
   con.write(p.fileName);
   con.wait(3);
 
+  // One record a line, each with its own line end; a file read with more
+  // records than the document counts (empty lines after the text) gets them
+  // back after the last line.
+  std::vector<FileLine> records = documentRecords(p, std::clamp(p.lineCount, 0, MaxLines));
   {
     SaveJob job(p);
+    size_t next = 0;
     for (p.currentLine = 1; p.currentLine <= MaxLines; ++p.currentLine) {
       if (p.currentLine == p.lineCount + 1) break;
       job.again();
-      // A file whose last line had no line end keeps it so.
-      con.fileWriteLine(p.lines[p.currentLine], p.currentLine < p.lineCount || p.fileForm.finalLineEnd);
+      if (next < records.size()) con.fileWrite(records[next++]);
       const int n = p.currentLine;
       p.lineLength[n] = rtrimLength(p.lines[n]);
       p.lineEnd[n] = std::clamp(p.lineLength[n] + p.leftMargin, p.leftMargin, 79);
     }
     --p.currentLine;
-    if (p.fileForm.endMark) con.fileWriteLine(U"\x1a", false);  // as the file ended
+    for (; next < records.size(); ++next) {
+      job.again();
+      con.fileWrite(records[next]);
+    }
     job.again();
     con.close();
   }
   if (con.failures() == failuresBefore) {
-    // The file holds the document now, all of it.
+    // The file holds the document now, all of it, as these records: the
+    // next save compares with them.
+    if (p.fileForm.endMark) records.pop_back();
+    p.fileForm.read = std::make_shared<const std::vector<FileLine>>(std::move(records));
     keepDocumentState(p);
     p.fileOnDisk = con.disk().channelFile();
     if (overCutFile) p.cutFile = {};

@@ -412,6 +412,7 @@ int Disk::writeLine(std::string_view text, std::string_view lineEnd) {
 
 int Disk::readLine(std::string& out) {
   out.clear();
+  endRead_ = LineEnd::None;
   if (!file_ || output_) return err::BadFileNumber;
   if (failed_) return failed_;
   if (readFault)
@@ -431,11 +432,15 @@ int Disk::readLine(std::string& out) {
     }
     if (c == '\r' && !lfOnly_) {
       int n = getc_unlocked(file_);
+      endRead_ = n == '\n' ? LineEnd::CrLf : LineEnd::Cr;
       if (n == '\n') ++read_;
       else if (n != EOF) std::ungetc(n, file_);
       return 0;
     }
-    if (c == '\n') return 0;  // files from today's systems end lines with LF alone
+    if (c == '\n') {  // files from today's systems end lines with LF alone
+      endRead_ = LineEnd::Lf;
+      return 0;
+    }
     out += static_cast<char>(c);
     if (out.size() > maxLineBytes || read_ > maxReadBytes) {
       out.clear();

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "console/Errors.h"
+#include "console/FileForm.h"
 
 namespace qp {
 
 // What a look through the start of an input file finds (Disk::inspect).
 struct InputShape {
-  enum class Ends { None, CrLf, Lf, Cr };
+  using Ends = LineEnd;
   Ends firstEnd = Ends::None;  // the first line end of the file
   bool ascii = true;           // no byte above 127
   bool utf8 = true;            // valid UTF-8 ...
@@ -99,6 +100,8 @@ class Disk {
   int openInput(std::string_view name);
   int writeLine(std::string_view text, std::string_view lineEnd = "\r\n");
   int readLine(std::string& out);
+  // How the line readLine gave last ended (None: at the end of the file).
+  LineEnd lineEndRead() const { return endRead_; }
   // Looks through what reading `lines` lines (0: all) of the open input file
   // would read, then goes back to its start. From then on, in a file whose
   // first line end is a lone LF only LF ends a line (a CR is text); in any
@@ -139,6 +142,7 @@ class Disk {
   size_t memorySize_ = 0;
   size_t written_ = 0, read_ = 0;
   bool lfOnly_ = false;  // input: only LF ends a line
+  LineEnd endRead_ = LineEnd::None;
   FileIdentity channelFile_;
   // The first failure on the open channel: a file that failed part-way is
   // never passed off as whole, so every later write, read or close repeats it.

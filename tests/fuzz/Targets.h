@@ -113,9 +113,16 @@ inline std::vector<std::string> runKeys(const uint8_t* data, size_t size, bool a
 // The input is a file's bytes. GET A FILE loads it and F2 saves it back. The
 // document must hold the file's records as the file-read rules give them
 // (CR, CR LF or LF ends a record, Ctrl-Z ends the file, at most 392 records),
-// and the saved file must hold the document's lines, each ending in CR LF.
-inline std::vector<std::string> fileRecords(const uint8_t* data, size_t size, bool* cut = nullptr) {
-  std::vector<std::string> out;
+// and the saved file must be the file as it was read: the whole of it, or,
+// where the load read only part of it, the part that was read.
+struct FileRead {
+  std::vector<std::string> records;
+  size_t used = 0;   // the bytes the records took, their line ends included
+  bool cut = false;  // text left unread (a lone Ctrl-Z at the very end is no text)
+};
+
+inline FileRead expectedRecords(const uint8_t* data, size_t size) {
+  FileRead out;
   size_t i = 0;
   // A file whose first line end is a lone LF has only LF line ends; a CR
   // there is text.
@@ -126,7 +133,7 @@ inline std::vector<std::string> fileRecords(const uint8_t* data, size_t size, bo
       break;
     }
   }
-  while (out.size() < static_cast<size_t>(MaxLines) && i < size && data[i] != 26) {
+  while (out.records.size() < static_cast<size_t>(MaxLines) && i < size && data[i] != 26) {
     std::string line;
     while (i < size && data[i] != 26) {
       char c = static_cast<char>(data[i++]);
@@ -137,30 +144,28 @@ inline std::vector<std::string> fileRecords(const uint8_t* data, size_t size, bo
       if (c == '\n') break;
       line += c;
     }
-    out.push_back(std::move(line));
+    out.records.push_back(std::move(line));
   }
-  // Text left unread (a lone Ctrl-Z at the very end is no text).
-  if (cut) {
-    size_t k = i;
-    if (k < size && data[k] == 26) ++k;
-    *cut = k < size;
-  }
+  out.used = i;
+  size_t k = i;
+  if (k < size && data[k] == 26) ++k;
+  out.cut = k < size;
   return out;
 }
 
 inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool abortOnFault) {
   Drives& drives = sharedDrives();
   drives.reset();
-  drives.put('C', "IN.TXT", std::string(reinterpret_cast<const char*>(data), size));
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  drives.put('C', "IN.TXT", input);
   Options opt;
   opt.abortOnFault = abortOnFault;
   Driven d(drives, opt);
-  bool cut = false;
-  fileRecords(data, size, &cut);
+  const FileRead want = expectedRecords(data, size);
   // A file read in part is said to be so before the first key cycle (F9,
   // a key that does nothing, ends that notice and lets the cycle run), and
   // saving over it asks: Y.
-  d.type(cut ? "2IN.TXT<Enter><F9><F2>y" : "2IN.TXT<Enter><F2>");
+  d.type(want.cut ? "2IN.TXT<Enter><F9><F2>y" : "2IN.TXT<Enter><F2>");
   d.run();
 
   std::vector<std::string> faults = d.faults();
@@ -172,37 +177,39 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
     faults.push_back(what);
   };
   Program& p = d.program();
-  const auto want = fileRecords(data, size);
-  const int n = static_cast<int>(want.size());
+  const int n = static_cast<int>(want.records.size());
   if (p.activity != ActEditor)
     fail("the load did not end in the editor (activity " + std::to_string(p.activity) + ")");
   // The first key cycle extends an empty document to the cursor's line and
-  // may drop one trailing empty line below it; the error trap's repair after
-  // a line too long for the screen extends the document to the line below
-  // the last (an empty one). Nothing else may differ.
-  if (p.lineCount < std::max(n - 1, 0) || p.lineCount > std::max(n, 1) + 1)
+  // may drop one trailing empty line below it. Nothing else may differ: the
+  // error trap's repair after a line too long for the screen changes the
+  // margins, not the document.
+  if (p.lineCount < std::max(n - 1, 0) || p.lineCount > std::max(n, 1))
     fail("lineCount " + std::to_string(p.lineCount) + " for a file of " + std::to_string(n) + " records");
-  for (int i = 1; i <= std::min(p.lineCount, LineSlots); ++i) {
-    const std::string expect = i <= n ? want[static_cast<size_t>(i - 1)] : std::string();
-    if (encodeLine(p.fileForm, p.lines[i]) != expect) {
-      fail("line " + std::to_string(i) + " differs from the file's record");
-      break;
+  // Each line is its record: the same bytes, or the text they compose to
+  // (NFC), which the file's line keeps with its own bytes.
+  const auto& read = p.fileForm.read;
+  if (!read || read->size() != want.records.size()) {
+    fail("the form does not hold the file's lines as read");
+  } else {
+    for (int i = 1; i <= std::min(p.lineCount, n); ++i) {
+      const FileLine& line = (*read)[static_cast<size_t>(i - 1)];
+      if (line.bytes != want.records[static_cast<size_t>(i - 1)] ||
+          encodeLine(p.fileForm, p.lines[i]) != line.textBytes()) {
+        fail("line " + std::to_string(i) + " differs from the file's record");
+        break;
+      }
     }
   }
-  if (p.lineCount < n && !want.back().empty()) fail("the last record was dropped");
+  if (p.lineCount < n && !want.records.back().empty()) fail("the last record was dropped");
   std::string saved;
   {
     std::ifstream in(drives.root() / "C" / "IN.TXT", std::ios::binary);
     saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::string expect;
-  const int count = std::min(p.lineCount, LineSlots);
-  for (int i = 1; i <= count; ++i) {
-    expect += encodeLine(p.fileForm, p.lines[i]);
-    if (i < count || p.fileForm.finalLineEnd) expect += lineEndBytes(p.fileForm);
-  }
-  if (p.fileForm.endMark) expect += '\x1a';
-  if (saved != expect) fail("the saved file does not hold the document's lines");
+  if (saved != (want.cut ? input.substr(0, want.used) : input))
+    fail(want.cut ? "the saved file is not the part of the file that was read"
+                  : "the saved file is not the file as it was read");
   return faults;
 }
 

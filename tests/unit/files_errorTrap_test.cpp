@@ -482,9 +482,11 @@ TEST(FilesErrorTrap, AfterTheRepairTheWideFileCanBeEdited) {
   EXPECT_EQ(h.p.leftMargin, 3);
   EXPECT_EQ(h.p.rightMargin, 77);
   EXPECT_EQ(h.line(1), "Zhort");
-  // The editor started below the last line, which made the document reach
-  // a third, empty line; the long line itself is saved whole.
-  EXPECT_EQ(h.readFile(h.drive('C') / "WIDE.TXT"), "Zhort\r\n" + std::string(80, 'w') + "\r\n\r\n");
+  // The repair found the position on the empty line below the last, where
+  // the edit set-up leaves it: the document keeps the file's two lines, and
+  // the long line is saved whole.
+  EXPECT_EQ(h.p.lineCount, 2);
+  EXPECT_EQ(h.readFile(h.drive('C') / "WIDE.TXT"), "Zhort\r\n" + std::string(80, 'w') + "\r\n");
 }
 
 TEST(FilesErrorTrap, RepairBringsThePositionBackInRange) {

@@ -133,5 +133,32 @@ TEST(FuzzRegressions, CentringPastTheLimitBehindAMarginEntryStaysOnScreen) {
   EXPECT_EQ(d.faults(), std::vector<std::string>{});
 }
 
+// fuzz_load's own rules, over the file forms that broke them: a load and an
+// untouched save give back the file as it was read (the lone CRs, the mixed
+// line ends and the UTF-16 file lost their own line ends; the line too wide
+// for the screen gained an empty line; the empty file gained a line end).
+TEST(FuzzRegressions, TheLoadTargetsRulesHoldForEachFileForm) {
+  using namespace std::string_literals;
+  std::string many;
+  for (int i = 1; i <= 400; ++i) many += "line " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
+  const std::string inputs[] = {
+      "one\r\ntwo\nthree\r\n",
+      "one\rtwo\nthree\r",
+      "two\r\r\n",
+      "\xFF\xFEo\0n\0e\0\r\0\n\0"s,
+      "",
+      "no end",
+      "short\n" + std::string(120, 'w') + "\nend",
+      "one\r\ntwo\x1a",
+      "one\r\n\x1athe rest",
+      "cafe\xCC\x81\n\n\n",
+      many,
+  };
+  for (const std::string& input : inputs)
+    EXPECT_EQ(fuzz::runLoad(reinterpret_cast<const uint8_t*>(input.data()), input.size(), false),
+              std::vector<std::string>{})
+        << input.substr(0, 40);
+}
+
 }  // namespace
 }  // namespace qp::test
