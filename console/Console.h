@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/Backend.h"
+#include "console/Colours.h"
 #include "console/Errors.h"
 #include "console/FileForm.h"
 #include "console/Key.h"
@@ -49,8 +50,9 @@ class Console {
   void write(std::u32string_view text, Ending ending = Ending::None);
   // The program's own texts, written in source as UTF-8.
   void write(std::string_view text, Ending ending = Ending::None);
-  // Shows the cursor in this shape where it stands.
-  void setCursorShape(CursorShape shape);
+  // Gives the cursor this shape where it stands, and shows it (or, with
+  // visible empty, leaves it shown or hidden as it was).
+  void setCursorShape(CursorShape shape, std::optional<bool> visible = true);
   void writeNumber(double value, Ending ending = Ending::None);
   void writeFormatted(double value);  // the picture "##"
   void clear();

@@ -126,9 +126,9 @@ std::string Console::formatNumber(double v) const {
   return std::string(v < 0 ? "-" : " ") + buf + " ";
 }
 
-void Console::setCursorShape(CursorShape shape) {
-  if (shape == CursorShape::Insert) locate(std::nullopt, std::nullopt, true, 4, 7);
-  else locate(std::nullopt, std::nullopt, true, 5, 6);
+void Console::setCursorShape(CursorShape shape, std::optional<bool> visible) {
+  if (shape == CursorShape::Insert) locate(std::nullopt, std::nullopt, visible, 4, 7);
+  else locate(std::nullopt, std::nullopt, visible, 5, 6);
 }
 
 void Console::writeNumber(double value, Ending ending) {

@@ -7,27 +7,27 @@ namespace qp {
 void drawRuler(Program& p) {
   Console& con = p.con;
   const int L = p.leftMargin, R = p.rightMargin;
-  con.setColour(3);
+  con.setColour(colour::Legend);
   con.locate(1, 1, false);
   con.write(p.rulerLine);
-  con.setColour(12);
+  con.setColour(colour::Error);
   con.locate(1, 1);
   con.write(std::u32string(static_cast<size_t>(std::max(L - 1, 0)), U'─') + U"L");
   // A right margin beyond the screen cannot be placed: the locate fails with
   // "Illegal function call" and the error trap brings the margin back to 77.
   con.locate(1, R);
   con.write(U"R" + std::u32string(static_cast<size_t>(std::max(80 - R, 0)), U'─'));
-  con.setColour(7);
+  con.setColour(colour::Text);
 }
 
 void drawKeyLegend(Program& p) {
   Console& con = p.con;
-  con.setColour(3);
+  con.setColour(colour::Legend);
   con.locate(25, 1, false);
   con.write(p.blankLine);
   con.locate(25, 3, false);
   con.write(p.keyLine);
-  con.setColour(7);
+  con.setColour(colour::Text);
 }
 
 // Writes a line's text on its row from column L. A text longer than the room
@@ -53,10 +53,10 @@ void writeClipped(Program& p, int row, int col, const std::u32string& text) {
 
 void putBackKeyLegend(Program& p, bool cursorVisible) {
   Console& con = p.con;
-  con.setColour(3);
+  con.setColour(colour::Legend);
   con.locate(25, 3, cursorVisible);
   con.write(p.keyLine);
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.setViewport(EditTop, EditBottom);
 }
 
@@ -64,18 +64,18 @@ void redrawScreen(Program& p) {
   Console& con = p.con;
   con.setViewport(EditTop, EditBottom);
   // Text rows are white whatever colour the caller left current.
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.clear();
   int i = p.topLine < 1 ? 1 : p.topLine;
   for (int r = EditTop; r <= EditBottom; ++r, ++i)
     if (i <= LineSlots) drawTextRow(p, r, p.lines[i]);
   con.setViewport(25, 25);
-  con.setColour(3);
+  con.setColour(colour::Legend);
   con.locate(25, 3);
   con.write(p.keyLine);
   con.setViewport(1, 1);
   drawRuler(p);
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.setViewport(EditTop, EditBottom);
 }
 
@@ -84,7 +84,7 @@ void writeNoticeRow(Program& p, std::u32string_view text) {
   con.setViewport(25, 25);
   con.locate(25, 1, false);
   con.write(p.blankLine);
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(25, 1);
   con.write(text);
 }

@@ -43,7 +43,7 @@ void drawAndEdit(Program& p) {
 void editSetup(Program& p) {
   Console& con = p.con;
   con.clear();
-  con.setColour(7);
+  con.setColour(colour::Text);
   if (p.fileName.empty()) {
     con.locate(12, 1);
     con.write("                           There is no file to edit now.                      ");

@@ -129,7 +129,7 @@ Key awaitKey(Program& p) {
   // awaited. The poll sleeps until a key comes, so the shape is set once
   // before it as well, not only after it has returned.
   auto thinAtLineEnd = [&p, &con] {
-    if (p.lineEnd[p.currentLine] <= p.cursorCol) con.locate(std::nullopt, std::nullopt, std::nullopt, 5, 6);
+    if (p.lineEnd[p.currentLine] <= p.cursorCol) con.setCursorShape(CursorShape::Thin, std::nullopt);
   };
   thinAtLineEnd();
   std::optional<Key> key;

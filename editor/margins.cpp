@@ -42,27 +42,27 @@ void askMargins(Program& p) {
   p.keyIn.clear();
   con.resetViewport();
   con.clear();
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.locate(6, 13, false);
   con.write("SET THE MARGINS  (Can be changed with F4 while editing)", Ending::LineEnd);
-  con.setColour(9);
+  con.setColour(colour::Box);
   drawBox(p);
 
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(9, 11, true);
   con.write("If you just press <ENTER> twice, margins set to 11 and 70. ", Ending::LineEnd);
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(10, 9);
   int L = con.readEntryInt("Select and Enter a value for the LEFT margin, from 3 to 22: ");
   if (L < 3) L = 11;
   if (L > 22) L = 22;
   p.leftMargin = L;
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(11, 31, false);
   con.write("The LEFT margin is");
   con.writeNumber(L, Ending::LineEnd);
 
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(12, 9);
   con.write("Select and Enter a value for the RIGHT margin, from");
   con.writeNumber(L + 34);
@@ -72,7 +72,7 @@ void askMargins(Program& p) {
   if (R > 77) R = 77;
   p.rightMargin = R;
   con.locate(13, 31, false);
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.write("The RIGHT margin is");
   con.writeNumber(R, Ending::LineEnd);
 
@@ -97,7 +97,7 @@ void resetMargins(Program& p) {
 
   con.setViewport(1, 1);
   con.clear();
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(1, 1, false);
   con.write(p.blankLine);
   con.locate(1, 1, true);
@@ -118,7 +118,7 @@ void resetMargins(Program& p) {
   // ruler fail there, and the error trap's repair re-enters the editor.
   p.bookmarkCol = std::max(p.bookmarkCol + (L - oldL), L);
 
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.setViewport(EditTop, EditBottom);
   redrawScreen(p);
 

@@ -9,13 +9,13 @@ namespace {
 // Row 25 back to the key legend after a status text.
 void restoreLegend(Program& p) {
   Console& con = p.con;
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.locate(25, 1, false);
   con.write(p.blankLine);
   con.locate(25, 3, false);
-  con.setColour(3);
+  con.setColour(colour::Legend);
   con.write(p.keyLine);
-  con.setColour(7);
+  con.setColour(colour::Text);
 }
 
 // "On line n of 392 lines in NAME         No more lines may be entered." has
@@ -48,7 +48,7 @@ void showLineInfo(Program& p) {
   const int row = p.cursorRow, col = p.cursorCol;
   con.locate(25, 1, false);
   con.write(p.blankLine);
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(25, 1, false);
   if (p.currentLine <= MaxLines) {
     con.write("     Editing line");
@@ -77,7 +77,7 @@ void showClock(Program& p) {
   con.setViewport(25, 25);
   con.locate(25, 1, false);
   con.write(p.blankLine);
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(25, 19, false);
   con.write("The Time is ");
   con.write(con.time());
@@ -93,11 +93,11 @@ void shellOut(Program& p) {
   Console& con = p.con;
   con.resetViewport();
   con.clear();
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(2, 1);
   con.write("                    Type EXIT and <ENTER> to Return to Quilpen.                ");
   con.shell();
-  con.setColour(7);
+  con.setColour(colour::Text);
   redrawScreen(p);
   // Column 1 for now: the next key cycle shows the cursor and moves it to
   // the left margin.

@@ -136,12 +136,12 @@ void showCannotStore(Program& p, char32_t k) {
   writeNoticeRow(p, text);
   lineLimitTones(p);
   con.wait(2);
-  con.setColour(3);
+  con.setColour(colour::Legend);
   con.locate(25, 1, false);
   con.write(p.blankLine);
   con.locate(25, 3, true);
   con.write(p.keyLine);
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.setViewport(EditTop, EditBottom);
   con.locate(std::clamp(row, EditTop, EditBottom), col);
 }
@@ -166,7 +166,7 @@ void showLineLimit(Program& p) {
   writeNoticeRow(p, U"    392 lines are max.  You may change/delete lines or Press F7 for options.  ");
   lineLimitTones(p);
   con.wait(4);
-  con.setColour(3);
+  con.setColour(colour::Legend);
   con.locate(25, 1, false);
   con.write(p.blankLine);
   putBackKeyLegend(p, true);

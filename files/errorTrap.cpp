@@ -116,7 +116,7 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
     // answered the message does not end it unread.
     showPrinterNote(p, note);
   }
-  con.setColour(7);
+  con.setColour(colour::Text);
   if (p.activity == ActEnvelope) {
     // Located with the column left after the first message, so it
     // scrolls that one up to row 24.
@@ -182,7 +182,7 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] < p.leftMargin)
     p.lineEnd[p.currentLine] = p.leftMargin;
   p.con.setViewport(EditTop, EditBottom);
-  p.con.setColour(7);
+  p.con.setColour(colour::Text);
   leave(p, job, false);
 }
 
@@ -197,7 +197,7 @@ ErrorAction noRoom(Program& p, FileJob job) {
   con.locate(12, 1, false);
   con.write("                     There is insufficient space for the file...              ");
   con.waitOnMessage(4);
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.setViewport(EditTop, EditBottom);
   if (p.noRoomTries >= 3) {
     if (job == LoadingFile) p.fileName.clear();
@@ -215,7 +215,7 @@ ErrorAction noRoom(Program& p, FileJob job) {
   con.locate(25, 1, false);
   con.write("      The device you have indicated is unavailable.  Make another entry.      ");
   con.waitOnMessage(4);
-  con.setColour(7);
+  con.setColour(colour::Text);
   p.fileName.clear();
   p.activity = ActMiscMenu;
   con.setViewport(EditTop, EditBottom);
@@ -260,7 +260,7 @@ ErrorAction errorTrap(Program& p, int number) {
   con.setViewport(2, 25);
   con.locate(25, 1, false);
   con.write(p.blankLine);
-  con.setColour(12);
+  con.setColour(colour::Error);
 
   switch (c) {
     case Case::Printer: printerFailure(p, job);

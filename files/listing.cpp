@@ -19,22 +19,22 @@ void listFiles(Program& p) {
     con.resetViewport();
     if (p.activity == ActMainMenu) con.clear();
     p.keyIn.clear();
-    con.setColour(11);
+    con.setColour(colour::Notice);
     con.locate(10, 1, false);
     con.write("                To return to MAIN MENU, Just Press <ENTER>...              ", Ending::LineEnd);
     con.locate(12, 1, false);
     con.write("                 To correct your typing press Bs or Esc...                 ", Ending::LineEnd);
-    con.setColour(14);
+    con.setColour(colour::Heading);
     con.locate(11, 1, true);
     p.keyIn = con.readEntry("         Type and <ENTER>  A   B   C  or  D  for Directory desired > ");
-    con.setColour(7);
+    con.setColour(colour::Text);
     if (p.keyIn.empty()) restartAtMainMenu(p);
     con.clear();
     if (isDriveLetter(p.keyIn)) break;
-    con.setColour(7);
+    con.setColour(colour::Text);
   }
 
-  con.setColour(11);
+  con.setColour(colour::Notice);
   {
     // Marks the listing for the error trap while it lasts.
     struct ListJob {
@@ -44,7 +44,7 @@ void listFiles(Program& p) {
     p.fileJob = ListingFiles;
     con.listDirectory(static_cast<char>(p.keyIn[0]));
   }
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.write("                     Press any key when ready to continue.                     ",
             Ending::LineEnd);
   con.wait(0);

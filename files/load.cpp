@@ -29,12 +29,12 @@ void askForName(Program& p) {
   con.locate(p.cursorRow, p.leftMargin, false);
   con.clear();
 
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(25, 1, false);
   con.write("        You may need to type a DRIVE letter and path for");
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.write(" drive:");
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.write(" above.      ");
   // Row 9 is located with the column left at the end of that text: the hint
   // does not fit there and starts on row 10.
@@ -42,7 +42,7 @@ void askForName(Program& p) {
   con.write("             To return to MAIN MENU, Just Press <ENTER>...               ", Ending::LineEnd);
   con.locate(12, 1, false);
   con.write("            To correct your typing press Backspace or Esc...             ", Ending::LineEnd);
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(11, 1, true);
   p.fileName = con.readEntry("          To get a File:  <ENTER> (drive:) filename> ");
   if (p.fileName.empty() || isBareDrive(p.fileName)) restartAtMainMenu(p);
@@ -76,7 +76,7 @@ void loadNamedFile(Program& p, const std::string& name) {
 
 void readNamedFile(Program& p) {
   Console& con = p.con;
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.clear();
   {
     LoadJob job(p);

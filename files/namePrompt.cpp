@@ -14,12 +14,12 @@ void namePrompt(Program& p) {
   con.clear();
   con.setViewport(8, 25);
 
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(25, 1, false);
   con.write("      To change the saving DRIVE you must provide letter for");
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.write(" drive ");
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.write("above.   ");
   // Rows 9 and 11 are located with the column left at the end of the text
   // before: the hints do not fit there and start on rows 10 and 12.
@@ -28,7 +28,7 @@ void namePrompt(Program& p) {
   con.locate(11, std::nullopt, false);
   con.write("                 To correct your typing press Backspace or Esc...             ",
             Ending::LineEnd);
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(11, 1, true);
   forgetDocumentFile(p);
   p.fileName = con.readEntry("                 Name your file:  <ENTER> (drive:) filename> ");

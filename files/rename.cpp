@@ -13,7 +13,7 @@ void renameFile(Program& p) {
   con.setViewport(1, 1);
   con.locate(1, 1);
   con.write(p.blankLine);
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(1, 1, true);
   const std::u32string previousFileName = p.fileName;
   con.write("File is ");
@@ -26,7 +26,7 @@ void renameFile(Program& p) {
 
   con.resetViewport();
   con.clear();
-  con.setColour(7);
+  con.setColour(colour::Text);
   redrawScreen(p);
 
   con.locate(keptRow, keptCol, true);

@@ -26,7 +26,7 @@ void noFileToSave(Program& p) {
   Console& con = p.con;
   con.setViewport(25, 25);
   con.clear();
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(25, 1, false);
   con.write("                           There is no file to save now.                      ");
   con.wait(3);
@@ -34,10 +34,10 @@ void noFileToSave(Program& p) {
   con.write(p.blankLine);
   // Located with the column left after the 80 blanks: the legend does not
   // fit there and starts the row afresh, from column 1.
-  con.setColour(3);
+  con.setColour(colour::Legend);
   con.locate(25, std::nullopt, false);
   con.write(p.keyLine);
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.setViewport(EditTop, EditBottom);
   con.locate(2, p.leftMargin, true);
   // With no handler to go back to (a MISC MENU reached without F7), show
@@ -51,7 +51,7 @@ bool replaceCutFile(Program& p) {
   Console& con = p.con;
   con.setViewport(25, 25);
   con.clear();
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(25, 1, false);
   std::u32string ask = p.fileName + U" holds more than these 392 lines. Replace it and lose the rest Y/N ?";
   if (ask.size() > 79) ask = U"..." + ask.substr(ask.size() - 76);
@@ -63,11 +63,11 @@ bool replaceCutFile(Program& p) {
   }
   con.locate(25, 1, false);
   con.write(p.blankLine);
-  con.setColour(3);
+  con.setColour(colour::Legend);
   con.locate(25, 3, false);
   con.write(p.keyLine);
-  con.setColour(7);
-  con.setViewport(2, 24);
+  con.setColour(colour::Text);
+  con.setViewport(EditTop, EditBottom);
   return key == U"y" || key == U"Y";
 }
 
@@ -110,7 +110,7 @@ void saveFile(Program& p) {
   p.keyIn.clear();
   con.setViewport(25, 25);
   con.clear();
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(25, 1, false);
   con.write("                         SAVING YOUR FILE as ");
   con.write(p.fileName);

@@ -19,7 +19,7 @@ void drawEnvelope(Console& con) {
       "  │                                                                   │▓▓▓▓▓│ │",
       "  │                                                                   └─────┘ │",
   };
-  con.setColour(14);
+  con.setColour(colour::Heading);
   int row = 11;
   for (const char* text : frame) {
     con.locate(row++, 1, false);
@@ -32,10 +32,10 @@ void drawEnvelope(Console& con) {
   }
   con.locate(21, 1, false);
   con.write("  └───────────────────────────────────────────────────────────────────────────┘");
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(22, 1, false);
   con.write("                       ENVELOPE RULER:     L---+----1----+----2----+----3----+R");
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(23, 1, false);
   con.write("       Check the envelope position!    Don't type past the right margin `R'   ");
   con.locate(24, 1, false);
@@ -51,7 +51,7 @@ void printEnvelope(Program& p) {
   p.activity = ActEnvelope;
   for (;;) {
     con.setViewport(11, 25);
-    con.setColour(14);
+    con.setColour(colour::Heading);
     con.locate(24, 1, false);
     con.write("            Check that the printer is ON and the envelope is inserted.        ",
               Ending::LineEnd);
@@ -73,7 +73,7 @@ void printEnvelope(Program& p) {
       con.setViewport(11, 22);
       for (int i = 0; i < 13; ++i) con.printerWrite("", Ending::LineEnd);
       p.cursorRow = 16;
-      con.setColour(7);
+      con.setColour(colour::Text);
       for (int i = 0; i < 5; ++i) {
         const int column = i == 0 ? 43 : 44;
         con.locate(p.cursorRow, column, true);
@@ -88,7 +88,7 @@ void printEnvelope(Program& p) {
 
     con.setViewport(11, 25);
     con.clear();
-    con.setColour(14);
+    con.setColour(colour::Heading);
     p.keyIn.clear();
     con.locate(23, 1, false);
     con.write("                         Address another envelope Y/N ?                       ");
@@ -97,10 +97,10 @@ void printEnvelope(Program& p) {
       std::u32string text = fromUtf8(note.substr(0, note.find('\n')));
       if (text.size() > 79) text = U"..." + text.substr(text.size() - 76);
       text.resize(79, U' ');
-      con.setColour(11);
+      con.setColour(colour::Notice);
       con.locate(25, 1, false);
       con.write(text);
-      con.setColour(14);
+      con.setColour(colour::Heading);
     }
     do {
       p.keyIn = con.pollKey();
@@ -110,7 +110,7 @@ void printEnvelope(Program& p) {
 
   if (p.keyIn == U"n" || p.keyIn == U"N") {
     con.locate(23, 1);
-    con.setColour(11);
+    con.setColour(colour::Notice);
     con.write("                                     All done.                                ");
     con.wait(1);
   }

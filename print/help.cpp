@@ -33,35 +33,35 @@ const char* const HelpParagraph[] = {
 constexpr int ParagraphRows = sizeof HelpParagraph / sizeof HelpParagraph[0];
 
 void drawHelp(Console& con) {
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(2, 1, false);
   con.write("                                  PROGRAM HELP                                ",
             Ending::LineEnd);
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(4, 1, false);
   for (int i = 0; i < ParagraphRows; ++i) {
     std::u32string piece = fromUtf8(HelpParagraph[i]);
     if (i + 1 < ParagraphRows) piece.resize(i % 2 == 0 ? 80 : 79, U' ');
     con.write(piece);
   }
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.write("  When editing it is better to set the margins before you begin.   ", Ending::LineEnd);
   con.write("      Centered margins are best for Pica, ALL Italics, and Double Space Pica.  ");
   con.write("           For 8.5 CPI (Characters Per Inch), set margins L=3 and R=64.        ");
   con.write("              For DOUBLE SIZE (5 CPI) type, set margins L=3 and R=37.          ");
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.write("    To Italicize a word or phrase, type ");
-  con.setColour(15);
+  con.setColour(colour::Bright);
   con.write("[");
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.write(" to begin Italics and ");
-  con.setColour(15);
+  con.setColour(colour::Bright);
   con.write("]");
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.write(" to end Italics.", Ending::LineEnd);
   con.write(" Use BOTH brackets only twice on the same line. Brackets will not appear in the");
   con.write(" printout.  Note that Quilpen files are saved in plain text (ASCII) format.    ");
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.write("                 Print the two page User's Guide by pressing P.                 ");
   con.write("             To continue the program, press any NON-shifting key...             ");
 }
@@ -242,7 +242,7 @@ void programHelp(Program& p) {
   con.resetViewport();
   con.clear();
   drawHelp(con);
-  con.setColour(7, 1);
+  con.setColour(colour::Text, colour::Background);
   con.locate(std::nullopt, std::nullopt, false);
   con.write("", Ending::LineEnd);
   do {
@@ -262,7 +262,7 @@ void printGuide(Program& p) {
   con.locate(22, 1);
   con.write("                     Printing the two page User's Guide.                      ",
             Ending::LineEnd);
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.wait(1);
 
   const std::u32string title = centred("User's Guide for Quilpen");

@@ -128,7 +128,7 @@ std::string printDocument(Program& p, int choice, bool numberPages) {
 
 void showPrinterNote(Program& p, const std::string& note) {
   Console& con = p.con;
-  const int colour = con.foreground();
+  const int before = con.foreground();
   size_t from = 0;
   while (from < note.size()) {
     size_t end = note.find('\n', from);
@@ -140,13 +140,13 @@ void showPrinterNote(Program& p, const std::string& note) {
     if (text.size() > 79) text = U"..." + text.substr(text.size() - 76);
     text.resize(79, U' ');
     con.locate(25, 1, false);
-    con.setColour(11);
+    con.setColour(colour::Notice);
     con.write(text);
     con.waitOnMessage(4);
     con.locate(25, 1, false);
     con.write(std::string(79, ' '));
   }
-  con.setColour(colour);
+  con.setColour(before);
 }
 
 }  // namespace qp

@@ -20,27 +20,29 @@ void writePageCount(Console& con, int lines, int perPage) {
 
 void drawMenu(Program& p) {
   Console& con = p.con;
-  auto at = [&](int row, int col, int colour, const char* text) {
+  auto at = [&](int row, int col, int fg, const char* text) {
     con.locate(row, col, false);
-    con.setColour(colour);
+    con.setColour(fg);
     con.write(text);
   };
-  at(2, 1, 14, "                                  PRINTER MENU                                  ");
-  at(3, 1, 7, "    DOUBLE SPACE max 14 pages; DOUBLE SIZE max 13 pages; Others, max 7 pages. ");
-  at(4, 1, 11, "      1. PICA                                 5. 8.5 CPI");
-  at(4, 57, 14, " (Set L=3 & R=64)     ");
-  at(5, 1, 11, "      2. ALL text in ITALICS.                 6. Go to MISC MENU");
-  at(6, 1, 11, "      3. DOUBLE SPACE PICA                    7. EDIT the file");
-  at(7, 1, 11, "      4. DOUBLE SIZE");
-  at(7, 21, 14, " (Set L=3 & R=37)");
-  at(8, 1, 7, "    FILE Prints:");
+  at(2, 1, colour::Heading,
+     "                                  PRINTER MENU                                  ");
+  at(3, 1, colour::Text, "    DOUBLE SPACE max 14 pages; DOUBLE SIZE max 13 pages; Others, max 7 pages. ");
+  at(4, 1, colour::Notice, "      1. PICA                                 5. 8.5 CPI");
+  at(4, 57, colour::Heading, " (Set L=3 & R=64)     ");
+  at(5, 1, colour::Notice, "      2. ALL text in ITALICS.                 6. Go to MISC MENU");
+  at(6, 1, colour::Notice, "      3. DOUBLE SPACE PICA                    7. EDIT the file");
+  at(7, 1, colour::Notice, "      4. DOUBLE SIZE");
+  at(7, 21, colour::Heading, " (Set L=3 & R=37)");
+  at(8, 1, colour::Text, "    FILE Prints:");
   writePageCount(con, p.lineCount, LinesPerPage);
   con.write(" SINGLE SPACE, ");
   writePageCount(con, p.lineCount, LinesPerPage / 2);
   con.write(" DOUBLE SPACE, or ");
   writePageCount(con, p.lineCount, 32);
   con.write(" DOUBLE SIZE page(s).");
-  at(10, 1, 14, "                                  SELECT 1 TO 7                               ");
+  at(10, 1, colour::Heading,
+     "                                  SELECT 1 TO 7                               ");
 }
 
 // Shows a question on row 12 (and its hint on row 13) and waits for Y or N;
@@ -48,12 +50,12 @@ void drawMenu(Program& p) {
 bool askYesNo(Program& p, const std::string& question, const std::string& hint) {
   Console& con = p.con;
   con.locate(12, 1, false);
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.write(question);
   con.locate(13, 1, false);
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.write(hint);
-  con.setColour(7);
+  con.setColour(colour::Text);
   for (;;) {
     p.keyIn = con.pollKey();
     if (p.keyIn == U"y" || p.keyIn == U"Y") return true;
@@ -69,7 +71,7 @@ void blankRows(Console& con, int from, int to) {
 }
 
 void leaveForEditor(Program& p) {
-  p.con.setColour(7);
+  p.con.setColour(colour::Text);
   redrawScreen(p);
   editorEntry(p);
   // The editor gives control back only from beyond the last line.
@@ -85,18 +87,18 @@ void printChosenStyle(Program& p, int choice) {
   for (;;) {
     blankRows(con, 12, 13);
     con.locate(12, 1, false);
-    con.setColour(14);
+    con.setColour(colour::Heading);
     con.write("                             Printing the file...                             ");
-    con.setColour(7);
+    con.setColour(colour::Text);
     std::string note = printDocument(p, choice, numbered);
     p.keyIn.clear();
     con.locate(12, 1, false);
-    con.setColour(14);
+    con.setColour(colour::Heading);
     con.write("                         Printing─want another copy?                          ");
     con.locate(13, 1, false);
-    con.setColour(11);
+    con.setColour(colour::Notice);
     con.write("                 Y prints it again;  N goes to the MISC MENU.                 ");
-    con.setColour(7);
+    con.setColour(colour::Text);
     showPrinterNote(p, note);
     for (;;) {
       p.keyIn = con.pollKey();
@@ -120,7 +122,7 @@ void printerMenu(Program& p) {
   refreshAllLines(p);
   if (p.fileName.empty()) {
     con.locate(12, 1);
-    con.setColour(11);
+    con.setColour(colour::Notice);
     con.write("                          There is no file to print now.                      ");
     con.wait(3);
     con.locate(12, 1, false);
@@ -130,7 +132,7 @@ void printerMenu(Program& p) {
   con.clear();
   con.locate(std::nullopt, std::nullopt, false);
   drawMenu(p);
-  con.setColour(7);
+  con.setColour(colour::Text);
   if (!p.printerNote.empty()) {
     // A job cut short last time: say where what was sent is kept.
     std::string note = std::move(p.printerNote);

@@ -43,7 +43,7 @@ std::u32string boxRow(int row) {
 
 void mainMenu(Program& p) {
   Console& con = p.con;
-  con.setColour(7);
+  con.setColour(colour::Text);
   con.clear();
   con.resetViewport();
   p.activity = ActMainMenu;
@@ -56,31 +56,31 @@ void mainMenu(Program& p) {
   con.armTrap(1);
   p.keyIn.clear();
 
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(11, 1, false);
   con.write("                 Press F1 now or while editing for Program Help.              ");
-  con.setColour(9);
+  con.setColour(colour::Box);
   con.locate(1, 1, false);
   for (int row = 1; row <= 10; ++row) con.write(boxRow(row), row < 10 ? Ending::LineEnd : Ending::None);
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(3, 32, false);
   con.write("Today is " + con.date());
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(2, 37, false);
   con.write("MAIN MENU", Ending::LineEnd);
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.locate(4, 30, false);
   con.write(U" Quilpen  Ver " + fromUtf8(majorMinor(QUILPEN_VERSION)), Ending::LineEnd);
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.locate(6, 13, false);
   con.write("SELECT: 1) WRITE     2) GET A FILE   3) LIST FILES (DIR)", Ending::LineEnd);
   con.locate(7, 21, false);
   con.write("4) PRINT AN ENVELOPE         5) QUIT Quilpen ", Ending::Zone);
   con.write("", Ending::LineEnd);
-  con.setColour(7);
+  con.setColour(colour::Text);
 
   for (;;) {
-    con.setColour(11);
+    con.setColour(colour::Notice);
     con.locate(8, 32, false);
     con.write("The Time is " + con.time());
     for (int n = 2; n <= 8; ++n) con.armTrap(n);

@@ -11,7 +11,7 @@ void miscMenu(Program& p) {
   Console& con = p.con;
   con.resetViewport();
   con.clear();
-  con.setColour(14);
+  con.setColour(colour::Heading);
   p.activity = ActMiscMenu;
   p.keyIn.clear();
 
@@ -21,20 +21,20 @@ void miscMenu(Program& p) {
   con.write("                                    MISC MENU                                 ",
             Ending::LineEnd);
   con.write("", Ending::LineEnd);
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.write("          1. SAVE File & QUIT                    2. Get a NEW File            ",
             Ending::LineEnd);
   con.write("          3. EDIT the File                       4. MAIN MENU");
-  con.setColour(12);
+  con.setColour(colour::Error);
   con.write(" (Restart)       ", Ending::LineEnd);
-  con.setColour(11);
+  con.setColour(colour::Notice);
   con.write("          5. PRINT the File          6. QUIT     7. PRINT ENVELOPE            ",
             Ending::LineEnd);
   con.write("", Ending::LineEnd);
-  con.setColour(14);
+  con.setColour(colour::Heading);
   con.write("                                SELECT 1 THROUGH 7                            ", Ending::Zone);
   con.write("", Ending::LineEnd);
-  con.setColour(7);
+  con.setColour(colour::Text);
 
   for (;;) {
     con.locate(8, 40, false);

@@ -9,7 +9,7 @@ void quitConfirm(Program& p) {
   for (;;) {
     con.clear();
     p.keyIn.clear();
-    con.setColour(14);
+    con.setColour(colour::Heading);
     con.locate(12, 1);
     con.write("                    SELECT:    1) QUIT Quilpen.                                 ",
               Ending::LineEnd);
@@ -22,7 +22,7 @@ void quitConfirm(Program& p) {
     if (p.keyIn == U"1" || p.keyIn == U"2") break;
   }
   if (p.keyIn == U"1") {
-    con.setColour(7);
+    con.setColour(colour::Text);
     con.clear();
     con.end();
   }

@@ -22,7 +22,7 @@ void resetPosition(Program& p) {
 void initialise(Program& p) {
   Console& con = p.con;
   con.textMode();
-  con.setColour(7, 1);
+  con.setColour(colour::Text, colour::Background);
   con.clear();
   p.escChar = U"\x1b";
   p.crChar = U"\r";
