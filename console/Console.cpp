@@ -40,18 +40,16 @@ void Console::tone(int hz, double ticks) {
 }
 
 void Console::toneUntilKey(int hz, double ticks) {
-  absorbHeldPresses();
-  if (queue_.empty()) {
+  if (!keyEndsWait()) {
     const int ms = toneMs(ticks);
     present();
     backend_.beep(hz, ms);
     const long long end = backend_.nowMs() + ms;
-    while (queue_.empty()) {
+    while (!keyEndsWait()) {
       const long long left = end - backend_.nowMs();
       if (left <= 0) break;
-      backend_.pauseUntilKey(queue_, static_cast<int>(left));
+      readFromBackend([&](std::deque<Key>& q) { backend_.pauseUntilKey(q, static_cast<int>(left)); });
       if (backend_.hangupRequested()) onHangup();
-      absorbHeldPresses();
     }
   }
   stepBoundary();

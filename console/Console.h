@@ -133,6 +133,25 @@ class Console {
   // How many errors have been raised so far (a step that raised none succeeded).
   long failures() const { return failures_; }
 
+  // While one lives, no trapped key acts: each waits in its place in the
+  // queue and acts, in turn, once the last hold ends; a wait still ends at
+  // it, and a poll reads past it. A save holds the traps from F2 until the
+  // document is written, so that no other key's screen runs inside it.
+  class TrapHold {
+   public:
+    explicit TrapHold(Console& con) : con_(&con) { ++con.trapHolds_; }
+    ~TrapHold() { release(); }
+    TrapHold(const TrapHold&) = delete;
+    TrapHold& operator=(const TrapHold&) = delete;
+    void release() {
+      if (con_) --con_->trapHolds_;
+      con_ = nullptr;
+    }
+
+   private:
+    Console* con_;
+  };
+
   // How many trap handlers have started and not yet ended (the pending
   // return points).
   int pendingReturns() const { return static_cast<int>(running_.size()); }
@@ -149,8 +168,9 @@ class Console {
   int background() const { return bg_; }
   bool wrapPending() const { return pendingWrap_; }
   void present();
-  // Keys waiting to be read (not yet taken by a poll or an entry).
-  size_t keysWaiting() const { return queue_.size(); }
+  // Keys waiting to be read (not yet taken by a poll or an entry), not
+  // counting the presses of a trap whose handler runs.
+  size_t keysWaiting() const;
   Backend& backend() { return backend_; }
   Disk& disk() { return disk_; }
   PrinterPort& printer() { return printer_; }
@@ -168,7 +188,6 @@ class Console {
     std::function<void()> handler;
     bool armed = false;
     bool held = false;  // its handler is running
-    bool pressedWhileHeld = false;
   };
 
   void putChar(char32_t c);
@@ -178,9 +197,23 @@ class Console {
   void writeRaw(std::u32string_view text, Ending ending);
   std::string formatNumber(double v) const;
   bool isTrapped(const Key& k) const;
-  // Pull typed keys from the backend; true when an untrapped key waits.
-  bool fetch(long long deadlineMs);
-  void absorbHeldPresses();
+  // A press of a trap whose handler is running: it keeps its place in the
+  // queue and acts once the handler has ended; until then nothing waits
+  // for it and other keys go past it.
+  bool heldPress(const Key& k) const;
+  // A key that cannot act now and that readers go past: a held press, and
+  // while a TrapHold lives, any trapped key.
+  bool passedOver(const Key& k) const;
+  // The first key that can act now, or end.
+  std::deque<Key>::iterator nextActing();
+  // True when a key waits that ends a wait (any but a held press).
+  bool keyEndsWait() const;
+  // Pull typed keys from the backend.
+  void fetch(long long deadlineMs);
+  // Lets `read` (a backend's read or wait) add keys to `queue_`; when every
+  // key there is passed over, it is given an empty queue to wait on, and
+  // what it reads goes behind them.
+  void readFromBackend(const std::function<void(std::deque<Key>&)>& read);
   std::u32string entryLine(std::string_view prompt, bool trim, bool integer, int* intOut);
   // The next key an entry takes: trapped keys met on the way are set aside
   // in `deferred`, to act once the entry ends.
@@ -209,6 +242,7 @@ class Console {
   // program has acted on it (keys act in the order they were typed).
   bool pressable_ = true;
   std::array<Trap, 11> traps_{};  // 1..10
+  int trapHolds_ = 0;             // TrapHolds alive
   std::deque<int> running_;
   bool clockRead_ = false;
   int printerCount_ = 0;

@@ -15,25 +15,44 @@ bool Console::isTrapped(const Key& k) const {
   return n >= 1 && n <= 10 && traps_[n].armed && traps_[n].handler;
 }
 
-void Console::absorbHeldPresses() {
-  for (auto it = queue_.begin(); it != queue_.end();) {
-    if (isTrapped(*it) && traps_[it->functionKey()].held) {
-      traps_[it->functionKey()].pressedWhileHeld = true;
-      it = queue_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+bool Console::heldPress(const Key& k) const { return isTrapped(k) && traps_[k.functionKey()].held; }
+
+bool Console::passedOver(const Key& k) const { return heldPress(k) || (trapHolds_ > 0 && isTrapped(k)); }
+
+std::deque<Key>::iterator Console::nextActing() {
+  return std::find_if(queue_.begin(), queue_.end(), [this](const Key& k) { return !passedOver(k); });
 }
 
-bool Console::fetch(long long deadlineMs) {
+bool Console::keyEndsWait() const {
+  return std::any_of(queue_.begin(), queue_.end(), [this](const Key& k) { return !heldPress(k); });
+}
+
+size_t Console::keysWaiting() const {
+  return static_cast<size_t>(
+      std::count_if(queue_.begin(), queue_.end(), [this](const Key& k) { return !heldPress(k); }));
+}
+
+void Console::readFromBackend(const std::function<void(std::deque<Key>&)>& read) {
+  // A backend waits only while the queue it is given is empty. Keys that
+  // cannot act now are no reason not to wait: the new keys come after them.
+  if (nextActing() != queue_.end()) {
+    read(queue_);
+    return;
+  }
+  std::deque<Key> fresh;
+  struct Append {
+    std::deque<Key>& to;
+    std::deque<Key>& from;
+    ~Append() { to.insert(to.end(), from.begin(), from.end()); }
+  } append{queue_, fresh};  // also when the backend ends the run
+  read(fresh);
+}
+
+void Console::fetch(long long deadlineMs) {
   if (deadlineMs != 0) present();
-  backend_.readKeys(queue_, deadlineMs == 0 ? backend_.nowMs() : deadlineMs);
+  const long long deadline = deadlineMs == 0 ? backend_.nowMs() : deadlineMs;
+  readFromBackend([&](std::deque<Key>& q) { backend_.readKeys(q, deadline); });
   if (backend_.hangupRequested()) onHangup();
-  absorbHeldPresses();
-  for (const Key& k : queue_)
-    if (!isTrapped(k)) return true;
-  return false;
 }
 
 void Console::onHangup() {
@@ -53,9 +72,8 @@ void Console::sleepUntilInput() {
   }
   clockRead_ = false;
   present();
-  backend_.idle(queue_, deadline);
+  readFromBackend([&](std::deque<Key>& q) { backend_.idle(q, deadline); });
   if (backend_.hangupRequested()) onHangup();
-  absorbHeldPresses();
 }
 
 std::u32string Console::pollKey() {
@@ -69,17 +87,18 @@ std::optional<Key> Console::poll() {
   pressable_ = true;
   stepBoundary();
   std::optional<Key> result;
-  // Only the first key waiting can be read: a trapped key ahead of ordinary
-  // ones acts first (at the step boundary below) and they wait for it.
+  // Only the first key that can act is read: a trapped key ahead of
+  // ordinary ones acts first (at the step boundary below) and they wait for it.
   auto take = [&] {
-    if (queue_.empty() || isTrapped(queue_.front())) return false;
-    result = queue_.front();
-    queue_.pop_front();
+    auto it = nextActing();
+    if (it == queue_.end() || isTrapped(*it)) return false;
+    result = *it;
+    queue_.erase(it);
     pressable_ = false;
     return true;
   };
   fetch(0);
-  if (!take() && queue_.empty()) {
+  if (!take() && nextActing() == queue_.end()) {
     sleepUntilInput();
     take();
   }
@@ -90,8 +109,7 @@ std::optional<Key> Console::poll() {
 void Console::wait(int seconds) {
   long long deadline = seconds > 0 ? backend_.nowMs() + seconds * 1000LL : -1;
   pressable_ = true;
-  absorbHeldPresses();
-  while (queue_.empty()) {
+  while (!keyEndsWait()) {
     if (deadline >= 0 && backend_.nowMs() >= deadline) break;
     fetch(deadline);
   }
@@ -100,7 +118,6 @@ void Console::wait(int seconds) {
 
 void Console::waitOnMessage(int seconds) {
   pressable_ = true;
-  absorbHeldPresses();
   // The keys typed so far are set aside, so that the wait sees only the
   // ones that come while the message shows; they go back in front however
   // the wait ends (a hangup leaves through here too).
@@ -113,7 +130,7 @@ void Console::waitOnMessage(int seconds) {
   {
     Aside aside(queue_);
     long long deadline = seconds > 0 ? backend_.nowMs() + seconds * 1000LL : -1;
-    while (queue_.empty()) {
+    while (!keyEndsWait()) {
       if (deadline >= 0 && backend_.nowMs() >= deadline) break;
       fetch(deadline);
     }
@@ -142,13 +159,7 @@ void Console::armTrap(int n) {
   if (n < 1 || n > 10) return;
   Trap& t = traps_[n];
   t.armed = true;
-  if (t.held) {
-    t.held = false;
-    if (t.pressedWhileHeld) {
-      t.pressedWhileHeld = false;
-      queue_.push_front(Key::ext(static_cast<uint8_t>(scan::F1 + n - 1)));
-    }
-  }
+  t.held = false;  // a press made meanwhile acts in its turn
 }
 
 void Console::runTrap(int n) {
@@ -164,12 +175,7 @@ void Console::runTrap(int n) {
     int n;
     ~Release() {
       c.running_.pop_back();
-      Trap& t = c.traps_[n];
-      t.held = false;
-      if (t.pressedWhileHeld) {
-        t.pressedWhileHeld = false;
-        c.queue_.push_front(Key::ext(static_cast<uint8_t>(scan::F1 + n - 1)));
-      }
+      c.traps_[n].held = false;  // its presses meanwhile act in their turn
     }
   } release{*this, n};
   auto handler = t.handler;  // the handler may register traps anew
@@ -181,15 +187,14 @@ void Console::runTrap(int n) {
 }
 
 void Console::stepBoundary() {
-  // Trapped keys act in their turn: only from the front of the queue, and not
-  // while the key read before them is still being acted on.
-  while (pressable_ && !queue_.empty() && isTrapped(queue_.front())) {
-    int n = queue_.front().functionKey();
-    queue_.pop_front();
-    if (traps_[n].held) {
-      traps_[n].pressedWhileHeld = true;
-      continue;
-    }
+  // Trapped keys act in their turn: only from the front of the queue (past
+  // the presses held for their own running handler), not while the key read
+  // before them is still being acted on, and not while the traps are held.
+  while (pressable_ && trapHolds_ == 0) {
+    auto it = nextActing();
+    if (it == queue_.end() || !isTrapped(*it)) break;
+    int n = it->functionKey();
+    queue_.erase(it);
     runTrap(n);
   }
 }

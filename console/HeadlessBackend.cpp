@@ -55,6 +55,7 @@ void HeadlessBackend::deliver(std::deque<Key>& queue, long long deadlineMs, bool
     do {
       queue.push_back(script_.front().key);
       script_.pop_front();
+      if (onKey) onKey(queue.back());
     } while (!script_.empty() && script_.front().withPrevious);
     eligibleSince_ = -1;
     lastTaken_ = now_;

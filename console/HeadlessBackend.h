@@ -58,6 +58,7 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> shells;
   std::function<void()> onShell;                 // tests: runs while the shell "runs" (to look at the screen)
   std::function<void(const Screen&)> onPresent;  // tests: sees each screen shown before a wait
+  std::function<void(const Key&)> onKey;         // tests: sees each key as it is pressed
   int presents = 0;
   bool hangup = false;
   // Guard against a program that waits on the clock for ever: after this many

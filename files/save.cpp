@@ -84,6 +84,11 @@ std::vector<FileLine> documentRecords(Program& p, int count) {
 void saveFile(Program& p) {
   Console& con = p.con;
   if (p.fileName.empty()) noFileToSave(p);
+  // The document is written as it stands now: a function key pressed from
+  // here on (during the message, say) waits, in its turn among the keys
+  // typed, until the save is done; it neither runs its screen inside the
+  // save nor changes the text being written.
+  Console::TrapHold holdKeys(con);
 
   const int savedRow = p.cursorRow, savedCol = p.cursorCol;
   // The file read in part, under any name that leads to it.
@@ -91,6 +96,7 @@ void saveFile(Program& p) {
   if (overCutFile && !replaceCutFile(p)) {
     // Nothing is written; the work goes on where it was.
     if (p.activity == ActSaveQuit) {
+      holdKeys.release();
       toMiscMenu(p);
       return;
     }
@@ -154,7 +160,10 @@ void saveFile(Program& p) {
   con.write(p.blankLine);
   putBackKeyLegend(p);
 
-  if (p.activity == ActSaveQuit) toQuitConfirm(p);
+  if (p.activity == ActSaveQuit) {
+    holdKeys.release();
+    toQuitConfirm(p);
+  }
   if (p.activity == ActEditor) {
     refreshLine(p, p.currentLine);
     p.cursorRow = savedRow;

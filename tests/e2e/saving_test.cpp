@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const char* const kF1 = "\033OP";
 const char* const kF2 = "\033OQ";
+const char* const kF3 = "\033OR";
+const char* const kF5 = "\033[15~";
+const char* const kF6 = "\033[17~";
+const char* const kF7 = "\033[18~";
+const char* const kF8 = "\033[19~";
 
 // A small file system of its own at `dir`, filled to the last byte.
 struct FullDisk {
@@ -93,6 +100,86 @@ TEST(Saving, AKeyPressedWhileSavingLeavesTheDiskFullMessageStanding) {
   t.signal(SIGTERM);
   int status = -1;
   EXPECT_TRUE(t.waitExit(status));
+}
+
+// A function key pressed after F2, in the same write or while "SAVING YOUR
+// FILE" shows, waits until the file holds the document as it was at F2;
+// then its screen comes, and the keys after it act there.
+TEST(Saving, AFunctionKeyAfterF2ActsOnceTheFileIsWritten) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::function<bool(PtyTerminal&)> done;  // the screen the keys lead to
+  };
+  auto inEditor = [](PtyTerminal& t, const std::string& row2) {
+    return t.shows("F1 HELP") && t.row(2).rfind(row2, 0) == 0 && t.settle(0);
+  };
+  const Case cases[] = {
+      {"F1, a key", std::string(kF1) + "x", [&](PtyTerminal& t) { return inEditor(t, "          Z"); }},
+      {"F7, 3", std::string(kF7) + "3", [&](PtyTerminal& t) { return inEditor(t, "          Z"); }},
+      {"F3, Enter", std::string(kF3) + "\r", [&](PtyTerminal& t) { return inEditor(t, "          Z"); }},
+      {"F5, 7", std::string(kF5) + "7", [&](PtyTerminal& t) { return inEditor(t, "          Z"); }},
+      {"F8", kF8, [&](PtyTerminal& t) { return inEditor(t, std::string(80, ' ')); }},
+      {"F6", kF6, [&](PtyTerminal& t) { return inEditor(t, std::string(39, ' ') + "Z"); }},
+      {"F7, 6, 1", std::string(kF7) + "61", [](PtyTerminal& t) { return t.exited(); }},
+  };
+  for (const Case& c : cases) {
+    for (bool oneWrite : {true, false}) {
+      const std::string how = std::string(c.what) + (oneWrite ? " in one write" : " during the message");
+      Folder dir;
+      PtyTerminal t;
+      ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
+      ASSERT_TRUE(write(t, "DOC.TXT")) << how;
+      t.send("Z");
+      ASSERT_TRUE(t.waitForText(2, "          Z")) << how;
+      if (oneWrite) {
+        t.send(kF2 + c.keys);
+      } else {
+        t.send(kF2);
+        ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as DOC.TXT"); })) << how;
+        t.send(c.keys);
+      }
+      // Saved first (the file is there), then the keys' own screen, with
+      // nothing left to do.
+      ASSERT_TRUE(t.waitFor([&] { return fs::exists(dir.path / "DOC.TXT") && c.done(t); }, 8000))
+          << how << "\n"
+          << t.row(2) << "\n"
+          << t.row(25);
+      EXPECT_EQ(dir.read("DOC.TXT"), "Z\r\n") << how;
+    }
+  }
+}
+
+// Keys keep their order around a save: a second F2 typed behind more text
+// (in one write with the first, or while its message shows) saves that
+// text too, after the first save has written what came before it.
+TEST(Saving, ASecondF2BehindMoreTextSavesItAfterTheFirst) {
+  for (bool oneWrite : {true, false}) {
+    Folder dir;
+    PtyTerminal t;
+    ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
+    ASSERT_TRUE(write(t, "DOC.TXT"));
+    if (oneWrite) {
+      t.send(std::string("abc") + kF2 + "def" + kF2);
+    } else {
+      t.send(std::string("abc") + kF2);
+      ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as DOC.TXT"); }));
+      t.send(std::string("def") + kF2);
+    }
+    // Every form the file takes on the way (the second message stands its
+    // 3 s, with nothing typed after it).
+    std::vector<std::string> seen;
+    ASSERT_TRUE(t.waitFor(
+        [&] {
+          std::string now = dir.read("DOC.TXT");
+          if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+          return now == "abcdef\r\n" && t.shows("F1 HELP") && t.settle(0);
+        },
+        10000))
+        << oneWrite << " " << dir.read("DOC.TXT");
+    EXPECT_EQ(seen, (std::vector<std::string>{"abc\r\n", "abcdef\r\n"})) << oneWrite;
+    EXPECT_NE(t.row(2).find("abcdef"), std::string::npos) << t.row(2);
+  }
 }
 
 }  // namespace

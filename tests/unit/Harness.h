@@ -177,8 +177,9 @@ struct Harness {
 
   // ---- pictures of the screen in the middle of a run
   // After snapOnF10(), every scripted <F10> takes a picture of the screen
-  // where the program stands (it ends a wait like any trapped key, so a
-  // message can be looked at while its wait runs).
+  // as it stands when the key is pressed. It is trapped, so it ends a wait
+  // like any trapped key (a message can be looked at while its wait runs)
+  // and never reaches the program as a key of its own.
   struct Shot {
     std::vector<std::string> rows;     // [1..25], UTF-8, all 80 columns
     std::vector<std::vector<int>> fg;  // [1..25][1..80]
@@ -208,7 +209,10 @@ struct Harness {
     return s;
   }
   void snapOnF10() {
-    con.keyTrap(10, [this] { shots.push_back(shot()); });
+    con.keyTrap(10, [] {});
+    backend.onKey = [this](const Key& k) {
+      if (k.functionKey() == 10) shots.push_back(shot());
+    };
   }
 };
 

@@ -285,6 +285,42 @@ TEST_F(ConsoleTest, ArmingAgainEndsTheHoldAndAHeldPressActsAtOnce) {
   EXPECT_EQ(log, (std::vector<std::string>{"F7", "re-arm", "F7", "after"}));
 }
 
+// A press of a trap whose handler runs keeps its place among the keys:
+// the key typed before it is read first, then it acts.
+TEST_F(ConsoleTest, AHeldPressActsInItsTurnAfterTheKeysTypedBeforeIt) {
+  std::vector<std::string> log;
+  con.keyTrap(3, [&] {
+    log.push_back("F3");
+    if (log.size() == 1) {
+      h.backend.typeBurst("x<F3>");
+      con.wait(3);  // ended by the x
+    }
+  });
+  h.type("<F3>");
+  for (int i = 0; i < 2; ++i) log.push_back("poll:" + toUtf8(con.pollKey()));
+  con.wait(1);  // asks for the next key
+  EXPECT_EQ(log, (std::vector<std::string>{"F3", "poll:", "poll:x", "F3"}));
+}
+
+// While the traps are held a trapped key ends a wait and a poll reads past
+// it; it acts once the hold ends.
+TEST_F(ConsoleTest, WhileTheTrapsAreHeldATrappedKeyWaitsForTheHoldToEnd) {
+  std::vector<std::string> log;
+  con.keyTrap(6, [&] { log.push_back("F6"); });
+  h.type("<F6>", 200);
+  h.backend.typeBurst("<F7>y");
+  con.keyTrap(7, [&] { log.push_back("F7"); });
+  {
+    Console::TrapHold hold(con);
+    con.wait(5);
+    EXPECT_EQ(h.backend.nowMs(), 200);
+    con.setColour(7);  // a step boundary
+    log.push_back("poll:" + toUtf8(con.pollKey()));
+  }
+  con.wait(1);  // asks for the next key
+  EXPECT_EQ(log, (std::vector<std::string>{"poll:y", "F6", "F7"}));
+}
+
 TEST_F(ConsoleTest, UntrappedFunctionKeysAreOrdinaryExtendedKeys) {
   h.type("<F10>");
   EXPECT_EQ(con.pollKey(), std::u32string(U"\0D", 2));

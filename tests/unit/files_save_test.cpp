@@ -245,6 +245,77 @@ TEST(FilesSave, TypedTextSavedAndLoadedAgain) {
   EXPECT_EQ(h.document(), (std::vector<std::string>{"Dear Ann,", "", "  see you.  "}));
 }
 
+// ---- keys pressed while a save runs
+
+// A function key pressed after F2, in the same burst or while the message
+// shows, acts once the file holds the document as it was at F2.
+TEST(FilesSave, AFunctionKeyDuringTheSaveActsOnlyOnceTheFileIsWritten) {
+  struct Case {
+    const char* keys;  // after Z and F2
+    std::function<void(Harness&)> after;
+  };
+  const Case cases[] = {
+      {"<F8>", [](Harness& h) { EXPECT_EQ(h.line(1), ""); }},                          // erased afterwards
+      {"<F6>", [](Harness& h) { EXPECT_EQ(h.line(1), std::string(37, ' ') + "Z"); }},  // centred afterwards
+      {"<F1>x", [](Harness& h) { EXPECT_EQ(h.p.activity, ActEditor); }},               // help, and back
+      {"<F7>3", [](Harness& h) { EXPECT_EQ(h.p.activity, ActEditor); }},
+      {"<F3><Enter>", [](Harness& h) { EXPECT_EQ(h.p.fileName, U"DOC.TXT"); }},
+      {"<F5>7", [](Harness& h) { EXPECT_EQ(h.p.activity, ActEditor); }},
+      {"<F7>61", [](Harness& h) { EXPECT_TRUE(h.ended); }},  // quits, with the file saved
+  };
+  for (const Case& c : cases) {
+    for (bool burst : {true, false}) {
+      Harness h;
+      const auto file = h.drive('C') / "DOC.TXT";
+      if (burst) {
+        h.backend.typeBurst(std::string("Z<F2>") + c.keys);
+      } else {
+        h.type("Z<F2>");
+        h.type(c.keys, 500);  // while the message shows
+      }
+      h.runFrom([&h] {
+        h.setDocument({""});
+        h.p.fileName = U"DOC.TXT";
+        h.p.activity = ActEditSetup;
+        editSetup(h.p);
+      });
+      const std::string how = std::string(c.keys) + (burst ? " in one burst" : " during the message");
+      EXPECT_EQ(h.readFile(file), "Z\r\n") << how;
+      EXPECT_TRUE(h.backend.scriptDone()) << how;
+      c.after(h);
+    }
+  }
+}
+
+// Keys typed after F2 keep their order: a second F2 typed behind more text
+// saves that text too.
+TEST(FilesSave, ASecondF2TypedDuringTheFirstSaveActsAfterTheTextBeforeIt) {
+  for (bool burst : {true, false}) {
+    Harness h;
+    const auto file = h.drive('C') / "DOC.TXT";
+    std::vector<std::string> saves;  // the file as each save began
+    if (burst) {
+      h.backend.typeBurst("abc<F2>def<F2>");
+    } else {
+      h.type("abc<F2>");
+      h.type("def<F2>", 500);
+    }
+    h.runFrom([&h, &file, &saves] {
+      h.con.setTrapHandler(2, [&h, &file, &saves] {
+        saves.push_back(std::filesystem::exists(file) ? h.readFile(file) : "(none)");
+        saveFile(h.p);
+      });
+      h.setDocument({""});
+      h.p.fileName = U"DOC.TXT";
+      h.p.activity = ActEditSetup;
+      editSetup(h.p);
+    });
+    // The second save begins once the first has written "abc".
+    EXPECT_EQ(saves, (std::vector<std::string>{"(none)", "abc\r\n"})) << burst;
+    EXPECT_EQ(h.readFile(file), "abcdef\r\n") << burst;
+  }
+}
+
 // ---- F3
 
 TEST(FilesRename, PromptsOnRow1WithTheOldName) {
