@@ -5,50 +5,11 @@ bench/peers.sh describes (run that; it finds the binary and the peers).
 """
 import os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
-from ptybench import Screen, Session, environment
+from ptybench import Screen, Session, document, environment, prose
 
 quilpen, runs, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
 TYPED_LINES = 300  # the document typed into: room for the new lines below the limit of 392
 GOTO_LINE = 150    # its middle
-
-# ---------------------------------------------------------------- the text --
-def document(count=392):
-    # Words drawn at random (the same every run) from a vocabulary large
-    # enough that one screen of the text has little in common with the next:
-    # a page change then costs what drawing a page costs, not what luck saves.
-    words = ("the letter went out on monday and reached her by noon with a short note about "
-             "garden rain plans summer roses beans children fence visit photographs week late "
-             "window kitchen station morning evening friday parcel uncle aunt school train bread "
-             "market harbour river bridge lamp chair story winter apples cellar ladder orchard "
-             "meadow sheep copper kettle violin").split()
-    state, lines = 12345, []
-    for i in range(count):
-        line = f"{i + 1:3d} "
-        while True:
-            state = (state * 1103515245 + 12345) % 2**31
-            word = words[(state >> 8) % len(words)]
-            if len(line) + len(word) > 56 + i % 8:
-                break
-            line += word + " "
-        lines.append(line.rstrip())
-    return "".join(l + "\r\n" for l in lines)
-
-def prose(n=2000):
-    words = ("Dear Ann, thank you for the letter and the photographs of the garden. "
-             "We had rain all week, so the roses are late, but the beans are up and "
-             "the children have planted sunflowers along the fence. Write soon and "
-             "tell us when you can come for a visit in the summer.").split()
-    out, line, i = [], "", 0
-    while sum(map(len, out)) < n:
-        word = words[i % len(words)]
-        i += 1
-        if len(line) + 1 + len(word) > 60:
-            out.append(line + "\r")
-            line = word
-        else:
-            line = word if not line else line + " " + word
-    text = "".join(out) + line
-    return text[:n]
 
 # --------------------------------------------------------- one editor, live --
 EDITOR_CPU = None  # a core number to pin the editors to (None: the scheduler's choice)

@@ -3,7 +3,7 @@
 chunk came) and fed to a small terminal emulator, and its processor time,
 wake-ups and memory read from /proc. Nothing is asked of the program itself.
 
-Used by bench/peers.py, bench/idle.py and bench/output.py.
+Used by bench/peers.py, bench/idle.py, bench/output.py and tools/hotpath.py.
 """
 import fcntl, os, pty, select, shutil, signal, struct, termios, time
 
@@ -341,3 +341,42 @@ class Session:
         except OSError:
             pass
         os.close(self.fd)
+
+# ---------------------------------------------------------------- the text --
+def document(count=392):
+    # Words drawn at random (the same every run) from a vocabulary large
+    # enough that one screen of the text has little in common with the next:
+    # a page change then costs what drawing a page costs, not what luck saves.
+    words = ("the letter went out on monday and reached her by noon with a short note about "
+             "garden rain plans summer roses beans children fence visit photographs week late "
+             "window kitchen station morning evening friday parcel uncle aunt school train bread "
+             "market harbour river bridge lamp chair story winter apples cellar ladder orchard "
+             "meadow sheep copper kettle violin").split()
+    state, lines = 12345, []
+    for i in range(count):
+        line = f"{i + 1:3d} "
+        while True:
+            state = (state * 1103515245 + 12345) % 2**31
+            word = words[(state >> 8) % len(words)]
+            if len(line) + len(word) > 56 + i % 8:
+                break
+            line += word + " "
+        lines.append(line.rstrip())
+    return "".join(l + "\r\n" for l in lines)
+
+def prose(n=2000):
+    words = ("Dear Ann, thank you for the letter and the photographs of the garden. "
+             "We had rain all week, so the roses are late, but the beans are up and "
+             "the children have planted sunflowers along the fence. Write soon and "
+             "tell us when you can come for a visit in the summer.").split()
+    out, line, i = [], "", 0
+    while sum(map(len, out)) < n:
+        word = words[i % len(words)]
+        i += 1
+        if len(line) + 1 + len(word) > 60:
+            out.append(line + "\r")
+            line = word
+        else:
+            line = word if not line else line + " " + word
+    text = "".join(out) + line
+    return text[:n]

@@ -1,0 +1,140 @@
+"""Writes app/hot-path.ld: the functions the editor runs from its start to a
+few hundred typed characters, laid side by side at the start of its code.
+
+    python3 tools/hotpath.py [build/quilpen] [app/hot-path.ld]
+
+The kernel brings in a program's code 64 kB around each page it first
+touches, so a key that runs through functions spread over the whole binary
+keeps nearly all of it resident. Linked with this script (CMakeLists.txt),
+the code a session runs shares a few such blocks and the rest stays on disk.
+
+How: the editor runs under callgrind in a pty of 80x25, the way
+bench/peers.sh drives it (main menu, GET A FILE of a 300-line document,
+paging down to line 150, a new line, the same prose typed one key at a
+time, then a paragraph typed on past the right margin, which wraps it);
+every function of the binary that ran is written out, in the order
+callgrind lists them, as a pattern for its section (the compiler gives each
+function one of its own, `.text.NAME`). Names the binary no longer has match
+nothing and cost nothing; a function that is new and missing is only laid
+among the rest. Run it again after larger changes and commit the result.
+Needs valgrind.
+"""
+import os, re, shutil, subprocess, sys, tempfile, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+from ptybench import Session, document, environment, prose  # noqa: E402
+
+root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+binary = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "quilpen"))
+target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "app", "hot-path.ld")
+
+
+def executed(profile):
+    # callgrind's names are compressed: "(id) name" the first time, "(id)" after.
+    objects, functions, names, seen = {}, {}, [], set()
+
+    def name(table, text):
+        m = re.match(r"\((\d+)\)(?: (.*))?", text)
+        if not m:
+            return text
+        if m.group(2) is not None:
+            table[m.group(1)] = m.group(2)
+        return table[m.group(1)]
+
+    obj = callee_obj = None
+    with open(profile) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            key, _, value = line.partition("=")
+            if key == "ob":
+                obj, callee_obj = name(objects, value), None
+            elif key == "cob":
+                callee_obj = name(objects, value)
+            elif key in ("fn", "cfn"):
+                fn = re.sub(r"'\d+$", "", name(functions, value))
+                where = obj if key == "fn" else (callee_obj or obj)
+                if key == "cfn":
+                    callee_obj = None
+                # Valgrind names no object for code outside .text (the
+                # binary's own hot section once linked so): "???".
+                ours = where in (binary, "???") and not fn.startswith("0x")
+                if ours and fn not in seen and re.fullmatch(r"[A-Za-z0-9_.$]+", fn):
+                    seen.add(fn)
+                    names.append(fn)
+    return names
+
+
+def patterns(symbol):
+    # A constructor or destructor is emitted once, under its base-object name
+    # (C2, D2), and aliased; a clone (.isra.0, .part.0, .constprop.0) depends
+    # on the flags, so any clone of a function that ran is taken.
+    base = symbol.split(".")[0]
+    variants = {base}
+    for a, b in (("C1", "C2"), ("D1", "D2"), ("C2", "C1"), ("D2", "D1")):
+        variants |= {re.sub(a + r"(?=[EI])", b, v, count=1) for v in set(variants)}
+    return sorted(variants)
+
+
+def main():
+    if not shutil.which("valgrind"):
+        sys.exit("hotpath.py: needs valgrind")
+    folder = tempfile.mkdtemp(prefix="quilpen-hotpath-")
+    profile = os.path.join(folder, "callgrind.out")  # the dump is callgrind.out.1
+    try:
+        with open(os.path.join(folder, "DOC.TXT"), "w", newline="") as f:
+            f.write(document(300))
+        argv = ["valgrind", "--tool=callgrind", "--demangle=no", "-q", f"--callgrind-out-file={profile}", binary]
+        s = Session(argv, folder, environment(folder, extra={"LC_ALL": "C.UTF-8"}), keep=("DOC.TXT",))
+        try:
+            s.wait_for("MAIN MENU", most=60)
+            s.send("2")
+            s.wait_for("To get a File", most=30)
+            s.send("DOC.TXT\r")
+            s.wait_for("F7 MISC MENU", most=30)
+            s.keys(["\x1b[6~"] * 6 + ["\x1b[B"] * 17 + ["\x1b[F", "\r"], quiet=0.3)
+            # Lines ended by Enter, then a paragraph typed on past the margin.
+            text = prose()
+            for ch in text[:600] + text[600:800].replace("\r", " "):
+                s.send(ch)
+                first = True
+                while s.read(5.0 if first else 0.05):
+                    first = False
+            subprocess.run(["callgrind_control", "--dump", str(s.pid)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The dump is complete once its last line, the totals, is out.
+            dump = profile + ".1"
+            for _ in range(600):
+                if os.path.exists(dump) and "\ntotals:" in open(dump).read():
+                    break
+                time.sleep(0.1)
+            else:
+                sys.exit("hotpath.py: callgrind wrote no profile")
+        finally:
+            s.close()
+        names = executed(dump)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+    lines = [
+        "/* The functions a session runs from start-up to typing, side by side",
+        "   at the start of the code. Written by tools/hotpath.py; see there. */",
+        "SECTIONS",
+        "{",
+        "  .text.hot_path :",
+        "  {",
+        "    *crt*.o(.text)",
+        "    *libgcc.a:*(.text)",
+        "    *(.text.startup .text.startup.*)",
+    ]
+    done = set()
+    for symbol in names:
+        for n in patterns(symbol):
+            if n not in done:
+                done.add(n)
+                lines.append(f"    *(.text.{n} .text.{n}.*)")
+    lines += ["  }", "}", "INSERT BEFORE .text;"]
+    with open(target, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print(f"hotpath.py: {len(names)} functions ran; {target} written", file=sys.stderr)
+
+
+main()
