@@ -34,14 +34,32 @@ std::u32string left(Program& p, const std::u32string& s, int length);
 // ---- editor/editScreen.cpp
 void drawRuler(Program& p);
 void drawKeyLegend(Program& p);
-// The legend back on row 25 from column 3 after a message there, the cursor
-// shown or not, and the text viewport set again.
-void putBackKeyLegend(Program& p, bool cursorVisible = false);
 void redrawScreen(Program& p);
-// A notice on row 25 in colour 11, from column 1, over a blanked row; the
-// viewport is left on row 25.
+
+// Row 25 lent to a message, a note or a question, and given back to the key
+// legend: every message on the edit screen's row 25 closes so, and opens so
+// but for Alt+C's, which leaves the viewport on the text rows.
+// Opened: the viewport on row 25 alone, the row blanked, the message's
+// colour set, the cursor hidden at row 25, column 1.
+void openMessageRow(Program& p, int colour);
+// How the row is blanked before the legend goes back: in the colour the
+// message left, in the legend's or the text's colour, or not at all (the
+// message lay under the legend, which covers columns 3 to 78).
+enum class RowBlank { AsLeft, InLegendColour, InTextColour, None };
+// Closed: the row blanked, the legend back from `legendColumn` in
+// colour::Legend (the cursor shown or not), colour::Text, and the viewport
+// on the text rows (which puts the cursor at row 2, column 1).
+void closeMessageRow(Program& p, RowBlank blank = RowBlank::AsLeft, bool cursorVisible = false,
+                     int legendColumn = 3);
+// A notice: opened in colour::Notice, the text from column 1; the viewport
+// is left on row 25.
 void writeNoticeRow(Program& p, std::u32string_view text);
+// A notice for `seconds` (0: until a key), then the row closed and the
+// cursor back at cursorRow, cursorCol.
 void showNotice(Program& p, std::u32string_view text, int seconds);
+// A question on row 25 in colour::Heading from column 1, waiting for Y or N
+// (Esc answers N); the row is closed once it is answered. True for Y.
+bool askOnMessageRow(Program& p, std::u32string_view question);
 void showInsertCursor(Program& p);
 // A line's text on its row from column L, cut at column 80 when too long.
 void drawTextRow(Program& p, int row, const std::u32string& text);

@@ -51,15 +51,6 @@ void writeClipped(Program& p, int row, int col, const std::u32string& text) {
   p.con.write(text.size() > room ? std::u32string_view(text).substr(0, room) : std::u32string_view(text));
 }
 
-void putBackKeyLegend(Program& p, bool cursorVisible) {
-  Console& con = p.con;
-  con.setColour(colour::Legend);
-  con.locate(25, 3, cursorVisible);
-  con.write(p.keyLine);
-  con.setColour(colour::Text);
-  con.setViewport(EditTop, EditBottom);
-}
-
 void redrawScreen(Program& p) {
   Console& con = p.con;
   con.setViewport(EditTop, EditBottom);
@@ -79,24 +70,64 @@ void redrawScreen(Program& p) {
   con.setViewport(EditTop, EditBottom);
 }
 
-void writeNoticeRow(Program& p, std::u32string_view text) {
+void openMessageRow(Program& p, int colour) {
   Console& con = p.con;
   con.setViewport(25, 25);
   con.locate(25, 1, false);
   con.write(p.blankLine);
-  con.setColour(colour::Notice);
+  con.setColour(colour);
   con.locate(25, 1);
-  con.write(text);
+}
+
+void closeMessageRow(Program& p, RowBlank blank, bool cursorVisible, int legendColumn) {
+  Console& con = p.con;
+  if (blank != RowBlank::None) {
+    if (blank == RowBlank::InLegendColour) con.setColour(colour::Legend);
+    if (blank == RowBlank::InTextColour) con.setColour(colour::Text);
+    con.locate(25, 1, false);
+    con.write(p.blankLine);
+  }
+  con.setColour(colour::Legend);
+  con.locate(25, legendColumn, cursorVisible);
+  con.write(p.keyLine);
+  con.setColour(colour::Text);
+  con.setViewport(EditTop, EditBottom);
+}
+
+void writeNoticeRow(Program& p, std::u32string_view text) {
+  openMessageRow(p, colour::Notice);
+  p.con.write(text);
 }
 
 void showNotice(Program& p, std::u32string_view text, int seconds) {
   Console& con = p.con;
   writeNoticeRow(p, text);
   con.wait(seconds);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  putBackKeyLegend(p);
+  closeMessageRow(p);
   con.locate(p.cursorRow, p.cursorCol, true);
+}
+
+bool askOnMessageRow(Program& p, std::u32string_view question) {
+  Console& con = p.con;
+  openMessageRow(p, colour::Heading);
+  con.write(question);
+  auto answer = [&con] {
+    for (;;) {
+      std::optional<Key> k = con.poll();
+      if (!k || k->extended()) continue;
+      switch (k->code) {
+        case U'y':
+        case U'Y': return true;
+        case U'n':
+        case U'N':
+        case ctrl::Esc: return false;
+        default: break;
+      }
+    }
+  };
+  const bool yes = answer();
+  closeMessageRow(p);
+  return yes;
 }
 
 void showInsertCursor(Program& p) { p.con.setCursorShape(CursorShape::Insert); }

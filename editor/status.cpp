@@ -6,18 +6,6 @@ namespace qp {
 
 namespace {
 
-// Row 25 back to the key legend after a status text.
-void restoreLegend(Program& p) {
-  Console& con = p.con;
-  con.setColour(colour::Text);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  con.locate(25, 3, false);
-  con.setColour(colour::Legend);
-  con.write(p.keyLine);
-  con.setColour(colour::Text);
-}
-
 // "On line n of 392 lines in NAME         No more lines may be entered." has
 // room for a name of 14 characters. A longer name first takes blanks out of
 // the gap (two stay); a name that still does not fit keeps its end, where
@@ -46,6 +34,8 @@ void showLineInfo(Program& p) {
   Console& con = p.con;
   p.currentLine = lineOnRow(p, p.cursorRow);
   const int row = p.cursorRow, col = p.cursorCol;
+  // Row 25 is written with the viewport left on the text rows (the text
+  // never reaches column 80, so nothing scrolls).
   con.locate(25, 1, false);
   con.write(p.blankLine);
   con.setColour(colour::Heading);
@@ -63,8 +53,7 @@ void showLineInfo(Program& p) {
     lineLimitTones(p);
   }
   con.wait(3);
-  restoreLegend(p);
-  con.setViewport(EditTop, EditBottom);
+  closeMessageRow(p, RowBlank::InTextColour);
   p.lineEnd[p.currentLine] = p.lineLength[p.currentLine] + p.leftMargin;
   p.cursorRow = row;
   p.cursorCol = col;
@@ -74,10 +63,7 @@ void showLineInfo(Program& p) {
 
 void showClock(Program& p) {
   Console& con = p.con;
-  con.setViewport(25, 25);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  con.setColour(colour::Notice);
+  openMessageRow(p, colour::Notice);
   con.locate(25, 19, false);
   con.write("The Time is ");
   con.write(con.time());
@@ -85,7 +71,7 @@ void showClock(Program& p) {
   con.write(con.date());
   con.wait(3);
   // The legend covers columns 3 to 78 and so the whole time and date.
-  putBackKeyLegend(p);
+  closeMessageRow(p, RowBlank::None);
   con.locate(p.cursorRow, p.cursorCol, true);
 }
 

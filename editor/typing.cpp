@@ -136,13 +136,7 @@ void showCannotStore(Program& p, char32_t k) {
   writeNoticeRow(p, text);
   lineLimitTones(p);
   con.wait(2);
-  con.setColour(colour::Legend);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  con.locate(25, 3, true);
-  con.write(p.keyLine);
-  con.setColour(colour::Text);
-  con.setViewport(EditTop, EditBottom);
+  closeMessageRow(p, RowBlank::InLegendColour, true);
   con.locate(std::clamp(row, EditTop, EditBottom), col);
 }
 
@@ -166,10 +160,7 @@ void showLineLimit(Program& p) {
   writeNoticeRow(p, U"    392 lines are max.  You may change/delete lines or Press F7 for options.  ");
   lineLimitTones(p);
   con.wait(4);
-  con.setColour(colour::Legend);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  putBackKeyLegend(p, true);
+  closeMessageRow(p, RowBlank::InLegendColour, true);
 
   if (p.lineCount >= MaxLines || p.currentLine == MaxLines) p.lineCount = MaxLines;
   // F8 pressed during the message (it asks for lines to be removed) has

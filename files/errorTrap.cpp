@@ -35,17 +35,6 @@ Case caseOf(int number) {
   }
 }
 
-// After a message: row 25 gets the key legend back (blanked first where the
-// message may have left something past the legend's ends).
-void restoreLegend(Program& p, bool blankFirst) {
-  Console& con = p.con;
-  if (blankFirst) {
-    con.locate(25, 1, false);
-    con.write(p.blankLine);
-  }
-  putBackKeyLegend(p);
-}
-
 // A load that did not finish leaves an empty document, never a mixture of
 // the lines read so far and slots from before.
 void dropDocument(Program& p) {
@@ -132,7 +121,7 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   con.locate(25, 1, false);
   con.write("          File not found or disk not ready──check your entry or disk.         ");
   con.waitOnMessage(4);
-  restoreLegend(p, false);
+  closeMessageRow(p, RowBlank::None);  // the message lay under the legend
   // A save that failed must not cost the document: the main menu would
   // empty it, so the save goes back to its screen instead.
   leave(p, job, job != SavingFile);
@@ -144,7 +133,7 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   con.write("     Check your entry for correct syntax.  Your entry was: ");
   con.write(p.fileName);
   con.waitOnMessage(5);
-  restoreLegend(p, true);
+  closeMessageRow(p);
   leave(p, job, false);
 }
 
@@ -153,7 +142,7 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   con.locate(25, 1, false);
   con.write("          Disk Not Ready, or Disk Full.  Press any key, and try again!        ");
   con.waitOnMessage(0);
-  restoreLegend(p, true);
+  closeMessageRow(p);
   leave(p, job, false);
 }
 
@@ -227,7 +216,7 @@ ErrorAction noRoom(Program& p, FileJob job) {
 ErrorAction otherFailure(Program& p, FileJob job, int number, const std::u32string& entry) {
   Console& con = p.con;
   if (job == NoFileJob) {
-    restoreLegend(p, false);
+    closeMessageRow(p, RowBlank::None);  // the trap blanked the row, no message followed
     return ErrorAction::Continue;
   }
   // Say what went wrong and with which entry, and leave it undone. A file
@@ -235,7 +224,7 @@ ErrorAction otherFailure(Program& p, FileJob job, int number, const std::u32stri
   con.locate(25, 1, false);
   con.write(unnamedFailure(job, number, entry));
   con.waitOnMessage(4);
-  restoreLegend(p, true);
+  closeMessageRow(p);
   if (job == LoadingFile) p.fileName.clear();
   leave(p, job, false);
 }

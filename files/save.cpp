@@ -24,21 +24,13 @@ struct SaveJob {
 
 void noFileToSave(Program& p) {
   Console& con = p.con;
-  con.setViewport(25, 25);
-  con.clear();
-  con.setColour(colour::Notice);
-  con.locate(25, 1, false);
+  openMessageRow(p, colour::Notice);
   con.write("                           There is no file to save now.                      ");
   con.wait(3);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  // Located with the column left after the 80 blanks: the legend does not
-  // fit there and starts the row afresh, from column 1.
-  con.setColour(colour::Legend);
-  con.locate(25, std::nullopt, false);
-  con.write(p.keyLine);
-  con.setColour(colour::Text);
-  con.setViewport(EditTop, EditBottom);
+  // The legend is located with the column left after the 80 blanks: it
+  // does not fit there and starts the row afresh (scrolling it blank in the
+  // legend's colour), from column 1.
+  closeMessageRow(p, RowBlank::InLegendColour, false, 1);
   con.locate(2, p.leftMargin, true);
   // With no handler to go back to (a MISC MENU reached without F7), show
   // that menu again rather than leave the message standing.
@@ -48,27 +40,9 @@ void noFileToSave(Program& p) {
 // The document was loaded from only part of this file: true when the user
 // answers Y to replacing it; N or Esc leaves the file as it is.
 bool replaceCutFile(Program& p) {
-  Console& con = p.con;
-  con.setViewport(25, 25);
-  con.clear();
-  con.setColour(colour::Heading);
-  con.locate(25, 1, false);
   std::u32string ask = p.fileName + U" holds more than these 392 lines. Replace it and lose the rest Y/N ?";
   if (ask.size() > 79) ask = U"..." + ask.substr(ask.size() - 76);
-  con.write(ask);
-  std::u32string key;
-  for (;;) {
-    key = con.pollKey();
-    if (key == U"y" || key == U"Y" || key == U"n" || key == U"N" || key == U"\x1b") break;
-  }
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  con.setColour(colour::Legend);
-  con.locate(25, 3, false);
-  con.write(p.keyLine);
-  con.setColour(colour::Text);
-  con.setViewport(EditTop, EditBottom);
-  return key == U"y" || key == U"Y";
+  return askOnMessageRow(p, ask);
 }
 
 }  // namespace
@@ -114,10 +88,7 @@ void saveFile(Program& p) {
   }
 
   p.keyIn.clear();
-  con.setViewport(25, 25);
-  con.clear();
-  con.setColour(colour::Notice);
-  con.locate(25, 1, false);
+  openMessageRow(p, colour::Notice);
   con.write("                         SAVING YOUR FILE as ");
   con.write(p.fileName);
   con.wait(3);
@@ -156,9 +127,7 @@ void saveFile(Program& p) {
   }
 
   p.keyIn.clear();
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  putBackKeyLegend(p);
+  closeMessageRow(p);
 
   if (p.activity == ActSaveQuit) {
     holdKeys.release();

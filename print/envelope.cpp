@@ -117,7 +117,7 @@ void printEnvelope(Program& p) {
   if (!p.fileName.empty()) {
     con.locate(23, 1);
     con.write(p.blankLine);
-    putBackKeyLegend(p, true);
+    closeMessageRow(p, RowBlank::None, true);
     redrawScreen(p);
     editorEntry(p);
     // The editor gives control back only from beyond the last line.
