@@ -326,8 +326,14 @@ int Disk::openOutput(std::string_view name) {
     return errorFromErrno(e);
   }
   if (route == Route::Unnamed) flock(fd, LOCK_EX | LOCK_NB);
-  if (replacing && fchown(fd, st.st_uid, st.st_gid) != 0) {
-    // Only root may give a file away; anyone else keeps their own file.
+  if (replacing && fchown(fd, st.st_uid, st.st_gid) != 0 && errno == EPERM) {
+    // The new file cannot take the old one's owner and group (only root may
+    // give a file away, and a group only to one of its members): put in its
+    // place, it would hand another's file to this user. It is written where
+    // it stands instead, as in a sticky folder.
+    ::close(fd);
+    if (route == Route::Named) unlink(temp.c_str());
+    return openInPlace(target);
   }
   fchmod(fd, mode);
   file_ = fdopen(fd, "wb");

@@ -92,8 +92,9 @@ class Disk {
   // system drops a file that has no name). Where the folder cannot hold
   // unnamed files, a hidden temporary beside the target stands in, and the
   // next save of that name sweeps away any such temporary whose writer is
-  // gone. A file with other names (hard links), or one the user may write in
-  // a folder the user may not, is written in place, all at once at the
+  // gone. A file with other names (hard links), one the user may write in
+  // a folder the user may not, or one whose owner and group a new file could
+  // not have (another user's), is written in place, all at once at the
   // close, its room reserved first and synced after. Saving through a
   // symbolic link writes the file the link names, creating it if need be.
   int openOutput(std::string_view name);

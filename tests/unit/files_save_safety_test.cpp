@@ -333,6 +333,50 @@ TEST(FilesSaveSafety, AnothersWritableFileInAStickyFolderIsWrittenInPlace) {
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"SHARED.TXT"});
 }
 
+// A file the user may write in a folder the user may write too, without the
+// sticky bit: a new file in its place would belong to this user, so where
+// the owner or the group cannot be kept the file is written where it stands.
+// The user's own file is replaced as ever, its owner and group kept.
+TEST(FilesSaveSafety, ASaveKeepsTheOwnerAndGroupOfAnothersFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make the files of another user and to become nobody";
+  struct Case {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    bool inPlace;
+  } cases[] = {
+      {"root:root", 0, 0, true},
+      {"nobody:root, a group nobody is not in", 65534, 0, true},
+      {"nobody:nogroup, nobody's own", 65534, 65534, false},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const fs::path dir = h.drive('C');
+    const fs::path file = dir / "DOC.TXT";
+    h.writeFile(file, "the old text\r\n");
+    chmod(h.tmp.path.c_str(), 0755);
+    chmod(dir.c_str(), 0777);
+    ASSERT_EQ(chown(file.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    const ino_t before = inode(file);
+    int status = asUnprivileged([&h] {
+      if (geteuid() != 65534) return 98;
+      saveFrom(h, {"the new text"}, "DOC.TXT");
+      return h.con.channelOpen() ? 1 : 0;
+    });
+    chmod(dir.c_str(), 0755);
+    ASSERT_EQ(status, 0) << c.what;
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner) << c.what;
+    EXPECT_EQ(st.st_gid, c.group) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, 0666u) << c.what;
+    EXPECT_EQ(h.readFile(file), "the new text\r\n") << c.what;
+    EXPECT_EQ(inode(file) == before, c.inPlace) << c.what;
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"DOC.TXT"}) << c.what;
+  }
+}
+
 // A file the user may not write stays as it is, though its folder would let
 // the user replace it.
 TEST(FilesSaveSafety, AFileTheUserMayNotWriteIsLeftAsItIs) {
