@@ -59,10 +59,12 @@ Disk::Disk(Drives drives) : drives_(std::move(drives)) {}
 Disk::~Disk() { abort(); }
 
 namespace {
+// The names that stand for a device here: the bare name, in any letter
+// case. With an extension ("con.txt", "aux.c") a name is a file's, as this
+// system has no device of that name.
 bool isDeviceName(std::string_view base) {
   std::string up;
   for (char c : base) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (auto dot = up.find('.'); dot != std::string::npos) up.resize(dot);
   static const char* devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
                                   "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
   return std::any_of(std::begin(devices), std::end(devices), [&](const char* d) { return up == d; });
@@ -129,10 +131,8 @@ int Disk::resolve(std::string_view typed, fs::path& out) const {
   } else {
     p = name[0] == '/' ? fs::path(name) : base / name;
   }
-  // A device name anywhere as the last part ("C:\LPT1", "con.txt").
   std::string last = p.filename().string();
   if (last.empty()) return err::BadFileName;
-  if (isDeviceName(last)) return err::DeviceUnavailable;
   for (const auto& part : p)
     if (part.string().size() > 255) return err::BadFileName;
 
@@ -149,6 +149,9 @@ int Disk::resolve(std::string_view typed, fs::path& out) const {
     }
     p = built;
   }
+  // A device name as the last part ("LPT1", "C:\LPT2"), unless a file of
+  // that name is there: an existing file is always the file it is.
+  if (isDeviceName(last) && !fs::is_regular_file(p, ec)) return err::DeviceUnavailable;
   out = p;
   return 0;
 }

@@ -72,7 +72,6 @@ TEST(FilesDisk, NamesTheSystemCannotUse) {
       {"   ", err::BadFileName},
       {std::string(256, 'n'), err::BadFileName},
       {"CON", err::DeviceUnavailable},
-      {"con.txt", err::DeviceUnavailable},
       {"PRN", err::DeviceUnavailable},
       {"AUX", err::DeviceUnavailable},
       {"NUL", err::DeviceUnavailable},
@@ -91,6 +90,27 @@ TEST(FilesDisk, NamesTheSystemCannotUse) {
   fs::path out;
   EXPECT_EQ(h.disk.resolve("COM5", out), 0) << "not a device name";
   EXPECT_EQ(h.disk.resolve("CONTRACT.TXT", out), 0);
+}
+
+// A device name with an extension names a file here, as does any name of an
+// existing file: con.txt, aux.c, nul.txt and prn.log open and save as the
+// files they are, new or not, and a file named like a bare device is that file.
+TEST(FilesDisk, NamesThatAreNoDeviceHereAreFiles) {
+  for (const char* name : {"con.txt", "aux.c", "nul.txt", "prn.log", "LPT1.TXT", "C:\\COM1.DOC"}) {
+    Harness h;
+    const std::string file = std::string(name).substr(std::string(name).rfind('\\') + 1);
+    fs::path out;
+    EXPECT_EQ(h.disk.resolve(name, out), 0) << name;
+    EXPECT_EQ(out, h.drive('C') / file) << name;
+  }
+  Harness h;
+  h.writeFile(h.drive('C') / "con", "a file named con\r\n");
+  fs::path out;
+  EXPECT_EQ(h.disk.resolve("CON", out), 0) << "an existing file, in other letter case";
+  EXPECT_EQ(out, h.drive('C') / "con");
+  EXPECT_EQ(h.disk.resolve("PRN", out), err::DeviceUnavailable) << "no file of that name";
+  fs::create_directory(h.drive('C') / "aux");
+  EXPECT_EQ(h.disk.resolve("AUX", out), err::DeviceUnavailable) << "a folder is no file";
 }
 
 TEST(FilesDisk, OpeningForInputFailsWithTheConsoleNumbers) {

@@ -122,7 +122,7 @@ TEST(FilesErrorTrap, ALongRejectedNameRunsOntoANewRow25) {
 // ---- device unavailable
 
 TEST(FilesErrorTrap, ADeviceNameEndsInTheMiscMenuWithNoName) {
-  for (const char* name : {"CON", "lpt1", "C:\\NUL.TXT", "PRN:"}) {
+  for (const char* name : {"CON", "lpt1", "C:\\NUL", "PRN:"}) {
     Harness h;
     saveInEditor(h, name);
     ASSERT_EQ(h.shots.size(), 1u) << name;

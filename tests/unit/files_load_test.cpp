@@ -19,6 +19,20 @@ std::string numberedLines(int n) {
   return s;
 }
 
+// Files named like a device with an extension are files here: they load,
+// keep their name, and save over themselves.
+TEST(FilesLoad, AFileNamedLikeADeviceLoadsAndSaves) {
+  for (const char* name : {"con.txt", "aux.c", "nul.txt", "prn.log"}) {
+    Harness h;
+    h.writeFile(h.drive('C') / name, "first line\n");
+    h.type(std::string(name) + "<Enter>X<F2>");
+    h.runFrom([&h] { loadFile(h.p); });
+    EXPECT_EQ(toUtf8(h.p.fileName), name);
+    EXPECT_EQ(h.p.activity, ActEditor) << name;
+    EXPECT_EQ(h.readFile(h.drive('C') / name), "Xirst line\n") << name;
+  }
+}
+
 TEST(FilesLoad, PromptSitsBetweenItsHints) {
   Harness h;
   h.type("LET");
