@@ -508,7 +508,7 @@ TEST(DiskNames, TypedNamesResolveOrRaiseTheirErrors) {
       {"tab\there", err::BadFileName, nullptr},
       {"CON", err::DeviceUnavailable, nullptr},
       {"lpt1:", err::DeviceUnavailable, nullptr},
-      {"C:\\PRN.TXT", err::DeviceUnavailable, nullptr},
+      {"C:\\PRN.TXT", 0, "C/PRN.TXT"},  // a device name with an extension is a file's
       {"COM3", err::DeviceUnavailable, nullptr},
   };
   for (const auto& c : cases) {
