@@ -67,8 +67,9 @@ class Console {
   std::optional<Key> poll();
   std::u32string readEntry(std::string_view prompt);  // a string field
   int readEntryInt(std::string_view prompt);          // an integer field
-  std::u32string readLine(std::string_view prompt);   // the whole line
-  void wait(int seconds);                             // 0: until a key
+  // The whole line; `initial` stands in it at the start, as if typed.
+  std::u32string readLine(std::string_view prompt, std::u32string_view initial = {});
+  void wait(int seconds);  // 0: until a key
   // As wait, for a message that must be seen (a failure): only a key pressed
   // while it shows ends it. Keys typed before it stay waiting, in their
   // order and ahead of that key, for whatever reads next.
@@ -214,7 +215,8 @@ class Console {
   // key there is passed over, it is given an empty queue to wait on, and
   // what it reads goes behind them.
   void readFromBackend(const std::function<void(std::deque<Key>&)>& read);
-  std::u32string entryLine(std::string_view prompt, bool trim, bool integer, int* intOut);
+  std::u32string entryLine(std::string_view prompt, bool trim, bool integer, int* intOut,
+                           std::u32string_view initial = {});
   // The next key an entry takes: trapped keys met on the way are set aside
   // in `deferred`, to act once the entry ends.
   Key nextUntrappedKey(std::deque<Key>& deferred);

@@ -264,7 +264,8 @@ void Console::eraseEcho(std::u32string& text, std::vector<EchoPos>& echoed, size
   }
 }
 
-std::u32string Console::entryLine(std::string_view prompt, bool entry, bool integer, int* intOut) {
+std::u32string Console::entryLine(std::string_view prompt, bool entry, bool integer, int* intOut,
+                                  std::u32string_view initial) {
   // Trapped keys typed during an entry wait until it ends (they act at the
   // step boundary after it), as on the original console.
   std::deque<Key> deferred;
@@ -272,6 +273,13 @@ std::u32string Console::entryLine(std::string_view prompt, bool entry, bool inte
     writeRaw(fromUtf8(prompt), Ending::None);
     std::u32string text;
     std::vector<EchoPos> echoed;
+    for (char32_t c : initial) {  // offered as if typed: Backspace and Esc take it away
+      if (pendingWrap_) lineEnd();
+      echoed.push_back({row_, col_});
+      putChar(c);
+      text += c;
+    }
+    initial = {};
     for (;;) {
       Key k = nextUntrappedKey(deferred);
       if (k.extended()) continue;
@@ -323,8 +331,8 @@ int Console::readEntryInt(std::string_view prompt) {
   return v;
 }
 
-std::u32string Console::readLine(std::string_view prompt) {
-  std::u32string s = entryLine(prompt, false, false, nullptr);
+std::u32string Console::readLine(std::string_view prompt, std::u32string_view initial) {
+  std::u32string s = entryLine(prompt, false, false, nullptr, initial);
   stepBoundary();
   return s;
 }

@@ -106,6 +106,13 @@ void topTextRow(Program& p);
 void lastLineRow(Program& p);
 void setBookmark(Program& p);
 void findBookmark(Program& p);
+// The cursor to column `col` of `line`: on its row when the line is on the
+// screen, else with the line brought to the top row by a page redraw.
+void goToLine(Program& p, int line, int col);
+
+// ---- editor/find.cpp: Ctrl+F and Ctrl+R
+void findText(Program& p);
+void replaceText(Program& p);
 
 // ---- editor/typing.cpp, editor/wrap.cpp
 void typeCharacter(Program& p, char32_t k);

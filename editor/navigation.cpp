@@ -151,14 +151,18 @@ void setBookmark(Program& p) {
 }
 
 void findBookmark(Program& p) {
+  if (p.bookmarkLine == 0) return;  // no bookmark set
+  goToLine(p, p.bookmarkLine, p.bookmarkCol);
+}
+
+void goToLine(Program& p, int line, int col) {
   Console& con = p.con;
-  if (p.bookmarkLine >= p.topLine && p.bookmarkLine <= p.bottomLine) {
-    con.locate(p.bookmarkLine - p.topLine + 2, p.bookmarkCol, true);
+  if (line >= p.topLine && line <= p.bottomLine) {
+    con.locate(line - p.topLine + 2, col, true);
     return;
   }
-  if (p.bookmarkLine == 0) return;  // no bookmark set
-  // Off the screen: the bookmark line comes to the top row. A bookmark beyond
-  // the end of a shortened text still gets its own (empty) line drawn.
+  // Off the screen: the line comes to the top row. A bookmark beyond the end
+  // of a shortened text still gets its own (empty) line drawn.
   con.setViewport(EditTop, EditBottom);
   con.clear();
   con.locate(EditTop, p.leftMargin);
@@ -166,9 +170,9 @@ void findBookmark(Program& p) {
   // ever seen after an earlier jump) would put rows of the screen beyond the
   // last line slot, where no line can be read; the view stops with slot
   // LineSlots on row 24 and the bookmark shows lower down.
-  p.topLine = std::min(p.bookmarkLine, LastTopLine);
-  drawPage(p, p.topLine, std::max(p.lineCount, p.bookmarkLine));
-  con.locate(p.bookmarkLine - p.topLine + 2, p.bookmarkCol);
+  p.topLine = std::min(line, LastTopLine);
+  drawPage(p, p.topLine, std::max(p.lineCount, line));
+  con.locate(line - p.topLine + 2, col);
 }
 
 }  // namespace qp

@@ -127,7 +127,9 @@ struct Program {
   int pendingRow = 0;        // row the next key cycle returns to (F4)
   int pendingMarginRow = 0;  // row the next key cycle returns to at column L (Alt+U)
   Key editKey;               // the key the editor read last
-  int shellRow = 0;          // cursor row kept over the shell
+  int shellRow = 0;
+  std::u32string
+      lastFind;  // what Ctrl+F looked for last, offered again          // cursor row kept over the shell
 
   // ---- fixed strings
   std::u32string rulerLine, keyLine, blankLine, escChar, crChar, formFeed;

@@ -79,6 +79,8 @@ const KeyBinding kKeyTable[] = {
     {alt('l'), "swap the letter case", full<changeCase>},
     {alt('m'), "right margin one column wider", full<widenRightMargin>},
     {alt('n'), "right margin one column narrower", full<narrowRightMargin>},
+    {ch(ctrl::Find), "find a text", full<findText>},
+    {ch(ctrl::Replace), "replace a text everywhere", full<replaceText>},
     {ch(ctrl::Undo), "take back the last change",
      [](Program& p) {
        undoChange(p);
