@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "console/Colours.h"
 #include "console/Cp437.h"
 #include "editor/Editor.h"
 
@@ -19,16 +20,10 @@ std::u32string askOnRow25(Program& p, std::string_view prompt, std::u32string_vi
   // Where the user was, to come back to.
   p.cursorRow = std::clamp(con.cursorRow(), EditTop, EditBottom);
   p.cursorCol = con.cursorColumn();
-  con.setViewport(25, 25);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  con.setColour(14);
+  openMessageRow(p, colour::Heading);
   con.locate(25, 1, true);
   std::u32string answer = con.readLine(prompt, offered);
-  con.setColour(3);
-  con.locate(25, 1, false);
-  con.write(p.blankLine);
-  putBackKeyLegend(p);
+  closeMessageRow(p, RowBlank::InLegendColour);
   con.locate(p.cursorRow, p.cursorCol, true);
   return answer;
 }
