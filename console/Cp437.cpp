@@ -2,16 +2,17 @@
 
 #include <utf8proc.h>
 
-#include <unordered_map>
+#include <algorithm>
+#include <array>
 
 namespace qp {
 
 namespace {
-const char16_t kLow[32] = {0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-                           0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-                           0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-                           0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-const char16_t kHigh[128] = {
+constexpr char16_t kLow[32] = {0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                               0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                               0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                               0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+constexpr char16_t kHigh[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
     0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
     0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
@@ -23,16 +24,26 @@ const char16_t kHigh[128] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-const std::unordered_map<char32_t, uint8_t>& reverseTable() {
-  static const auto table = [] {
-    std::unordered_map<char32_t, uint8_t> m;
-    for (int b = 1; b < 32; ++b) m.emplace(kLow[b], static_cast<uint8_t>(b));
-    for (int b = 0x80; b < 0x100; ++b) m.emplace(kHigh[b - 0x80], static_cast<uint8_t>(b));
-    m.emplace(0x03B2, 0xE1);  // beta, often typed for the German sharp s glyph
-    return m;
-  }();
-  return table;
-}
+// Unicode -> PC character, sorted for a binary search: built by the
+// compiler, so that nothing is allocated or run for it at start-up.
+struct Reverse {
+  char16_t u;
+  uint8_t pc;
+};
+constexpr size_t kReverseSize = 31 + 128 + 1;
+constexpr std::array<Reverse, kReverseSize> kReverse = [] {
+  std::array<Reverse, kReverseSize> t{};
+  size_t n = 0;
+  for (int b = 1; b < 32; ++b) t[n++] = {kLow[b], static_cast<uint8_t>(b)};
+  for (int b = 0x80; b < 0x100; ++b) t[n++] = {kHigh[b - 0x80], static_cast<uint8_t>(b)};
+  t[n++] = {0x03B2, 0xE1};  // beta, often typed for the German sharp s glyph
+  std::sort(t.begin(), t.end(), [](const Reverse& a, const Reverse& b) { return a.u < b.u; });
+  return t;
+}();
+static_assert(std::adjacent_find(kReverse.begin(), kReverse.end(),
+                                 [](const Reverse& a, const Reverse& b) { return a.u == b.u; }) ==
+                  kReverse.end(),
+              "each character stands for one PC character");
 }  // namespace
 
 char32_t cp437ToUnicode(uint8_t b) {
@@ -47,9 +58,10 @@ char32_t cp437Char(uint8_t b) { return b == 0 ? U'\0' : cp437ToUnicode(b); }
 int unicodeToCp437(char32_t cp) {
   if (cp < 0x80) return static_cast<int>(cp);
   if (cp == 0x2302) return 0x7F;
-  auto& t = reverseTable();
-  auto it = t.find(cp);
-  return it == t.end() ? -1 : it->second;
+  if (cp > 0xFFFF) return -1;
+  auto it = std::lower_bound(kReverse.begin(), kReverse.end(), cp,
+                             [](const Reverse& r, char32_t c) { return r.u < c; });
+  return it == kReverse.end() || it->u != cp ? -1 : it->pc;
 }
 
 std::u32string fromCp437(std::string_view bytes) {

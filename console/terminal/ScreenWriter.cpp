@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace qp {
 
@@ -51,53 +52,45 @@ std::string param(const std::string& cap, int a, int b = 0) {
 }
 }  // namespace
 
-const std::string& ScreenWriter::cachedParam(const std::string& cap, int a, int b) const {
-  // The moves are weighed against each other many times a draw: each
-  // string is formatted once.
+std::string ScreenWriter::cachedParam(const std::string& cap, int a, int b) const {
+  // The moves are weighed against each other many times a draw: a string
+  // is formatted again only when another one took its slot since.
   uint64_t key = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&cap)) << 24) ^
                  (static_cast<uint64_t>(a & 0xFFF) << 12) ^ static_cast<uint64_t>(b & 0xFFF);
-  auto found = paramCache_.find(key);
-  if (found != paramCache_.end()) return found->second;
-  return paramCache_[key] = param(cap, a, b);
+  CachedParam& slot =
+      paramCache_[(key * 0x9E3779B97F4A7C15u) >> (64 - std::bit_width(unsigned{ParamSlots - 1}))];
+  if (slot.key != key) {
+    slot.bytes = param(cap, a, b);
+    slot.key = key;
+  }
+  return slot.bytes;
 }
 
 void ScreenWriter::setUp(bool utf8) {
-  paramCache_.clear();
+  paramCache_.fill(CachedParam{});
   glyphs_.setUp(utf8);
-  capCup_ = capability("cup");
-  capSgr0_ = capability("sgr0");
-  capBold_ = capability("bold");
-  capRev_ = capability("rev");
-  capSetaf_ = capability("setaf");
-  capSetab_ = capability("setab");
-  capSmacs_ = capability("smacs");
-  capRmacs_ = capability("rmacs");
-  capClear_ = capability("clear");
-  capCivis_ = capability("civis");
-  capCnorm_ = capability("cnorm");
-  capCub1_ = capability("cub1");
-  capCr_ = capability("cr");
-  capShape_ = capability("Ss");
-  capRmcup_ = capability("rmcup");
-  capCsr_ = capability("csr");
-  capIl_ = capability("il");
-  capIl1_ = capability("il1");
-  capDl_ = capability("dl");
-  capDl1_ = capability("dl1");
-  capRi_ = capability("ri");
-  capRin_ = capability("rin");
-  capInd_ = capability("ind");
-  capIndn_ = capability("indn");
-  capEl_ = capability("el");
-  capHpa_ = capability("hpa");
-  capVpa_ = capability("vpa");
-  capCuf_ = capability("cuf");
-  capCuf1_ = capability("cuf1");
-  capCub_ = capability("cub");
-  capCud_ = capability("cud");
-  capCud1_ = capability("cud1");
-  capCuu_ = capability("cuu");
-  capCuu1_ = capability("cuu1");
+  // The terminal's strings, read in one loop (a call and an assignment
+  // each would be kilobytes of code run once).
+  static constexpr std::pair<const char*, std::string ScreenWriter::*> kStrings[] = {
+      {"cup", &ScreenWriter::capCup_},     {"sgr0", &ScreenWriter::capSgr0_},
+      {"bold", &ScreenWriter::capBold_},   {"rev", &ScreenWriter::capRev_},
+      {"setaf", &ScreenWriter::capSetaf_}, {"setab", &ScreenWriter::capSetab_},
+      {"smacs", &ScreenWriter::capSmacs_}, {"rmacs", &ScreenWriter::capRmacs_},
+      {"clear", &ScreenWriter::capClear_}, {"civis", &ScreenWriter::capCivis_},
+      {"cnorm", &ScreenWriter::capCnorm_}, {"cub1", &ScreenWriter::capCub1_},
+      {"cr", &ScreenWriter::capCr_},       {"Ss", &ScreenWriter::capShape_},
+      {"rmcup", &ScreenWriter::capRmcup_}, {"csr", &ScreenWriter::capCsr_},
+      {"il", &ScreenWriter::capIl_},       {"il1", &ScreenWriter::capIl1_},
+      {"dl", &ScreenWriter::capDl_},       {"dl1", &ScreenWriter::capDl1_},
+      {"ri", &ScreenWriter::capRi_},       {"rin", &ScreenWriter::capRin_},
+      {"ind", &ScreenWriter::capInd_},     {"indn", &ScreenWriter::capIndn_},
+      {"el", &ScreenWriter::capEl_},       {"hpa", &ScreenWriter::capHpa_},
+      {"vpa", &ScreenWriter::capVpa_},     {"cuf", &ScreenWriter::capCuf_},
+      {"cuf1", &ScreenWriter::capCuf1_},   {"cub", &ScreenWriter::capCub_},
+      {"cud", &ScreenWriter::capCud_},     {"cud1", &ScreenWriter::capCud1_},
+      {"cuu", &ScreenWriter::capCuu_},     {"cuu1", &ScreenWriter::capCuu1_},
+  };
+  for (const auto& [name, member] : kStrings) this->*member = capability(name);
   if (capCr_.empty()) capCr_ = "\r";
   erasesInColour_ = flag("bce");
   // Tabs only where the stops are the ones the terminal starts with every

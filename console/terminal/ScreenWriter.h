@@ -5,9 +5,9 @@
 // The colours stay set between updates, so that a changed character costs a
 // cursor step and the character. Only the rows the console marks as changed
 // are compared with what the terminal shows.
+#include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include "console/Backend.h"
 #include "console/terminal/Glyphs.h"
@@ -57,7 +57,7 @@ class ScreenWriter {
   std::string moveBytes(int row, int col) const;
   std::string horizontalBytes(int row, int from, int to) const;
   std::string stepBytes(int row, int from, int to) const;
-  const std::string& cachedParam(const std::string& cap, int a, int b = 0) const;
+  std::string cachedParam(const std::string& cap, int a, int b = 0) const;
   void moveTo(int row, int col);
   void put(const Cell& c, int row, int col, int colsAvailable, int rowsAvailable);
   // Erasing (clearing to the end of a line, or the lines a scroll brings in)
@@ -79,7 +79,14 @@ class ScreenWriter {
   bool erasesInColour_ = false;  // bce: erased cells take the background colour set
   std::string capCsr_, capIl_, capIl1_, capDl_, capDl1_, capRi_, capRin_, capInd_, capIndn_, capEl_, capHpa_,
       capVpa_, capCuf_, capCuf1_, capCub_, capCud_, capCud1_, capCuu_, capCuu1_, capHt_;
-  mutable std::unordered_map<uint64_t, std::string> paramCache_;
+  // The strings formatted last, each in the slot its key hashes to: a few
+  // kilobytes however many cells the cursor visits.
+  struct CachedParam {
+    uint64_t key = ~uint64_t{0};
+    std::string bytes;
+  };
+  static constexpr int ParamSlots = 128;
+  mutable std::array<CachedParam, ParamSlots> paramCache_{};
   int tabWidth_ = 0;  // where a tab goes: the next multiple of this column; 0: tabs are not used
   std::string capCup_, capSgr0_, capBold_, capRev_, capSetaf_, capSetab_, capSmacs_, capRmacs_, capClear_,
       capCivis_, capCnorm_, capCub1_, capCr_, capShape_, capRmcup_;
