@@ -1,4 +1,7 @@
 // The main menu: date, running clock, five choices.
+#include <cstdint>
+#include <span>
+
 #include "console/Cp437.h"
 #include "files/Files.h"
 #include "shell/Shell.h"
@@ -13,31 +16,37 @@ std::string_view majorMinor(std::string_view version) {
   size_t second = first == std::string_view::npos ? first : version.find('.', first + 1);
   return version.substr(0, second);
 }
+// The box around the menu, row by row, as runs of one PC character each:
+// (count, character), drawn between margins of four blanks.
+struct Run {
+  uint8_t count, pc;
+};
+constexpr Run kBoxTop[] = {{1, 218}, {70, 196}, {1, 191}};
+constexpr Run kBoxRow2[] = {{1, 179}, {2, ' '}, {1, 201}, {64, 205}, {1, 187}, {2, ' '}, {1, 179}};
+constexpr Run kBoxRow3[] = {{1, 179}, {2, ' '}, {1, 186}, {2, ' '}, {1, 218}, {58, 196},
+                            {1, 191}, {2, ' '}, {1, 186}, {2, ' '}, {1, 179}};
+constexpr Run kBoxInside[] = {{1, 179}, {2, ' '}, {1, 186}, {2, ' '}, {1, 179}, {58, ' '},
+                              {1, 179}, {2, ' '}, {1, 186}, {2, ' '}, {1, 179}};
+constexpr Run kBoxRow8[] = {{1, 179}, {2, ' '}, {1, 186}, {2, ' '}, {1, 192}, {58, 196},
+                            {1, 217}, {2, ' '}, {1, 186}, {2, ' '}, {1, 179}};
+constexpr Run kBoxRow9[] = {{1, 179}, {2, ' '}, {1, 200}, {64, 205}, {1, 188}, {2, ' '}, {1, 179}};
+constexpr Run kBoxBottom[] = {{1, 192}, {70, 196}, {1, 217}};
+
 std::u32string boxRow(int row) {
-  auto rep = [](int n, unsigned char c) { return std::u32string(static_cast<size_t>(n), cp437ToUnicode(c)); };
-  std::u32string inner;
+  std::span<const Run> runs = kBoxInside;
   switch (row) {
-    case 1: inner = rep(1, 218) + rep(70, 196) + rep(1, 191); break;
-    case 2:
-      inner = rep(1, 179) + U"  " + rep(1, 201) + rep(64, 205) + rep(1, 187) + U"  " + rep(1, 179);
-      break;
-    case 3:
-      inner = rep(1, 179) + U"  " + rep(1, 186) + U"  " + rep(1, 218) + rep(58, 196) + rep(1, 191) + U"  " +
-              rep(1, 186) + U"  " + rep(1, 179);
-      break;
-    case 8:
-      inner = rep(1, 179) + U"  " + rep(1, 186) + U"  " + rep(1, 192) + rep(58, 196) + rep(1, 217) + U"  " +
-              rep(1, 186) + U"  " + rep(1, 179);
-      break;
-    case 9:
-      inner = rep(1, 179) + U"  " + rep(1, 200) + rep(64, 205) + rep(1, 188) + U"  " + rep(1, 179);
-      break;
-    case 10: inner = rep(1, 192) + rep(70, 196) + rep(1, 217); break;
-    default:
-      inner = rep(1, 179) + U"  " + rep(1, 186) + U"  " + rep(1, 179) + rep(58, ' ') + rep(1, 179) + U"  " +
-              rep(1, 186) + U"  " + rep(1, 179);
+    case 1: runs = kBoxTop; break;
+    case 2: runs = kBoxRow2; break;
+    case 3: runs = kBoxRow3; break;
+    case 8: runs = kBoxRow8; break;
+    case 9: runs = kBoxRow9; break;
+    case 10: runs = kBoxBottom; break;
+    default: break;
   }
-  return U"    " + inner + U"    ";
+  std::u32string out(4, U' ');
+  for (const Run& r : runs) out.append(r.count, cp437ToUnicode(r.pc));
+  out.append(4, U' ');
+  return out;
 }
 }  // namespace
 

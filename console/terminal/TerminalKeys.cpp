@@ -93,9 +93,17 @@ void TerminalKeys::bind(bool utf8) {
   for (const Named& m : kModified)
     if (const char* s = terminfoString(m.cap)) learn(s, Key::ext(m.scan));
   for (const Sequence& q : kSequences) learn(q.bytes, Key::ext(q.scan));
-  // Longest first, so that the first match is the whole key.
-  std::stable_sort(bindings_.begin(), bindings_.end(),
-                   [](const Binding& a, const Binding& b) { return a.bytes.size() > b.bytes.size(); });
+  // Longest first, so that the first match is the whole key; keys of one
+  // length stay in the order learnt. (A pass for each length: keys are a
+  // few bytes long, and this is far less code than a stable sort.)
+  size_t longest = 0;
+  for (const Binding& b : bindings_) longest = std::max(longest, b.bytes.size());
+  std::vector<Binding> sorted;
+  sorted.reserve(bindings_.size());
+  for (size_t n = longest + 1; n-- > 0;)
+    for (const Binding& b : bindings_)
+      if (b.bytes.size() == n) sorted.push_back(b);
+  bindings_ = std::move(sorted);
 }
 
 size_t TerminalKeys::escape(std::string_view in, bool final, std::deque<Key>& out) const {
