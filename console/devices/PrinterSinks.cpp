@@ -46,6 +46,9 @@ std::string trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
+// A time limit as the user is told it: "10 s".
+std::string seconds(int ms) { return std::to_string((ms + 999) / 1000) + " s"; }
+
 // Runs `renderer prn pdf` (no shell) and waits for it at most timeoutMs.
 // Empty when it made the PDF, else why not.
 // How the renderer did: `why` is empty when it made the PDF (and, for CUPS,
@@ -133,7 +136,7 @@ Rendered runRenderer(const std::string& renderer, std::vector<std::string> args,
   if (!started) {
     r.why = execError == ENOENT ? name + " not found" : name + ": " + std::strerror(execError);
   } else if (timedOut) {
-    r.why = name + " took longer than " + std::to_string((timeoutMs + 999) / 1000) + " s";
+    r.why = name + " took longer than " + seconds(timeoutMs);
   } else if (st == -1) {
     r.why = name + ": " + std::strerror(ECHILD);
   } else if (WIFSIGNALED(st)) {
@@ -299,22 +302,101 @@ FilePrinter::~FilePrinter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// Writes all of `bytes` to a pipe or a device opened without blocking,
+// giving it at most `stallMs` each time it takes nothing. 0 once all is
+// written, ETIMEDOUT when it stalled, else the errno of the write. A reader
+// that has gone away is an EPIPE here, never a signal that ends the program.
+int writeWithin(int fd, std::string_view bytes, int stallMs) {
+  sigset_t pipeSignal, before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  using Clock = std::chrono::steady_clock;
+  auto stalledSince = Clock::now();
+  bool saidReady = false;
+  int error = 0;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      stalledSince = Clock::now();
+      saidReady = false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || errno != EAGAIN) {
+      error = n == 0 ? EIO : errno;
+      break;
+    }
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stalledSince).count();
+    if (waited >= stallMs) {
+      error = ETIMEDOUT;
+      break;
+    }
+    // A device that says it is ready and then takes nothing is given a
+    // moment before the next try rather than asked again at once.
+    if (saidReady) poll(nullptr, 0, 10);
+    pollfd p{fd, POLLOUT, 0};
+    saidReady = poll(&p, 1, static_cast<int>(stallMs - waited)) > 0;
+  }
+  if (error == EPIPE) {
+    timespec now{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &now);  // the signal that write raised
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return error;
+}
+
+}  // namespace
+
+int FilePrinter::open() {
+  // A printer device that is not there is not made: a file created under
+  // /dev would take the jobs and print nothing. Nothing here blocks: a pipe
+  // with no reader is given stallTimeoutMs to get one.
+  const std::string s = path_.lexically_normal().string();
+  const bool device = s == "/dev" || s.compare(0, 5, "/dev/") == 0;
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (device ? 0 : O_CREAT);
+  using Clock = std::chrono::steady_clock;
+  const auto giveUp = Clock::now() + std::chrono::milliseconds(stallTimeoutMs);
+  for (;;) {
+    fd_ = ::open(path_.c_str(), flags, 0644);
+    if (fd_ >= 0 || errno != ENXIO) break;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) break;
+    if (Clock::now() >= giveUp) {
+      failure_ = "nothing was reading it for " + seconds(stallTimeoutMs);
+      lateError_ = err::DeviceTimeout;
+      return 0;
+    }
+    poll(nullptr, 0, 50);
+  }
+  if (fd_ < 0) {
+    failure_ = "cannot open it: " + std::string(std::strerror(errno));
+    return errno == ENOSPC || errno == EDQUOT ? err::OutOfPaper : err::DeviceFault;
+  }
+  struct stat st {};
+  plainFile_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  return 0;
+}
+
 int FilePrinter::write(std::string_view bytes) {
   job_.append(bytes);
+  if (lateError_) return 0;
   if (!failure_.empty()) return err::DeviceFault;
   if (bytes.empty()) return 0;
   if (fd_ < 0) {
-    // A printer device that is not there is not made: a file created under
-    // /dev would take the jobs and print nothing.
-    const std::string s = path_.lexically_normal().string();
-    const bool device = s == "/dev" || s.compare(0, 5, "/dev/") == 0;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | (device ? 0 : O_CREAT), 0644);
-    if (fd_ < 0) {
-      failure_ = "cannot open it: " + std::string(std::strerror(errno));
-      return errno == ENOSPC || errno == EDQUOT ? err::OutOfPaper : err::DeviceFault;
-    }
+    if (int e = open()) return e;
+    if (lateError_) return 0;
   }
-  if (int error = posix::writeAll(fd_, bytes)) {
+  const int error = plainFile_ ? posix::writeAll(fd_, bytes) : writeWithin(fd_, bytes, stallTimeoutMs);
+  if (error == ETIMEDOUT || error == EPIPE) {
+    failure_ = error == EPIPE ? "its reader went away" : "it took nothing for " + seconds(stallTimeoutMs);
+    lateError_ = error == EPIPE ? err::DeviceFault : err::DeviceTimeout;
+    return 0;
+  }
+  if (error) {
     failure_ = std::strerror(error);
     return errorFor(error);
   }
@@ -340,7 +422,7 @@ std::string FilePrinter::endJob() {
   // The device failed: keep the job where the user can find it.
   std::string why = std::move(failure_);
   failure_.clear();
-  jobError_ = err::DeviceFault;
+  jobError_ = lateError_ ? std::exchange(lateError_, 0) : err::DeviceFault;
   if (int e = spool_.write(job)) {
     jobError_ = e;
     spool_.endJob();
@@ -487,7 +569,7 @@ void CommandPrinter::send(std::string_view bytes) {
     // The pipe is full: wait for the command to read, or to end.
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stalledSince).count();
     if (waited >= finishTimeoutMs) {
-      failure_ = "it read nothing for " + std::to_string((finishTimeoutMs + 999) / 1000) + " s";
+      failure_ = "it read nothing for " + seconds(finishTimeoutMs);
       return;
     }
     int left = static_cast<int>(finishTimeoutMs - waited);
@@ -533,7 +615,7 @@ std::string CommandPrinter::endJob() {
       if (!waitForEnd(0)) stop();
     } else if (!waitForEnd(finishTimeoutMs)) {
       stop();
-      why = "it had not ended " + std::to_string((finishTimeoutMs + 999) / 1000) + " s after the job";
+      why = "it had not ended " + seconds(finishTimeoutMs) + " after the job";
     } else {
       why = ending();
     }

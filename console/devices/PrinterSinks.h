@@ -13,6 +13,8 @@
 // what failed and where the job is (two lines, split at '\n'). A path that
 // cannot be opened and a command that cannot be started fail at the job's
 // first write; anything else that goes wrong fails the job when it ends.
+// Nothing waits for ever on a printer: a command, a pipe or a device that
+// takes nothing for 10 s (a pipe that nobody reads) has failed.
 #include <sys/types.h>
 
 #include <cstdio>
@@ -77,12 +79,22 @@ class FilePrinter : public PrinterPort {
   std::string endJob() override;
   int jobError() const override { return jobError_; }
 
+  // A pipe or a device (anything but a plain file): how long it may go
+  // without taking a byte, and how long a pipe may wait for a reader at
+  // the job's start (milliseconds), as a printer command is given.
+  int stallTimeoutMs = 10000;
+
  private:
+  int open();
   std::filesystem::path path_;
   SpoolPrinter spool_;
   std::string job_;
   std::string failure_;  // why the device failed during this job
   int fd_ = -1;
+  bool plainFile_ = true;  // else written without blocking, within stallTimeoutMs
+  // A pipe whose reader is missing or stopped fails the job at its end, as
+  // a command does: what comes meanwhile is gathered, so the job is kept whole.
+  int lateError_ = 0;
   int jobError_ = 0;
 };
 

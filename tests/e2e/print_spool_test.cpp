@@ -1,6 +1,8 @@
 // Printing with no printer named: the real program keeps the job in its
 // spool folder and has quilpen-pdf, found beside it, render the PDF.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +123,81 @@ TEST(PrintCommand, ACommandThatNeverEndsIsGivenTenSecondsThenTheJobIsKept) {
   ASSERT_EQ(prn.size(), 1u);
   EXPECT_NE(slurp(prn[0]).find("Never read"), std::string::npos);
 }
+
+}  // namespace
+}  // namespace qp::e2e
+
+namespace qp::e2e {
+namespace {
+
+// A printer that is a pipe (QUILPEN_PRINTER names a FIFO): with no reader,
+// or with one that stops reading part-way, the program is given the 10 s a
+// printer command gets and no more, then says so and keeps the job.
+class PrintPipe : public ::testing::TestWithParam<bool> {};  // with a reader that stops reading
+
+TEST_P(PrintPipe, NobodyReadingFailsAfterTenSecondsAndTheJobIsKept) {
+  const bool reader = GetParam();
+  SpoolHome home;
+  const fs::path fifo = home.path / "lp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader takes nothing, and its pipe holds only one page of the job.
+  int readEnd = -1;
+  if (reader) {
+    readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_GT(fcntl(readEnd, F_SETPIPE_SZ, 4096), 0);
+  }
+  {
+    std::ofstream doc(home.path / "LONG.TXT", std::ios::binary);
+    for (int i = 1; i <= 150; ++i) doc << "Line " << i << " of a document longer than the pipe holds\r\n";
+  }
+  PtyTerminal t;
+  t.args = {"LONG.TXT"};
+  ASSERT_TRUE(t.start("xterm-256color", home.path.string(),
+                      {"XDG_DATA_HOME=" + home.path.string(), "QUILPEN_PRINTER=" + fifo.string()}));
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.shows("Line 1 of"); }));
+  t.send("\033[15~");  // F5
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }));
+  t.send("1");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Number the pages"); }));
+  auto t0 = std::chrono::steady_clock::now();
+  t.send("n");
+  ASSERT_TRUE(t.waitFor(
+      [&] { return t.shows("Check the printer or the paper/envelope supply-then press any key."); }, 15000));
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GT(waited, 9.5) << "it was given its 10 s";
+  EXPECT_LT(waited, 12.0) << "and no more";
+  t.send(" ");
+  const std::string why = reader ? "it took nothing for 10 s" : "nothing was reading it for 10 s";
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Printer ~/lp failed: " + why); }, 6000)) << t.row(24) << "\n"
+                                                                                       << t.row(25);
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Job kept in ~/quilpen/printer/job-"); }, 6000)) << t.row(25);
+  auto prn = home.jobs(".prn");
+  ASSERT_EQ(prn.size(), 1u);
+  const std::string kept = slurp(prn[0]);
+  // All of it, not only what came before the printer failed.
+  EXPECT_NE(kept.find("Line 1 of a document"), std::string::npos);
+  EXPECT_NE(kept.find("Line 150 of a document"), std::string::npos);
+  if (reader) {
+    // What the pipe took is where the kept job begins.
+    std::string took(8192, '\0');
+    ssize_t n = read(readEnd, took.data(), took.size());
+    ASSERT_GT(n, 0);
+    took.resize(static_cast<size_t>(n));
+    EXPECT_EQ(kept.substr(0, took.size()), took);
+    EXPECT_GT(kept.size(), took.size());
+    close(readEnd);
+  }
+  // And the program hears keys again: back to the printer menu, and from
+  // there to the document.
+  t.send(" ");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }, 6000)) << t.row(25);
+  t.send("7");
+  EXPECT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.shows("Line 1 of"); }, 6000)) << t.row(25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, PrintPipe, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AReaderThatStops" : "NoReader"; });
 
 }  // namespace
 }  // namespace qp::e2e

@@ -1,6 +1,8 @@
 // The real printer ports: the spool folder, a path, a command; and a
 // command that fails, through the program's error trap.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -259,6 +261,56 @@ TEST(FilePrinter, ADeviceThatCannotBeOpenedFailsAtTheFirstWriteAndKeepsTheJob) {
   // The next job starts with a clean slate.
   printer.endJob();
   EXPECT_EQ(printer.jobError(), 0);
+}
+
+// A printer that is a pipe: nothing waits on its reader longer than the
+// limit, whatever becomes of it; the job fails at its end, kept whole.
+TEST(FilePrinter, APipeWithoutAWorkingReaderFailsWithinItsLimitAndKeepsTheJob) {
+  enum class Reader { None, Stops, Leaves };
+  const struct Case {
+    const char* what;
+    Reader reader;
+    int error;
+    std::string why;
+  } cases[] = {
+      {"no reader", Reader::None, err::DeviceTimeout, "nothing was reading it for 1 s"},
+      {"a reader that stops reading", Reader::Stops, err::DeviceTimeout, "it took nothing for 1 s"},
+      {"a reader that goes away", Reader::Leaves, err::DeviceFault, "its reader went away"},
+  };
+  const std::string big(256 * 1024, 'x');  // more than a pipe holds
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const fs::path fifo = tmp.path / "lp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = -1;
+    if (c.reader != Reader::None) {
+      reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+    }
+    FilePrinter printer(fifo, tmp.path / "spool");
+    printer.stallTimeoutMs = 1000;
+    EXPECT_EQ(printer.write(Job1), 0) << c.what;
+    if (c.reader != Reader::None) {
+      char got[64] = {};
+      EXPECT_EQ(::read(reader, got, sizeof got), static_cast<ssize_t>(Job1.size())) << c.what;
+    }
+    if (c.reader == Reader::Leaves) {
+      ::close(reader);
+      reader = -1;
+    }
+    EXPECT_EQ(printer.write(big), 0) << c.what;
+    EXPECT_EQ(printer.write(Job2), 0) << c.what;
+    const std::string note = printer.endJob();
+    EXPECT_EQ(printer.jobError(), c.error) << c.what;
+    EXPECT_NE(note.find(" failed: " + c.why + "\nJob kept in "), std::string::npos) << c.what << ": " << note;
+    auto prn = filesIn(tmp.path / "spool", ".prn");
+    ASSERT_EQ(prn.size(), 1u) << c.what;
+    EXPECT_EQ(slurp(prn[0]), Job1 + big + Job2) << c.what;
+    if (reader >= 0) ::close(reader);
+    // The next job starts afresh.
+    printer.endJob();
+    EXPECT_EQ(printer.jobError(), 0) << c.what;
+  }
 }
 
 TEST(CommandPrinter, PipesTheJobToTheCommand) {
