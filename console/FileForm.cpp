@@ -114,6 +114,35 @@ std::vector<FileLine>& finishRecords(const FileForm& form, LineEnd first, std::v
   return out;
 }
 
+// The document's text lines (the first of `doc`, as many as `docKeys`)
+// against the file's: a line that is one of the file's is that line as read;
+// a line of its own between two such takes the line end of the file line in
+// its place there, if the file has one (a line changed in place), else the
+// file's first kind.
+void matchedRecords(const std::vector<FileLine>& file, const std::vector<Keyed>& fileKeys,
+                    const std::vector<Keyed>& docKeys, std::vector<std::string>& doc, LineEnd first,
+                    std::vector<FileLine>& out) {
+  const size_t docLines = docKeys.size(), fileLines = fileKeys.size();
+  const std::vector<long> match = matchLines(docKeys, fileKeys);
+  size_t nextFile = 0;  // the file line after the last one matched
+  for (size_t i = 0; i < docLines;) {
+    if (match[i] >= 0) {
+      out.push_back(file[static_cast<size_t>(match[i])]);
+      nextFile = static_cast<size_t>(match[i]) + 1;
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < docLines && match[end] < 0) ++end;
+    const size_t until = end < docLines ? static_cast<size_t>(match[end]) : fileLines;
+    for (size_t k = i; k < end; ++k) {
+      const size_t inPlace = nextFile + (k - i);
+      out.push_back({std::move(doc[k]), {}, inPlace < until ? file[inPlace].end : first});
+    }
+    i = end;
+  }
+}
+
 }  // namespace
 
 std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u32string_view>& lines) {
@@ -135,36 +164,15 @@ std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u
   while (docLines > 0 && doc[docLines - 1].empty()) --docLines;
   while (fileLines > 0 && fileText[fileLines - 1].empty()) --fileLines;
   const std::vector<Keyed> docKeys = keyed(doc, docLines), fileKeys = keyed(fileText, fileLines);
-  if (docKeys == fileKeys) {
-    // Nothing changed: the file as it was read.
-    out = file;
-    return finishRecords(form, first, out);
-  }
-
-  const std::vector<long> match = matchLines(docKeys, fileKeys);
-  // A line of its own between two matched ones takes the end of the file
-  // line in its place there, if the file has one: a line changed in place.
-  size_t nextFile = 0;  // the file line after the last one matched
-  for (size_t i = 0; i < docLines;) {
-    if (match[i] >= 0) {
-      out.push_back(file[static_cast<size_t>(match[i])]);
-      nextFile = static_cast<size_t>(match[i]) + 1;
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < docLines && match[end] < 0) ++end;
-    const size_t until = end < docLines ? static_cast<size_t>(match[end]) : fileLines;
-    for (size_t k = i; k < end; ++k) {
-      const size_t inPlace = nextFile + (k - i);
-      out.push_back({std::move(doc[k]), {}, inPlace < until ? file[inPlace].end : first});
-    }
-    i = end;
-  }
-  // The empty lines after the text: the document's, or the file's where it had more.
+  // An empty file stays empty until text is typed (the editor counts the
+  // empty line the cursor stands on).
+  if (file.empty() && docLines == 0) return out;
+  matchedRecords(file, fileKeys, docKeys, doc, first, out);
+  // The empty lines after the text: the document's (down to the cursor's
+  // line, where it stands below the text), or the file's where it had more.
   const size_t docEmpty = doc.size() - docLines, fileEmpty = file.size() - fileLines;
   for (size_t k = 0; k < std::max(docEmpty, fileEmpty); ++k)
-    out.push_back({{}, {}, k < fileEmpty ? file[fileLines + k].end : first});
+    out.push_back(k < fileEmpty ? file[fileLines + k] : FileLine{{}, {}, first});
   return finishRecords(form, first, out);
 }
 

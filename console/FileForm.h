@@ -51,13 +51,14 @@ std::string_view lineEndBytes(const FileForm& form);
 std::string_view lineEndBytes(LineEnd end);
 
 // The lines of a file of this form that holds `lines` (a Ctrl-Z mark aside).
-// A document that is the file's text as read (the empty lines after its
-// last text aside, which come and go with the cursor) is the file as read.
-// Otherwise each line that is one of the file's, in the file's order, is
-// written with that line's own bytes and line end; a line changed in place
-// keeps the line end it had, and a new line takes the file's first kind;
-// the file's empty lines after its text stay. Only the last line lacks a
-// line end, and only where the file's last line had none.
+// Each line that is one of the file's, in the file's order (the longest run
+// the two have in common), is that line as read, its own bytes and line end;
+// a line changed in place keeps the line end it had, and a new line takes
+// the file's first kind. After the text come the document's empty lines
+// (down to the cursor's line, where it stands below the text) or the file's,
+// where it had more. Only the last line lacks a line end, and only where the
+// file's last line had none. So a document whose text is the file's is the
+// file as read, and an empty file stays empty until text is typed.
 std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u32string_view>& lines);
 // "code page 437" or "UTF-8", for the user.
 const char* encodingName(const FileForm& form);

@@ -85,6 +85,53 @@ TEST(Untouched, TheEmergencyCopyIsWhatF2WouldWrite) {
   }
 }
 
+// The cursor may walk below the text and back before an untouched save;
+// standing below it, the document reaches down to the cursor's line, and a
+// save then writes the empty lines down to it, as for any document.
+TEST(Untouched, EmptyLinesDownToTheCursorAreTheDocuments) {
+  const std::string file = "one\r\ntwo\nthree\r\n";
+  {
+    Harness h;
+    load(h, file, "<Down><Down><Down><Down><Down><Up><Up><Up><Up><Up><F2>");
+    EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), file);
+  }
+  {
+    Harness h;
+    load(h, file, "<Down><Down><Down><Down><Down><Down><Down><Down><F2>");
+    EXPECT_EQ(h.p.lineCount, 9);
+    EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), file + "\r\n\r\n\r\n\r\n\r\n\r\n");
+  }
+}
+
+// The document's lines found among the file's across lines put in, taken
+// out and changed: each keeps its own line end.
+TEST(Untouched, EachLineIsFoundAcrossInsertionsAndDeletions) {
+  FileForm form;
+  form.encoding = FileForm::Encoding::Utf8;
+  form.lineEnds = FileForm::LineEnds::CrLf;
+  form.read = std::make_shared<const std::vector<FileLine>>(std::vector<FileLine>{
+      {"a", {}, LineEnd::CrLf}, {"b", {}, LineEnd::Lf}, {"c", {}, LineEnd::Cr}, {"d", {}, LineEnd::Lf}});
+  struct Case {
+    const char* what;
+    std::vector<std::u32string_view> lines;
+    std::string file;
+  } cases[] = {
+      {"as read", {U"a", U"b", U"c", U"d"}, "a\r\nb\nc\rd\n"},
+      {"a line put in", {U"a", U"X", U"b", U"c", U"d"}, "a\r\nX\r\nb\nc\rd\n"},
+      {"a line taken out", {U"a", U"c", U"d"}, "a\r\nc\rd\n"},
+      {"two lines changed in place", {U"a", U"B", U"c", U"D"}, "a\r\nB\nc\rD\n"},
+      {"one line made two", {U"a", U"b", U"Y", U"Z", U"d"}, "a\r\nb\nY\rZ\r\nd\n"},
+      {"the first line gone, one put at the end", {U"b", U"c", U"d", U"e"}, "b\nc\rd\ne\r\n"},
+      {"all text gone", {U""}, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (const FileLine& line : fileRecords(form, c.lines))
+      bytes += line.bytes + std::string(lineEndBytes(line.end));
+    EXPECT_EQ(bytes, c.file) << c.what;
+  }
+}
+
 // Saves in a row: each compares with what the one before wrote, and every
 // line keeps its own end throughout.
 TEST(Untouched, SavesInARowKeepEachLinesEnd) {
