@@ -114,6 +114,70 @@ std::vector<FileLine>& finishRecords(const FileForm& form, LineEnd first, std::v
   return out;
 }
 
+// A line composed (NFC) from other bytes when read, and now changed in
+// place to `text`: the parts at its start and its end that are as they were
+// keep their bytes on disk, and what lies between is written as typed. A
+// part is a starter and the marks after it, so the line still composes to
+// the text. Where the parts do not compose one by one to the line as read
+// (Hangul syllables written as letters), the text as typed.
+std::string keepUntouchedParts(const FileLine& was, const std::string& text) {
+  struct Part {
+    std::string_view bytes;
+    std::string text;  // its NFC
+  };
+  std::vector<Part> parts;
+  const std::string& bytes = was.bytes;
+  auto addPart = [&](size_t from, size_t to) {
+    const std::string_view piece(bytes.data() + from, to - from);
+    utf8proc_uint8_t* nfc = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(piece.data()), static_cast<utf8proc_ssize_t>(piece.size()),
+        &nfc, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    std::string composed = n >= 0 && nfc
+                               ? std::string(reinterpret_cast<const char*>(nfc), static_cast<size_t>(n))
+                               : std::string();
+    std::free(nfc);
+    parts.push_back({piece, std::move(composed)});
+  };
+  size_t start = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data() + i),
+                                                static_cast<utf8proc_ssize_t>(bytes.size() - i), &cp);
+    if (n <= 0) return text;
+    if (i > start && utf8proc_get_property(cp)->combining_class == 0) {
+      addPart(start, i);
+      start = i;
+    }
+    i += static_cast<size_t>(n);
+  }
+  if (start < bytes.size()) addPart(start, bytes.size());
+  std::string whole;
+  for (const Part& part : parts) {
+    if (part.text.empty()) return text;
+    whole += part.text;
+  }
+  if (whole != was.composed) return text;
+
+  size_t head = 0, before = 0;  // parts kept at the start, and their text's length
+  while (head < parts.size() && text.compare(before, parts[head].text.size(), parts[head].text) == 0)
+    before += parts[head++].text.size();
+  size_t tail = 0, after = 0;  // the same at the end, not reaching into those
+  while (tail < parts.size() - head) {
+    const std::string& t = parts[parts.size() - 1 - tail].text;
+    if (before + after + t.size() > text.size() ||
+        text.compare(text.size() - after - t.size(), t.size(), t) != 0)
+      break;
+    after += t.size();
+    ++tail;
+  }
+  std::string out;
+  for (size_t k = 0; k < head; ++k) out += parts[k].bytes;
+  out.append(text, before, text.size() - before - after);
+  for (size_t k = parts.size() - tail; k < parts.size(); ++k) out += parts[k].bytes;
+  return out;
+}
+
 // The document's text lines (the first of `doc`, as many as `docKeys`)
 // against the file's: a line that is one of the file's is that line as read;
 // a line of its own between two such takes the line end of the file line in
@@ -137,7 +201,14 @@ void matchedRecords(const std::vector<FileLine>& file, const std::vector<Keyed>&
     const size_t until = end < docLines ? static_cast<size_t>(match[end]) : fileLines;
     for (size_t k = i; k < end; ++k) {
       const size_t inPlace = nextFile + (k - i);
-      out.push_back({std::move(doc[k]), {}, inPlace < until ? file[inPlace].end : first});
+      if (inPlace >= until) {
+        out.push_back({std::move(doc[k]), {}, first});
+        continue;
+      }
+      const FileLine& was = file[inPlace];
+      std::string bytes = was.composed.empty() ? doc[k] : keepUntouchedParts(was, doc[k]);
+      if (bytes == doc[k]) out.push_back({std::move(bytes), {}, was.end});
+      else out.push_back({std::move(bytes), std::move(doc[k]), was.end});
     }
     i = end;
   }

@@ -53,8 +53,9 @@ std::string_view lineEndBytes(LineEnd end);
 // The lines of a file of this form that holds `lines` (a Ctrl-Z mark aside).
 // Each line that is one of the file's, in the file's order (the longest run
 // the two have in common), is that line as read, its own bytes and line end;
-// a line changed in place keeps the line end it had, and a new line takes
-// the file's first kind. After the text come the document's empty lines
+// a line changed in place keeps the line end it had (and, where it was
+// composed from decomposed text, the bytes of the parts left as they were),
+// and a new line takes the file's first kind. After the text come the document's empty lines
 // (down to the cursor's line, where it stands below the text) or the file's,
 // where it had more. Only the last line lacks a line end, and only where the
 // file's last line had none. So a document whose text is the file's is the

@@ -51,6 +51,12 @@ const Form kForms[] = {
     {"ended by a Ctrl-Z", "one\r\ntwo\r\n\x1a", "<End>X", "oneX\r\ntwo\r\n\x1a"},
     {"no final line end, then a Ctrl-Z", "one\r\ntwo\x1a", "<Down><End>X", "one\r\ntwoX\x1a"},
     {"empty lines at the end", "one\n\n\n", "<End>X", "oneX\n\n\n"},
+    {"decomposed UTF-8, a word added to a decomposed line", "Cafe\xCC\x81 au lait\nnai\xCC\x88ve\n",
+     "<End> end", "Cafe\xCC\x81 au lait end\nnai\xCC\x88ve\n"},
+    {"decomposed UTF-8, a letter typed over in a decomposed line", "Cafe\xCC\x81 au lait\n",
+     "<Right><Right>X", "CaXe\xCC\x81 au lait\n"},
+    {"decomposed UTF-8, a decomposed letter typed over", "Cafe\xCC\x81 au lait\n",
+     "<Right><Right><Right>\xC3\xA8", "Caf\xC3\xA8 au lait\n"},
     {"decomposed UTF-8, a line typed below", "cafe\xCC\x81\nnai\xCC\x88ve\n", "<Down><Down>\xC3\xA9",
      "cafe\xCC\x81\nnai\xCC\x88ve\n\xC3\xA9\n"},
     {"decomposed UTF-8, the same text typed below", "e\xCC\x81\n", "<Down>\xC3\xA9", "e\xCC\x81\n\xC3\xA9\n"},
@@ -138,6 +144,9 @@ TEST(Untouched, SavesInARowKeepEachLinesEnd) {
   Harness h;
   load(h, "one\r\ntwo\nthree\r", "<End>X<F2><Down><Down><End>Y<F2><Up><Up><End><BS><F2><F2>");
   EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), "one\r\ntwo\nthreeY\r");
+  Harness g;
+  load(g, "Cafe\xCC\x81\nnext\n", "<End>X<F2><End>Y<F2><Down><Home>Z<F2><F2>");
+  EXPECT_EQ(g.readFile(g.drive('C') / "IN.TXT"), "Cafe\xCC\x81XY\nZext\n");
 }
 
 // The margins follow the repair of a line too wide for the screen, but the
