@@ -26,6 +26,7 @@
 #include "console/Printer.h"
 #include "console/Transfer.h"
 #include "console/devices/Disk.h"
+#include "console/devices/StateFolder.h"
 
 namespace qp {
 
@@ -174,6 +175,13 @@ class Console {
   size_t keysWaiting() const;
   Backend& backend() { return backend_; }
   Disk& disk() { return disk_; }
+  // The state folder of recovery copies and locks; none when they are off.
+  StateFolder* stateFolder() { return stateFolder_; }
+  void setStateFolder(StateFolder* folder) { stateFolder_ = folder; }
+  // Work the program does while it waits for a key (a recovery copy): run
+  // before each wait with the monotonic time, it answers when it wants to
+  // run next (-1: not until after another key). It must not use the console.
+  void setIdleWork(std::function<long long(long long nowMs)> work) { idleWork_ = std::move(work); }
   PrinterPort& printer() { return printer_; }
   // Set the program the shell service runs (COMSPEC, else SHELL, else /bin/sh).
   void setShellProgram(std::string program) { shellProgram_ = std::move(program); }
@@ -228,6 +236,9 @@ class Console {
   void printerRaw(std::string_view bytes);
   void printerItem(std::string_view text);
   void sleepUntilInput();
+  // The earlier of `deadlineMs` and the idle work's next time, the work done
+  // first when it is due.
+  long long withIdleWork(long long deadlineMs);
   [[noreturn]] void onHangup();
 
   Backend& backend_;
@@ -252,6 +263,10 @@ class Console {
   int measuring_ = -1;  // line feeds counted while printerLinesOf runs, else -1
   std::string printerNote_;
   std::function<ErrorAction(int)> errorHandler_;
+  std::function<long long(long long)> idleWork_;
+  bool inIdleWork_ = false;
+  long long idleDue_ = -1;
+  StateFolder* stateFolder_ = nullptr;
   std::string shellProgram_ = "/bin/sh";
   FileForm form_;
   bool inputCut_ = false;

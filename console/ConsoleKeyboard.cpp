@@ -48,8 +48,23 @@ void Console::readFromBackend(const std::function<void(std::deque<Key>&)>& read)
   read(fresh);
 }
 
+long long Console::withIdleWork(long long deadlineMs) {
+  if (!idleWork_ || inIdleWork_) return deadlineMs;
+  inIdleWork_ = true;
+  long long due = idleWork_(backend_.nowMs());
+  inIdleWork_ = false;
+  idleDue_ = due;
+  if (due < 0) return deadlineMs;
+  return deadlineMs < 0 || due < deadlineMs ? due : deadlineMs;
+}
+
 void Console::fetch(long long deadlineMs) {
-  if (deadlineMs != 0) present();
+  if (deadlineMs != 0) {
+    // The screen first, so that the work done while waiting never holds
+    // back what a key changed.
+    present();
+    deadlineMs = withIdleWork(deadlineMs);
+  }
   const long long deadline = deadlineMs == 0 ? backend_.nowMs() : deadlineMs;
   readFromBackend([&](std::deque<Key>& q) { backend_.readKeys(q, deadline); });
   if (backend_.hangupRequested()) onHangup();
@@ -72,6 +87,7 @@ void Console::sleepUntilInput() {
   }
   clockRead_ = false;
   present();
+  deadline = withIdleWork(deadline);
   readFromBackend([&](std::deque<Key>& q) { backend_.idle(q, deadline); });
   if (backend_.hangupRequested()) onHangup();
 }
@@ -97,6 +113,8 @@ std::optional<Key> Console::poll() {
     pressable_ = false;
     return true;
   };
+  // Keys that keep coming (a paste) do not put off work that is overdue.
+  if (idleDue_ >= 0 && backend_.nowMs() >= idleDue_) withIdleWork(-1);
   fetch(0);
   if (!take() && nextActing() == queue_.end()) {
     sleepUntilInput();

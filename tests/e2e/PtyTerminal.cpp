@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #ifndef QUILPEN_BINARY
@@ -55,15 +56,31 @@ PtyTerminal::~PtyTerminal() {
   }
   if (master_ >= 0) close(master_);
   vterm_free(vt_);
+  if (!stateHome_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(stateHome_, ec);
+  }
 }
 
 bool PtyTerminal::start(const std::string& term, const std::string& folder,
                         const std::vector<std::string>& env) {
   std::vector<std::string> vars = {"TERM=" + term, "HOME=" + folder};
   if (const char* path = std::getenv("PATH")) vars.push_back(std::string("PATH=") + path);
-  bool haveLang = false;
-  for (const auto& e : env) haveLang = haveLang || e.rfind("LANG=", 0) == 0;
+  bool haveLang = false, haveState = false;
+  for (const auto& e : env) {
+    haveLang = haveLang || e.rfind("LANG=", 0) == 0;
+    haveState = haveState || e.rfind("XDG_STATE_HOME=", 0) == 0;
+  }
   if (!haveLang) vars.push_back("LANG=C.UTF-8");
+  // Recovery copies and locks in a folder of this terminal's own, so that
+  // tests running side by side never meet each other's.
+  if (!haveState) {
+    if (stateHome_.empty()) {
+      std::string tmpl = "/tmp/quilpen-e2e-state-XXXXXX";
+      if (mkdtemp(tmpl.data())) stateHome_ = tmpl;
+    }
+    vars.push_back("XDG_STATE_HOME=" + stateHome_);
+  }
   vars.insert(vars.end(), env.begin(), env.end());
 
   winsize ws{};

@@ -89,6 +89,7 @@ class PtyTerminal {
   int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   bool altScreen_ = false;
   std::string output_;
+  std::string stateHome_;  // XDG_STATE_HOME when the test gives none
 };
 
 // A terminal type as a test name: "xterm-256color" -> "xterm_256color".

@@ -76,9 +76,18 @@ struct Harness {
   Disk disk{drivesIn(tmp.path)};
   MemoryPrinter printer;
   Console con{backend, disk, printer};
+  // Recovery copies and locks in the test's own folder, never the user's.
+  TempDir stateTmp;
+  std::filesystem::path stateDir = stateTmp.path / "quilpen";
+  StateFolder state{stateDir};
   Program p{con};
   bool ended = false;  // the program ended (quit, or the editor gave back)
   int exitStatus = -1;
+
+  Harness() {
+    ::setenv("XDG_STATE_HOME", stateDir.c_str(), 1);
+    con.setStateFolder(&state);
+  }
 
   void type(std::string_view keys, int delayMs = 0) { backend.type(keys, delayMs); }
 

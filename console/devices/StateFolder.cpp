@@ -1,0 +1,267 @@
+#include "console/devices/StateFolder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "console/Posix.h"
+
+namespace fs = std::filesystem;
+
+namespace qp {
+
+std::optional<fs::path> StateFolder::locationFromEnvironment() {
+  if (const char* off = std::getenv("QUILPEN_RECOVERY"); off && std::strcmp(off, "off") == 0)
+    return std::nullopt;
+  // A relative XDG_STATE_HOME is not to be used, as the XDG rules say.
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+    return fs::path(state) / "quilpen";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/state/quilpen";
+  return std::nullopt;
+}
+
+StateFolder::StateFolder(fs::path folder) : folder_(std::move(folder)) {
+  session_ = std::to_string(static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(::getpid());
+}
+
+StateFolder::~StateFolder() {
+  unlockFile();
+  if (runLockFd_ >= 0) {
+    ::unlink(runLockPath(session_).c_str());
+    ::close(runLockFd_);
+  }
+}
+
+std::time_t StateFolder::wallSeconds() { return std::time(nullptr); }
+
+namespace {
+std::string why(int e) { return std::strerror(e); }
+
+// Makes `dir` and the folders above it that are missing, each 0700.
+int makeFolders(const fs::path& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (dir.has_parent_path() && dir.parent_path() != dir)
+    if (int e = makeFolders(dir.parent_path())) return e;
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+bool syncFolder(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
+}
+
+std::string hexHash(std::string_view s) {
+  unsigned long long h = 14695981039346656037ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  static const char digits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<size_t>(i)] = digits[h & 15];
+  return out;
+}
+
+// "SESSION-N.copy" belongs to the run SESSION.
+std::string sessionOf(const fs::path& copy) {
+  std::string stem = copy.stem().string();
+  auto dash = stem.rfind('-');
+  return dash == std::string::npos ? stem : stem.substr(0, dash);
+}
+}  // namespace
+
+std::string StateFolder::prepare() {
+  if (int e = makeFolders(folder_)) return why(e);
+  if (int e = makeFolders(asideFolder())) return why(e);
+  return {};
+}
+
+std::string StateFolder::writeWhole(const std::string& name, std::string_view bytes) {
+  if (std::string e = prepare(); !e.empty()) return e;
+  const fs::path target = folder_ / name;
+  const fs::path temp = folder_ / (name + ".tmp");
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return why(errno);
+  int e = posix::writeAll(fd, bytes);
+  if (!e && ::fsync(fd) != 0 && errno != EINVAL) e = errno;
+  if (::close(fd) != 0 && !e) e = errno;
+  if (!e && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
+  if (e) {
+    ::unlink(temp.c_str());
+    return why(e);
+  }
+  if (!syncFolder(folder_)) return why(errno);
+  return {};
+}
+
+bool StateFolder::read(const fs::path& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return n == 0;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+void StateFolder::remove(const std::string& name) {
+  if (::unlink((folder_ / name).c_str()) == 0) syncFolder(folder_);
+}
+
+fs::path StateFolder::moveAside(const fs::path& copy) {
+  if (!prepare().empty()) return {};
+  fs::path to = asideFolder() / copy.filename();
+  if (::rename(copy.c_str(), to.c_str()) != 0) return {};
+  syncFolder(asideFolder());
+  syncFolder(copy.parent_path());
+  return to;
+}
+
+bool StateFolder::adopt(const fs::path& copy, const std::string& name) {
+  if (!holdRun()) return false;
+  if (::rename(copy.c_str(), (folder_ / name).c_str()) != 0) return false;
+  syncFolder(folder_);
+  if (copy.parent_path() != folder_) syncFolder(copy.parent_path());
+  return true;
+}
+
+std::vector<StateFolder::Entry> StateFolder::copies() const {
+  std::vector<Entry> out;
+  for (bool aside : {false, true}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(aside ? asideFolder() : folder_, ec)) {
+      if (e.path().extension() != ".copy" || !e.is_regular_file(ec)) continue;
+      out.push_back({e.path(), aside});
+    }
+  }
+  return out;
+}
+
+fs::path StateFolder::runLockPath(const std::string& session) const {
+  return folder_ / ("run-" + session + ".lock");
+}
+
+namespace {
+// Locks the file at `path`, created if need be, and checks that the name
+// still stands for the file locked: one removed meanwhile by a sweep of
+// ended runs' locks is no lock at all. The descriptor, or -1.
+int lockNamed(const fs::path& path, bool& heldElsewhere) {
+  heldElsewhere = false;
+  for (int tries = 0; tries < 5; ++tries) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      heldElsewhere = errno == EWOULDBLOCK;
+      return -fd - 2;  // still open, for the caller to read the holder from
+    }
+    struct stat mine, named;
+    if (::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+        mine.st_dev == named.st_dev)
+      return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+}  // namespace
+
+bool StateFolder::holdRun() {
+  if (runLockFd_ >= 0) return true;
+  if (!prepare().empty()) return false;
+  for (int tries = 0; tries < 3 && runLockFd_ < 0; ++tries) {
+    bool held = false;
+    int fd = lockNamed(runLockPath(session_), held);
+    if (fd >= 0) runLockFd_ = fd;
+    else if (fd < -1) ::close(-fd - 2);
+    if (runLockFd_ < 0) ::usleep(2000);  // a sweep had it for a moment
+  }
+  return runLockFd_ >= 0;
+}
+
+void StateFolder::sweepEndedRuns() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder_, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("run-", 0) != 0 || e.path().extension() != ".lock" || e.path() == runLockPath(session_))
+      continue;
+    const std::string session = name.substr(4, name.size() - 9);
+    bool used = false;
+    for (const auto& c : copies()) used = used || (!c.aside && sessionOf(c.path) == session);
+    if (used) continue;  // its copies are still to be offered
+    int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(e.path().c_str());
+    ::close(fd);
+  }
+}
+
+bool StateFolder::runAlive(const fs::path& copy) const {
+  const std::string session = sessionOf(copy);
+  if (session == session_) return true;
+  const fs::path lock = runLockPath(session);
+  int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;  // no lock: its run ended without a word
+  bool alive = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return alive;
+}
+
+void StateFolder::expireAside(long long seconds) {
+  const std::time_t now = wallSeconds();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(asideFolder(), ec)) {
+    struct stat st;
+    if (::stat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtim.tv_sec > seconds) ::unlink(e.path().c_str());
+  }
+}
+
+StateFolder::Lock StateFolder::lockFile(const fs::path& realPath, long& holderPid) {
+  unlockFile();
+  holderPid = 0;
+  if (!prepare().empty()) return Lock::Failed;
+  // Its holder removes a lock file when its document closes: a name
+  // removed between our open and our lock is taken afresh.
+  const fs::path lock = folder_ / ("file-" + hexHash(realPath.string()) + ".lock");
+  bool held = false;
+  int fd = lockNamed(lock, held);
+  if (fd < -1) {
+    fd = -fd - 2;
+    char buf[32] = {};
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    if (n > 0) holderPid = std::strtol(buf, nullptr, 10);
+    ::close(fd);
+    return held ? Lock::HeldElsewhere : Lock::Failed;
+  }
+  if (fd < 0) return Lock::Failed;
+  std::string text = std::to_string(::getpid()) + "\n" + realPath.string() + "\n";
+  if (::ftruncate(fd, 0) == 0) (void)posix::writeAll(fd, text);
+  fileLockFd_ = fd;
+  fileLockPath_ = lock;
+  return Lock::Taken;
+}
+
+void StateFolder::unlockFile() {
+  if (fileLockFd_ < 0) return;
+  // Removed while still held, so that nobody takes the lock of a name that
+  // is about to go.
+  ::unlink(fileLockPath_.c_str());
+  ::close(fileLockFd_);
+  fileLockFd_ = -1;
+  fileLockPath_.clear();
+}
+
+}  // namespace qp

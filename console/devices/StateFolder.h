@@ -1,0 +1,79 @@
+#pragma once
+// The state folder ($XDG_STATE_HOME/quilpen, else ~/.local/state/quilpen):
+// recovery copies of documents with unsaved changes, the texts set aside,
+// and the locks that keep one Quilpen to a file. Every file here is written
+// whole or not at all, and every lock is one the kernel lets go of when its
+// holder dies, however it dies.
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qp {
+
+class StateFolder {
+ public:
+  // Where the state folder is: $XDG_STATE_HOME/quilpen, else
+  // $HOME/.local/state/quilpen; none when QUILPEN_RECOVERY is "off" (or
+  // there is no home to put it in).
+  static std::optional<std::filesystem::path> locationFromEnvironment();
+
+  explicit StateFolder(std::filesystem::path folder);
+  ~StateFolder();
+  StateFolder(const StateFolder&) = delete;
+  StateFolder& operator=(const StateFolder&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+  std::filesystem::path asideFolder() const { return folder_ / "aside"; }
+  // This run's own name, the start of its copies' names.
+  const std::string& session() const { return session_; }
+
+  // Makes the folder and its aside folder (0700). "" or why it cannot.
+  std::string prepare();
+  // Replaces `name` in the folder by `bytes` (0600), whole or not at all:
+  // a temporary beside it, synced, renamed over it, the folder synced.
+  // "" or why it could not.
+  std::string writeWhole(const std::string& name, std::string_view bytes);
+  static bool read(const std::filesystem::path& path, std::string& out);
+  void remove(const std::string& name);
+  // Moves a copy into the aside folder; its new path, or "" when it stays.
+  std::filesystem::path moveAside(const std::filesystem::path& copy);
+  // Takes a copy left by another run as one of this run's, under `name`.
+  bool adopt(const std::filesystem::path& copy, const std::string& name);
+
+  struct Entry {
+    std::filesystem::path path;
+    bool aside = false;
+  };
+  // Every copy (*.copy) in the folder and in its aside folder.
+  std::vector<Entry> copies() const;
+  // A live copy's run is still going (its run lock is held).
+  bool runAlive(const std::filesystem::path& copy) const;
+  // Drops the copies set aside more than `seconds` ago.
+  void expireAside(long long seconds);
+
+  // Holds this run's lock from its first copy to its end.
+  bool holdRun();
+  // Removes the locks of runs that ended and left no copy to offer.
+  void sweepEndedRuns();
+
+  // One Quilpen per file: a lock keyed by the file's real path.
+  enum class Lock { Taken, HeldElsewhere, Failed };
+  Lock lockFile(const std::filesystem::path& realPath, long& holderPid);
+  void unlockFile();  // and removes the lock file
+  bool holdsFileLock() const { return fileLockFd_ >= 0; }
+
+  static std::time_t wallSeconds();
+
+ private:
+  std::filesystem::path runLockPath(const std::string& session) const;
+  std::filesystem::path folder_;
+  std::string session_;
+  int runLockFd_ = -1;
+  int fileLockFd_ = -1;
+  std::filesystem::path fileLockPath_;
+};
+
+}  // namespace qp
