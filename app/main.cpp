@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,41 +47,76 @@ size_t undoStepsFromEnvironment(std::string& complaint) {
   return n;
 }
 
-const char* const kUsage = "usage: quilpen [FILE]   (quilpen --help tells more)\n";
+const char* const kUsage = "usage: quilpen [FILE] | --recover [N]   (quilpen --help tells more)\n";
 
 const char* const kHelp =
-    "usage: quilpen [FILE]\n"
+    "usage: quilpen [FILE] | --recover [N]\n"
     "A full-screen word processor for an 80x25 colour text console.\n"
-    "\n"
     "  quilpen          the main menu: 1 writes a new document, 2 opens a file\n"
     "  quilpen FILE     opens FILE; when there is none, a new document of that name\n"
-    "  quilpen --version\n"
-    "\n"
+    "  quilpen --recover [N]  lists the unsaved texts kept, or opens one; --version\n"
     "Editing: F1 help, F2 save, F7 the MISC MENU; there 6, then 1, quits. Ctrl+Z\n"
     "undoes, Ctrl+Y redoes (since the load or WRITE), Ctrl+F finds, Ctrl+R replaces.\n"
-    "\n"
     "Drives: C: is the current folder unless QUILPEN_DRIVE_C names another; A:, B:\n"
     "and D: are the folders QUILPEN_DRIVE_A, _B, _D name (unset: no disk in it).\n"
     "A name may be LETTER.TXT, C:\\DOCS\\LETTER.TXT or a path such as ../notes.txt.\n"
-    "\n"
     "Environment:\n"
     "  QUILPEN_PRINTER  where printing goes: cups, cups:NAME, a file, or |command\n"
     "  QUILPEN_FILE_FORMAT  the form of new files: cp437-crlf (the default),\n"
     "                   utf8-lf, utf8-crlf or cp437-lf\n"
     "  COMSPEC, SHELL   the command interpreter of Alt+S (else /bin/sh)\n"
     "  ESCDELAY         milliseconds to wait after Esc for the rest of a key\n"
-    "\n"
-    "Print jobs: without QUILPEN_PRINTER each job is kept as a .prn and a .pdf in\n"
-    "$XDG_DATA_HOME/quilpen/printer (else ~/.local/share/quilpen/printer).\n"
-    "See quilpen(1) for every screen, key and file.\n";
+    "  QUILPEN_RECOVERY=off  no recovery copies and no locks\n"
+    "Unsaved changes are copied within 2 s to $XDG_STATE_HOME/quilpen (else\n"
+    "~/.local/state/quilpen); opening the file after a crash asks \"Restore them\n"
+    "Y/N ?\"; text dropped by QUIT, MAIN MENU or Get a NEW File is kept 7 days. A\n"
+    "save asks \"Replace it Y/N ?\" if another program changed the file; a file open\n"
+    "in another Quilpen asks \"Open it anyway Y/N ?\". Print jobs: without\n"
+    "QUILPEN_PRINTER each is kept as a .prn and a .pdf in $XDG_DATA_HOME/quilpen/\n"
+    "printer (else ~/.local/share/quilpen/printer). See quilpen(1) for the rest.\n";
+
+// --recover: every text kept, numbered as --recover N opens them.
+int listRecovery(qp::StateFolder* folder) {
+  std::vector<qp::RecoveryListing> all;
+  if (folder) all = qp::listRecoveryCopies(*folder);
+  if (all.empty()) {
+    std::printf("quilpen: no recovery copies%s%s\n", folder ? " in " : "",
+                folder ? folder->folder().c_str() : " (QUILPEN_RECOVERY is off)");
+    return 0;
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    const auto& c = all[i];
+    std::string first = c.firstLine.size() > 40 ? c.firstLine.substr(0, 40) + "..." : c.firstLine;
+    std::printf("%3zu  %s  %-24s %s%s\n", i + 1, c.shown.c_str(),
+                c.name.empty() ? "(no name)" : c.name.c_str(), first.c_str(),
+                c.aside ? "" : "   (not saved when Quilpen ended)");
+  }
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // quilpen, quilpen FILE, quilpen -- FILE, --help, --version.
+  // quilpen, quilpen FILE, quilpen -- FILE, --help, --version, --recover [N].
   std::vector<std::string> names;
   bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
+  int recover = -1;  // 0: list them
+  std::optional<std::filesystem::path> stateAt = qp::StateFolder::locationFromEnvironment();
+  std::unique_ptr<qp::StateFolder> state;
+  if (stateAt) state = std::make_unique<qp::StateFolder>(*stateAt);
+  if (argc >= 2 && std::strcmp(argv[1], "--recover") == 0 && argc <= 3) {
+    if (argc == 2) return listRecovery(state.get());
+    char* end = nullptr;
+    long n = std::strtol(argv[2], &end, 10);
+    std::vector<qp::RecoveryListing> all;
+    if (state) all = qp::listRecoveryCopies(*state);
+    if (!*argv[2] || *end || n < 1 || static_cast<size_t>(n) > all.size()) {
+      std::fprintf(stderr, "quilpen: no recovery copy %s (quilpen --recover lists them)\n", argv[2]);
+      return 2;
+    }
+    recover = static_cast<int>(n);
+  }
+  for (int i = 1; recover < 0 && i < argc; ++i) {
     std::string arg = argv[i];
     if (!optionsEnd && argc == 2 && arg == "--version") {
       std::printf("quilpen %s\n", QUILPEN_VERSION);
@@ -119,6 +156,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<qp::PrinterPort> printer = qp::openPrinterFromEnvironment();
   qp::Console con(*backend, disk, *printer);
   con.setShellProgram(shellProgram());
+  con.setStateFolder(state.get());
   qp::Program p(con);
   p.newFileForm = newFileForm;
   p.fileForm = newFileForm;
@@ -140,7 +178,14 @@ int main(int argc, char** argv) {
 
   std::function<void()> first;
   if (!names.empty()) first = [&p, name = names[0]] { qp::startUpWith(p, name); };
+  if (recover > 0) {
+    std::string path = qp::listRecoveryCopies(*state)[static_cast<size_t>(recover - 1)].path;
+    first = [&p, path] { qp::startUpRecovered(p, path); };
+  }
   int status = qp::runProgram(p, first);
   backend->restore();
+  // After the screen is left, so that it stays to be read.
+  if (std::string note = qp::keptAsideNote(p); !note.empty())
+    std::fprintf(stderr, "quilpen: %s\n", note.c_str());
   return stopped ? 129 : status;
 }

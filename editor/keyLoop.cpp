@@ -135,6 +135,13 @@ Key awaitKey(Program& p) {
   std::optional<Key> key;
   do {
     key = con.poll();
+    if (!key && !p.idleNotice.empty()) {
+      // Something the program found while it waited (a recovery copy that
+      // cannot be written), said once where the user is typing.
+      const std::u32string notice = std::move(p.idleNotice);
+      p.idleNotice.clear();
+      showNotice(p, notice, 4);
+    }
     thinAtLineEnd();
     armEditorTraps(con);
   } while (!key);

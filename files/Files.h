@@ -2,6 +2,7 @@
 // Saving, renaming, loading, the directory listing, the error trap and the
 // emergency copy, by the file each lives in.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/Program.h"
@@ -33,5 +34,39 @@ std::string emergencySave(Program& p);
 // save): an emergency copy is made only of a document that changed since.
 void keepDocumentState(Program& p);
 bool documentChanged(Program& p);
+// The document's text as one number (lines below the last one with text
+// left out), and that number for a document with no text.
+unsigned long long documentDigest(Program& p);
+unsigned long long emptyDocumentDigest();
+
+// ---- files/recovery.cpp
+// Puts the recovery copies to work (after start-up's first steps).
+void startRecovery(Program& p);
+// While the program waits for a key: brings the copy up to date when it is
+// due. Returns when it is due next (-1: not before the text changes).
+long long recoveryIdle(Program& p, long long nowMs);
+// The document is about to be dropped (the main menu, GET A FILE, WRITE,
+// restart, the end): unsaved text is kept aside, the copy and lock go.
+void documentClosing(Program& p);
+// The document is what its file holds (loaded or saved): no copy, the
+// file's version noted, the file locked.
+void documentOnDisk(Program& p);
+// Before fileName is opened: the second-Quilpen question (N re-enters the
+// screen the open began from) and the offer of a copy left behind. True
+// when the copy's text was taken (the caller goes on to the edit set-up).
+bool openGuard(Program& p);
+// Before a save replaces the file: false when another program changed the
+// file since it was read or saved and the user says N.
+bool confirmReplace(Program& p);
+struct RecoveryListing {
+  std::string path, shown, name, firstLine;
+  bool aside = false;
+};
+// Every copy no running Quilpen holds, newest first (as --recover numbers them).
+std::vector<RecoveryListing> listRecoveryCopies(StateFolder& folder);
+// The document becomes the copy at `path`, as unsaved changes.
+bool openRecoveryCopy(Program& p, const std::string& path);
+// The line said on leaving when this run kept dropped text aside ("" if none).
+std::string keptAsideNote(Program& p);
 
 }  // namespace qp

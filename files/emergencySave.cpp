@@ -35,13 +35,19 @@ bool writeNumbered(const fs::path& folder, const std::string& name, const std::s
 }  // namespace
 
 namespace {
+constexpr unsigned long long DigestStart = 14695981039346656037ull;
+constexpr unsigned long long mixed(unsigned long long h, unsigned long long v) {
+  return (h ^ v) * 1099511628211ull;
+}
+}  // namespace
+
 // The lines up to the last one that is not empty: lines below it come and
 // go with the cursor and are nothing to keep.
-unsigned long long digest(Program& p) {
+unsigned long long documentDigest(Program& p) {
   int count = p.lineCount < 0 ? 0 : (p.lineCount > LineSlots ? LineSlots : p.lineCount);
   while (count > 0 && p.lines[count].empty()) --count;
-  unsigned long long h = 14695981039346656037ull;
-  auto mix = [&h](unsigned long long v) { h = (h ^ v) * 1099511628211ull; };
+  unsigned long long h = DigestStart;
+  auto mix = [&h](unsigned long long v) { h = mixed(h, v); };
   for (int i = 1; i <= count; ++i) {
     for (char32_t c : p.lines[i]) mix(c);
     mix(0x110000);  // the line's end, which no character equals
@@ -49,11 +55,12 @@ unsigned long long digest(Program& p) {
   mix(static_cast<unsigned long long>(count));
   return h;
 }
-}  // namespace
 
-void keepDocumentState(Program& p) { p.keptDigest = digest(p); }
+unsigned long long emptyDocumentDigest() { return mixed(DigestStart, 0); }
 
-bool documentChanged(Program& p) { return digest(p) != p.keptDigest; }
+void keepDocumentState(Program& p) { p.keptDigest = documentDigest(p); }
+
+bool documentChanged(Program& p) { return documentDigest(p) != p.keptDigest; }
 
 std::string emergencySave(Program& p) {
   // A document as it was loaded or saved is on disk already: a copy of it

@@ -18,6 +18,7 @@ bool isBareDrive(const std::u32string& s) {
 
 void askForName(Program& p) {
   Console& con = p.con;
+  documentClosing(p);
   for (int i = 1; i <= p.lineCount + 1; ++i) p.lines[i].clear();
   p.fileName.clear();
   con.resetViewport();
@@ -76,6 +77,16 @@ void loadNamedFile(Program& p, const std::string& name) {
 
 void readNamedFile(Program& p) {
   Console& con = p.con;
+  if (openGuard(p)) {
+    // The text kept from a run that ended unsaved, on the screen the load
+    // would have shown.
+    con.setColour(colour::Text);
+    con.resetViewport();
+    con.clear();
+    con.setViewport(EditTop, EditBottom);
+    editSetup(p);
+    return;
+  }
   con.setColour(colour::Text);
   con.clear();
   {
@@ -133,6 +144,7 @@ void readNamedFile(Program& p) {
   con.close();
   keepDocumentState(p);
   p.history.clear();  // a new document: nothing to take back
+  documentOnDisk(p);
   editSetup(p);
 }
 

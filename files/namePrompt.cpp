@@ -1,4 +1,5 @@
 // The name prompt of WRITE: names the new document before the margins dialog.
+#include "editor/Editor.h"
 #include "files/Files.h"
 #include "program/Flow.h"
 
@@ -9,6 +10,7 @@ void namePrompt(Program& p) {
   p.activity = ActNamePrompt;
   con.locate(9, 1, false);
   con.write(p.blankLine);
+  documentClosing(p);
   for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
   p.history.clear();
   con.clear();
@@ -33,6 +35,10 @@ void namePrompt(Program& p) {
   forgetDocumentFile(p);
   p.fileName = con.readEntry("                 Name your file:  <ENTER> (drive:) filename> ");
   if (p.fileName.empty()) restartAtMainMenu(p);
+  if (openGuard(p)) {
+    editSetup(p);
+    reenter(p);
+  }
 }
 
 }  // namespace qp

@@ -67,7 +67,7 @@ void saveFile(Program& p) {
   const int savedRow = p.cursorRow, savedCol = p.cursorCol;
   // The file read in part, under any name that leads to it.
   const bool overCutFile = p.cutFile.sameFile(con.disk().identify(toUtf8(p.fileName)));
-  if (overCutFile && !replaceCutFile(p)) {
+  if ((overCutFile && !replaceCutFile(p)) || !confirmReplace(p)) {
     // Nothing is written; the work goes on where it was.
     if (p.activity == ActSaveQuit) {
       holdKeys.release();
@@ -124,6 +124,7 @@ void saveFile(Program& p) {
     keepDocumentState(p);
     p.fileOnDisk = con.disk().channelFile();
     if (overCutFile) p.cutFile = {};
+    documentOnDisk(p);
   }
 
   p.keyIn.clear();

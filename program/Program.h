@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
 #include "console/FileForm.h"
@@ -26,6 +27,21 @@ constexpr int ActNone = 0, ActMainMenu = -230, ActMiscMenu = -231, ActPrinterMen
 enum FileJob { NoFileJob = 0, SavingFile, LoadingFile, ListingFiles };
 
 struct Program;
+
+// The recovery copy of the document in hand, and what this run set aside.
+struct Recovery {
+  std::string copyName;                // its copy in the state folder; "" while it has none
+  unsigned long long copyDigest = 0;   // the text as that copy holds it
+  unsigned long long seenDigest = 0;   // the text as last looked at while waiting
+  long long changedAt = -1;            // when the text was last seen to change (ms)
+  long long unkeptSince = -1;          // since when the copy has lagged behind (ms)
+  int documents = 0;                   // documents of this run that had a copy (names them)
+  bool failureSaid = false;            // a copy that could not be written was said once
+  bool wakeForNotice = false;          // ... and the wait is to end for the editor to say it
+  std::vector<std::string> keptAside;  // texts this run dropped and kept, by their listing
+  std::string identityPath;            // the real path of fileOnDisk
+  std::string lockedPath;              // the real path this run holds the lock of
+};
 
 // The screens above it that a subsystem hands over to: the shell's MISC
 // MENU and quit confirmation, which the editor, the files and the printing
@@ -141,6 +157,8 @@ struct Program {
   FileIdentity fileOnDisk;            // the document's file as it was last read or saved
   FileIdentity cutFile;               // a file the load read only part of (a save over it asks first)
   std::u32string loadNotice;          // said on row 25 once the editor shows the loaded document
+  std::u32string idleNotice;          // said on row 25 by the editor when it next waits for a key
+  Recovery recovery;                  // recovery copies, files/recovery.cpp
   unsigned long long keptDigest = 0;  // the document as last loaded or saved (keepDocumentState)
   std::u32string keyIn;               // menu choices and entries
   int activity = ActNone;

@@ -17,6 +17,8 @@ void startUp(Program& p);     // initialise, then the main menu
 // Start-up with a file named on the command line: GET A FILE of it, or a new
 // document of that name when there is no such file (WRITE with the name given).
 void startUpWith(Program& p, const std::string& name);
+// Start-up with the text of the recovery copy at `path` in the editor.
+void startUpRecovered(Program& p, const std::string& path);
 
 // ---- shell/traps.cpp
 // The key table: every key the editor answers, F1..F8 (its traps) among them.

@@ -56,6 +56,7 @@ void mainMenu(Program& p) {
   con.clear();
   con.resetViewport();
   p.activity = ActMainMenu;
+  documentClosing(p);
   for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
   p.fileName.clear();
   forgetDocumentFile(p);

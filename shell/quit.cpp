@@ -1,4 +1,5 @@
 // The quit confirmation and the MISC MENU's restart.
+#include "files/Files.h"
 #include "program/Flow.h"
 #include "shell/Shell.h"
 
@@ -24,6 +25,7 @@ void quitConfirm(Program& p) {
   if (p.keyIn == U"1") {
     con.setColour(colour::Text);
     con.clear();
+    documentClosing(p);
     con.end();
   }
   miscMenu(p);
@@ -31,6 +33,7 @@ void quitConfirm(Program& p) {
 
 void restartReset(Program& p) {
   Console& con = p.con;
+  documentClosing(p);
   for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
   p.fileName.clear();
   con.resetViewport();

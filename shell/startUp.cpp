@@ -34,6 +34,7 @@ void initialise(Program& p) {
   con.clear();
   con.setErrorHandler([&p](int number) { return errorTrap(p, number); });
   connectShell(p);
+  startRecovery(p);
   p.rulerLine = U"----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+-----";
   p.keyLine = U"═════F1 HELP═══F2 SAVE═══F4 MARGIN═══F5 PRINT═══F6 CENTER═══F7 MISC MENU════";
   p.blankLine = std::u32string(80, U' ');
@@ -75,10 +76,24 @@ void startUpWith(Program& p, const std::string& name) {
   p.activity = ActNamePrompt;
   p.fileName = fromUtf8(name);
   p.fileForm = p.newFileForm;
+  if (openGuard(p)) {
+    editSetup(p);
+    reenter(p);
+  }
   askMargins(p);
   p.con.locate(p.cursorRow, p.leftMargin, true);
   editorEntry(p);
+  documentClosing(p);
   endProgram(p);
+}
+
+void startUpRecovered(Program& p, const std::string& path) {
+  initialise(p);
+  for (int n = 1; n <= 8; ++n) p.con.armTrap(n);
+  p.activity = ActMainMenu;
+  p.keyIn.clear();
+  if (!openRecoveryCopy(p, path)) restartAtMainMenu(p);
+  editSetup(p);
 }
 
 }  // namespace qp

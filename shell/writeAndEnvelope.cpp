@@ -15,6 +15,7 @@ void writeFlow(Program& p) {
   p.con.locate(p.cursorRow, p.leftMargin, true);
   editorEntry(p);
   // The editor gave control back (only from a line beyond the last one).
+  documentClosing(p);
   endProgram(p);
 }
 

@@ -42,8 +42,13 @@ struct InputShape {
 struct FileIdentity {
   bool known = false;  // false: no such file, or not looked at
   unsigned long long device = 0, inode = 0;
+  // The version: a rewrite in place keeps the inode and changes these.
+  long long size = 0, mtimeNs = 0;
   bool sameFile(const FileIdentity& o) const {
     return known && o.known && device == o.device && inode == o.inode;
+  }
+  bool sameVersion(const FileIdentity& o) const {
+    return sameFile(o) && size == o.size && mtimeNs == o.mtimeNs;
   }
 };
 

@@ -1,0 +1,478 @@
+// Recovery copies: while the document differs from its file, a copy of it
+// stands in the state folder, brought up to date while the program waits
+// for keys, so that a program that dies (killed, crashed, the machine
+// stopped) loses nothing but the last second's typing. The copy is offered
+// when that file is opened again; a document dropped on purpose is kept
+// aside for a week. Here too: the question before a save over a file that
+// another program changed, and the lock that keeps one Quilpen to a file.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "console/Cp437.h"
+#include "editor/Editor.h"
+#include "files/Files.h"
+#include "program/Flow.h"
+
+namespace fs = std::filesystem;
+
+namespace qp {
+
+namespace {
+
+constexpr long long PauseMs = 500;    // a pause in typing this long brings the copy up to date
+constexpr long long MaxLagMs = 1500;  // while typing goes on, the copy is never further behind
+constexpr long long KeepAsideSeconds = 7LL * 24 * 3600;
+
+// ---- the copy's text: a header of fields, then the lines, one a line with
+// backslash, CR and LF escaped.
+
+std::string escape(std::u32string_view text) {
+  std::string out;
+  for (char c : toUtf8(text)) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::u32string unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    char c = s[++i];
+    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return fromUtf8(out);
+}
+
+constexpr std::string_view Magic = "quilpen recovery copy 1";
+
+std::string shownNow(Program& p) {
+  std::tm t = p.con.backend().localTime();
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d:%02d on %02d-%02d-%04d", t.tm_hour, t.tm_min, t.tm_mon + 1, t.tm_mday,
+                t.tm_year + 1900);
+  return buf;
+}
+
+int clampedCount(const Program& p) { return std::clamp(p.lineCount, 0, LineSlots); }
+
+std::string realPathOf(Program& p, const std::u32string& name) {
+  fs::path path;
+  if (name.empty() || p.con.disk().resolve(toUtf8(name), path) != 0) return {};
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? fs::absolute(path).lexically_normal().string() : real.string();
+}
+
+std::string copyText(Program& p) {
+  const FileForm& f = p.fileForm;
+  std::string s(Magic);
+  s += "\nwritten " + std::to_string(static_cast<long long>(StateFolder::wallSeconds()));
+  s += "\nshown " + shownNow(p);
+  s += "\nname " + escape(p.fileName);
+  s += "\npath " + escape(fromUtf8(realPathOf(p, p.fileName)));
+  const FileIdentity& id = p.fileOnDisk;
+  s += "\nfile " + std::to_string(id.known) + " " + std::to_string(id.device) + " " +
+       std::to_string(id.inode) + " " + std::to_string(id.size) + " " + std::to_string(id.mtimeNs);
+  s += "\nform " + std::to_string(static_cast<int>(f.encoding)) + " " +
+       std::to_string(static_cast<int>(f.lineEnds)) + " " + std::to_string(f.finalLineEnd) + " " +
+       std::to_string(f.endMark);
+  s += "\nmargins " + std::to_string(p.leftMargin) + " " + std::to_string(p.rightMargin);
+  s += "\ncursor " + std::to_string(p.topLine) + " " + std::to_string(p.cursorRow) + " " +
+       std::to_string(p.cursorCol) + " " + std::to_string(p.insertMode);
+  const int count = clampedCount(p);
+  s += "\nlines " + std::to_string(count) + "\n";
+  for (int i = 1; i <= count; ++i) s += escape(p.lines[i]) + "\n";
+  return s;
+}
+
+struct CopyRecord {
+  long long written = 0;
+  std::string shown;
+  std::u32string name;
+  std::string path;
+  FileIdentity identity;
+  FileForm form;
+  int leftMargin = 3, rightMargin = 77, topLine = 1, cursorRow = 2, cursorCol = 3, insertMode = 0;
+  std::vector<std::u32string> lines;
+};
+
+bool parseCopy(std::string_view text, CopyRecord& c) {
+  auto nextLine = [&text](std::string_view& line) {
+    if (text.empty()) return false;
+    size_t nl = text.find('\n');
+    line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    return true;
+  };
+  auto field = [&](std::string_view key, std::string_view& value) {
+    std::string_view line;
+    if (!nextLine(line) || line.substr(0, key.size()) != key) return false;
+    line.remove_prefix(key.size());
+    if (!line.empty() && line[0] == ' ') line.remove_prefix(1);
+    value = line;
+    return true;
+  };
+  auto numbers = [](std::string_view v, std::initializer_list<long long*> out) {
+    std::string s(v);
+    const char* at = s.c_str();
+    for (long long* n : out) {
+      char* end = nullptr;
+      *n = std::strtoll(at, &end, 10);
+      if (end == at) return false;
+      at = end;
+    }
+    return true;
+  };
+  std::string_view line, v;
+  if (!nextLine(line) || line != Magic) return false;
+  long long a[6] = {};
+  if (!field("written", v) || !numbers(v, {&a[0]})) return false;
+  c.written = a[0];
+  if (!field("shown", v)) return false;
+  c.shown = v;
+  if (!field("name", v)) return false;
+  c.name = unescape(v);
+  if (!field("path", v)) return false;
+  c.path = toUtf8(unescape(v));
+  if (!field("file", v) || !numbers(v, {&a[0], &a[1], &a[2], &a[3], &a[4]})) return false;
+  c.identity.known = a[0] != 0;
+  c.identity.device = static_cast<unsigned long long>(a[1]);
+  c.identity.inode = static_cast<unsigned long long>(a[2]);
+  c.identity.size = a[3];
+  c.identity.mtimeNs = a[4];
+  if (!field("form", v) || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
+  c.form.encoding = a[0] == 1 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
+  c.form.lineEnds = a[1] == 1   ? FileForm::LineEnds::Lf
+                    : a[1] == 2 ? FileForm::LineEnds::Cr
+                                : FileForm::LineEnds::CrLf;
+  c.form.finalLineEnd = a[2] != 0;
+  c.form.endMark = a[3] != 0;
+  if (!field("margins", v) || !numbers(v, {&a[0], &a[1]})) return false;
+  c.leftMargin = static_cast<int>(std::clamp(a[0], 3LL, 22LL));
+  c.rightMargin = static_cast<int>(std::clamp(a[1], c.leftMargin + 1LL, 255LL));
+  if (!field("cursor", v) || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
+  c.topLine = static_cast<int>(std::clamp(a[0], 1LL, static_cast<long long>(MaxLines)));
+  c.cursorRow = static_cast<int>(std::clamp(a[1], 2LL, 24LL));
+  c.cursorCol = static_cast<int>(std::clamp(a[2], 1LL, 80LL));
+  c.insertMode = a[3] != 0 ? -1 : 0;
+  if (!field("lines", v) || !numbers(v, {&a[0]}) || a[0] < 0 || a[0] > MaxLines) return false;
+  for (long long i = 0; i < a[0]; ++i) {
+    if (!nextLine(line)) return false;  // cut short: not a copy to trust
+    c.lines.push_back(unescape(line));
+  }
+  return true;
+}
+
+bool readCopy(const fs::path& path, CopyRecord& c) {
+  std::string bytes;
+  return StateFolder::read(path, bytes) && parseCopy(bytes, c);
+}
+
+// The document becomes the copy's text, as unsaved changes.
+void takeCopy(Program& p, const CopyRecord& c) {
+  for (int i = 1; i <= LineSlots; ++i) p.lines[i].clear();
+  int n = 0;
+  for (const auto& l : c.lines) p.lines[++n] = l;
+  p.lineCount = n;
+  p.fileName = c.name;
+  p.fileForm = c.form;
+  p.leftMargin = c.leftMargin;
+  p.rightMargin = c.rightMargin;
+  p.topLine = std::min(c.topLine, std::max(1, n));
+  p.cursorRow = EditTop;
+  p.cursorCol = p.leftMargin;
+  p.insertMode = c.insertMode;
+  p.bookmarkLine = 0;
+  p.bookmarkCol = p.leftMargin;
+  p.cutFile = {};
+  p.history.clear();  // a document of its own: nothing to take back
+  refreshAllLines(p);
+  for (int i = 1; i <= n; ++i) refreshLine(p, i);
+  // Never what the file holds: a save is still to come.
+  p.keptDigest = ~documentDigest(p);
+  p.fileOnDisk = c.identity;
+  p.recovery.identityPath = c.path;
+}
+
+std::u32string fitted(std::u32string text, size_t room) {
+  if (text.size() > room) text = U"..." + text.substr(text.size() - (room - 3));
+  return text;
+}
+
+// A name in a question, cut from the front to leave `room` for the rest.
+std::u32string nameFor(const std::u32string& name, size_t rest) {
+  size_t room = rest < 70 ? 79 - rest : 9;
+  return fitted(name, room);
+}
+
+std::string copyName(Program& p) {
+  Recovery& r = p.recovery;
+  if (r.copyName.empty())
+    r.copyName = p.con.stateFolder()->session() + "-" + std::to_string(++r.documents) + ".copy";
+  return r.copyName;
+}
+
+void sayFailure(Program& p, const std::string& why) {
+  Recovery& r = p.recovery;
+  if (r.failureSaid) return;
+  r.failureSaid = true;
+  r.wakeForNotice = true;
+  const std::u32string said = U"Recovery copies cannot be kept: " + fromUtf8(why) + U", in ";
+  p.idleNotice = said + fitted(fromUtf8(p.con.stateFolder()->folder().string()),
+                               said.size() < 60 ? 79 - said.size() : 19);
+}
+
+// Writes the copy now. False when it could not be written (said once).
+bool writeCopy(Program& p, unsigned long long digest) {
+  StateFolder& sf = *p.con.stateFolder();
+  Recovery& r = p.recovery;
+  r.copyDigest = digest;  // tried: not again before the text changes once more
+  r.unkeptSince = -1;
+  if (!sf.holdRun()) {
+    std::string why = sf.prepare();
+    sayFailure(p, why.empty() ? "cannot lock the state folder" : why);
+    return false;
+  }
+  const bool had = !r.copyName.empty();
+  std::string why = sf.writeWhole(copyName(p), copyText(p));
+  if (why.empty()) return true;
+  if (!had) r.copyName.clear();
+  sayFailure(p, why);
+  return false;
+}
+
+bool holdsText(Program& p) {
+  for (int i = 1, n = clampedCount(p); i <= n; ++i)
+    if (!p.lines[i].empty()) return true;
+  return false;
+}
+
+struct Found {
+  fs::path path;
+  CopyRecord record;
+  bool aside = false;
+};
+
+// The copies in the state folder that no running Quilpen holds, newest first.
+std::vector<Found> copiesLeft(StateFolder& sf) {
+  std::vector<Found> out;
+  for (const auto& e : sf.copies()) {
+    if (!e.aside && sf.runAlive(e.path)) continue;
+    Found f{e.path, {}, e.aside};
+    if (readCopy(e.path, f.record)) out.push_back(std::move(f));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
+    return a.record.written != b.record.written ? a.record.written > b.record.written : a.path > b.path;
+  });
+  return out;
+}
+
+void forgetCopy(Program& p) {
+  Recovery& r = p.recovery;
+  r.copyName.clear();
+  r.unkeptSince = -1;
+  r.changedAt = -1;
+  r.copyDigest = r.seenDigest = p.keptDigest;
+}
+
+void takeLock(Program& p, const std::string& real) {
+  StateFolder& sf = *p.con.stateFolder();
+  Recovery& r = p.recovery;
+  if (real.empty() || r.lockedPath == real) return;
+  long pid = 0;
+  sf.unlockFile();
+  r.lockedPath.clear();
+  if (sf.lockFile(real, pid) == StateFolder::Lock::Taken) r.lockedPath = real;
+}
+
+}  // namespace
+
+void startRecovery(Program& p) {
+  p.keptDigest = documentDigest(p);
+  forgetCopy(p);
+  StateFolder* sf = p.con.stateFolder();
+  if (!sf) return;
+  sf->expireAside(KeepAsideSeconds);
+  sf->sweepEndedRuns();
+  p.con.setIdleWork([&p](long long now) { return recoveryIdle(p, now); });
+}
+
+long long recoveryIdle(Program& p, long long now) {
+  StateFolder* sf = p.con.stateFolder();
+  if (!sf) return -1;
+  Recovery& r = p.recovery;
+  if (r.wakeForNotice) {
+    // Once, so that the wait ends and the editor says it.
+    r.wakeForNotice = false;
+    return now;
+  }
+  const unsigned long long d = documentDigest(p);
+  if (d == p.keptDigest) {
+    // As its file holds it (saved, or changed back): no copy.
+    if (!r.copyName.empty()) sf->remove(r.copyName);
+    forgetCopy(p);
+    return -1;
+  }
+  if (d == r.copyDigest) return -1;
+  if (d != r.seenDigest) {
+    r.seenDigest = d;
+    r.changedAt = now;
+    if (r.unkeptSince < 0) r.unkeptSince = now;
+  }
+  const long long due = std::min(r.changedAt + PauseMs, r.unkeptSince + MaxLagMs);
+  if (now < due) return due;
+  writeCopy(p, d);
+  return r.wakeForNotice ? now : -1;
+}
+
+void documentClosing(Program& p) {
+  StateFolder* sf = p.con.stateFolder();
+  if (!sf) return;
+  Recovery& r = p.recovery;
+  const unsigned long long d = documentDigest(p);
+  if (d != p.keptDigest && holdsText(p) && writeCopy(p, d)) {
+    fs::path aside = sf->moveAside(sf->folder() / r.copyName);
+    if (!aside.empty()) r.keptAside.push_back(aside.filename().string());
+  } else if (!r.copyName.empty()) {
+    sf->remove(r.copyName);
+  }
+  sf->unlockFile();
+  r.lockedPath.clear();
+  r.identityPath.clear();
+  // What comes next starts with no text: that is its file's state until a
+  // load or a save says otherwise.
+  p.keptDigest = emptyDocumentDigest();
+  forgetCopy(p);
+}
+
+void documentOnDisk(Program& p) {
+  Recovery& r = p.recovery;
+  StateFolder* sf = p.con.stateFolder();
+  const std::string real = realPathOf(p, p.fileName);
+  r.identityPath = real;
+  if (!sf) return;
+  if (!r.copyName.empty()) sf->remove(r.copyName);
+  forgetCopy(p);
+  takeLock(p, real);
+}
+
+bool openGuard(Program& p) {
+  StateFolder* sf = p.con.stateFolder();
+  if (!sf || p.fileName.empty()) return false;
+  const std::string real = realPathOf(p, p.fileName);
+  if (real.empty()) return false;
+  Recovery& r = p.recovery;
+  if (r.lockedPath != real) {
+    sf->unlockFile();
+    r.lockedPath.clear();
+    long pid = 0;
+    switch (sf->lockFile(real, pid)) {
+      case StateFolder::Lock::Taken: r.lockedPath = real; break;
+      case StateFolder::Lock::Failed: break;
+      case StateFolder::Lock::HeldElsewhere: {
+        const std::u32string rest = U" is open in another Quilpen (process " + fromUtf8(std::to_string(pid)) +
+                                    U"). Open it anyway Y/N ?";
+        if (!askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79)))
+          reenter(p);  // back where the open began
+        break;
+      }
+    }
+  }
+
+  std::vector<Found> mine;
+  for (auto& f : copiesLeft(*sf))
+    if (!f.aside && f.record.path == real) mine.push_back(std::move(f));
+  if (mine.empty()) return false;
+  const std::u32string rest = U" kept " + fromUtf8(mine.front().record.shown) + U". Restore them Y/N ?";
+  const std::u32string ask = U"Changes to " + nameFor(p.fileName, rest.size() + 11) + rest;
+  const bool restore = askOnMessageRow(p, fitted(ask, 79));
+  size_t first = 0;
+  if (restore) {
+    const std::u32string asTyped = p.fileName;
+    takeCopy(p, mine.front().record);
+    p.fileName = asTyped;
+    if (sf->adopt(mine.front().path, copyName(p))) {
+      r.copyDigest = r.seenDigest = documentDigest(p);
+    } else {
+      r.copyName.clear();
+    }
+    first = 1;
+  }
+  fs::path where;
+  for (size_t i = first; i < mine.size(); ++i) {
+    fs::path to = sf->moveAside(mine[i].path);
+    if (where.empty()) where = to;
+  }
+  if (!restore && !where.empty()) {
+    const std::u32string said = U"The changes are kept in ";
+    p.loadNotice = said + fitted(fromUtf8(where.string()), 79 - said.size());
+  }
+  return restore;
+}
+
+bool confirmReplace(Program& p) {
+  const std::string real = realPathOf(p, p.fileName);
+  if (real.empty() || real != p.recovery.identityPath || !p.fileOnDisk.known) return true;
+  const FileIdentity now = p.con.disk().identify(toUtf8(p.fileName));
+  if (!now.known || now.sameVersion(p.fileOnDisk)) return true;  // deleted meanwhile: nothing to lose
+  const std::u32string rest = U" changed by another program since Quilpen read it. Replace it Y/N ?";
+  return askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79));
+}
+
+std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {
+  std::vector<RecoveryListing> out;
+  for (const auto& f : copiesLeft(sf)) {
+    RecoveryListing l;
+    l.path = f.path.string();
+    l.shown = f.record.shown;
+    l.name = toUtf8(f.record.name);
+    for (const auto& line : f.record.lines) {
+      if (line.find_first_not_of(U' ') == std::u32string::npos) continue;
+      l.firstLine = toUtf8(line.substr(line.find_first_not_of(U' ')));
+      break;
+    }
+    l.aside = f.aside;
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+bool openRecoveryCopy(Program& p, const std::string& path) {
+  StateFolder* sf = p.con.stateFolder();
+  CopyRecord c;
+  if (!sf || !readCopy(path, c)) return false;
+  takeCopy(p, c);
+  if (sf->adopt(path, copyName(p))) p.recovery.copyDigest = p.recovery.seenDigest = documentDigest(p);
+  else p.recovery.copyName.clear();
+  takeLock(p, c.path);
+  return true;
+}
+
+std::string keptAsideNote(Program& p) {
+  StateFolder* sf = p.con.stateFolder();
+  const auto& kept = p.recovery.keptAside;
+  if (!sf || kept.empty()) return {};
+  std::vector<RecoveryListing> all = listRecoveryCopies(*sf);
+  std::string numbers;
+  int found = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (std::find(kept.begin(), kept.end(), fs::path(all[i].path).filename().string()) == kept.end())
+      continue;
+    numbers += (found++ ? ", quilpen --recover " : "quilpen --recover ") + std::to_string(i + 1);
+  }
+  if (!found) return {};
+  return std::string(found == 1 ? "the text you left unsaved is kept for 7 days: "
+                                : "the texts you left unsaved are kept for 7 days: ") +
+         numbers + " brings it back";
+}
+
+}  // namespace qp

@@ -1,0 +1,105 @@
+// Recovery copies over the headless console: when a copy is written (and
+// when nothing is), what it holds, and what a state folder that takes
+// nothing shows.
+#include "Harness.h"
+
+namespace qp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> liveCopies(const Harness& h) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(h.stateDir, ec))
+    if (e.path().extension() == ".copy") out.push_back(e.path());
+  return out;
+}
+
+// Typing a key every 200 ms: at every moment the copy holds everything
+// typed 2 s before, and once typing stops it holds all of it within 1 s.
+TEST(RecoveryCopy, KeepsUpWithSteadyTypingAndCatchesUpWithinASecondOfAPause) {
+  Harness h;
+  const std::string text = "abcdefghijklmnopqrstuvwxy";
+  std::vector<std::pair<long long, size_t>> typedAt;  // virtual time, characters typed by then
+  std::vector<std::string> failures;
+  auto copyText = [&h]() -> std::string {
+    auto copies = liveCopies(h);
+    if (copies.empty()) return "";
+    std::string all = h.readFile(copies.front());
+    size_t lines = all.find("\nlines ");
+    return lines == std::string::npos ? "" : all.substr(all.find('\n', lines + 1) + 1);
+  };
+  size_t typed = 0;
+  h.probeOnF9([&] {
+    const long long now = h.backend.nowMs();
+    typedAt.push_back({now, ++typed});
+    size_t due = 0;
+    for (const auto& [at, n] : typedAt)
+      if (now - at >= 2000) due = n;
+    if (due > 0 && copyText().rfind(text.substr(0, due), 0) != 0)
+      failures.push_back(std::to_string(now) + " ms: " + copyText());
+  });
+  for (char c : text) h.type(std::string(1, c) + "<F9>", 200);
+  h.type("<F10>", 1000);
+  bool caughtUp = false;
+  h.con.keyTrap(10, [&] { caughtUp = copyText() == text + "\n"; });
+  h.edit({}, "");
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  EXPECT_TRUE(caughtUp) << copyText();
+  EXPECT_EQ(typed, text.size());
+}
+
+// A document as its file holds it has no copy and asks for no wake-up; one
+// changed back to it loses its copy; a save removes the copy.
+TEST(RecoveryCopy, OnlyAChangedDocumentHasACopy) {
+  Harness h;
+  h.writeFile(h.drive('C') / "DOC.TXT", "one\r\n");
+  std::vector<long long> dues;
+  std::vector<size_t> copies;
+  h.probeOnF9([&] {
+    dues.push_back(recoveryIdle(h.p, h.backend.nowMs()));
+    copies.push_back(liveCopies(h).size());
+  });
+  h.type("2DOC.TXT<Enter>");
+  h.type("<F9>", 5000);       // loaded, untouched
+  h.type("X<F9>", 10);        // changed: a copy is due
+  h.type("<F9>", 2000);       // ... and written
+  h.type("<Left>o<F9>", 10);  // changed back: no copy
+  h.type("X<F9>", 10);
+  h.type("<F9>", 2000);
+  h.type("<F2>", 10);
+  h.type("<F9>", 4000);  // saved
+  h.run();
+  ASSERT_EQ(dues.size(), 7u);
+  EXPECT_EQ(dues[0], -1);
+  EXPECT_EQ(copies[0], 0u);
+  EXPECT_GT(dues[1], 0);
+  EXPECT_EQ(copies[2], 1u);
+  EXPECT_EQ(dues[3], -1);
+  EXPECT_EQ(copies[3], 0u);
+  EXPECT_EQ(copies[5], 1u);
+  EXPECT_EQ(dues[6], -1);
+  EXPECT_EQ(copies[6], 0u);
+  EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "oXe\r\n");
+}
+
+TEST(RecoveryCopy, AFolderThatCannotBeMadeIsSaidOnceOnRow25) {
+  Harness h;
+  h.writeFile(h.stateTmp.path / "blocked", "a file where the folder should be");
+  StateFolder blocked{h.stateTmp.path / "blocked" / "quilpen"};
+  h.con.setStateFolder(&blocked);
+  h.snapOnF10();
+  h.type("x");
+  h.type("<F10>", 1000);
+  h.type("y", 5000);
+  h.type("<F10>", 3000);
+  h.edit({"one"}, "");
+  ASSERT_EQ(h.shots.size(), 2u);
+  EXPECT_EQ(h.shots[0].rowText(25).rfind("Recovery copies cannot be kept: Not a directory, in ", 0), 0u)
+      << h.shots[0].rowText(25);
+  EXPECT_EQ(h.shots[1].rowText(25), h.rowText(25));
+}
+
+}  // namespace
+}  // namespace qp::test
