@@ -15,6 +15,8 @@ namespace qp::signals {
 namespace {
 volatile sig_atomic_t gStop = 0;
 volatile sig_atomic_t gResize = 0;
+volatile sig_atomic_t gSuspend = 0;
+volatile sig_atomic_t gContinue = 0;
 int gWakeRead = -1, gWakeWrite = -1;
 // A second, non-blocking opening of the terminal: once a stop is asked for,
 // it takes the place of the standard output (and of the standard error when
@@ -67,6 +69,20 @@ void onResize(int) {
   errno = saved;
 }
 
+void onSuspend(int) {
+  int saved = errno;
+  gSuspend = 1;
+  wake();
+  errno = saved;
+}
+
+void onContinue(int) {
+  int saved = errno;
+  gContinue = 1;
+  wake();
+  errno = saved;
+}
+
 void onCrash(int sig) {
   // Only async-signal-safe calls from here on: the program's state is suspect.
   if (gCrashArmed) {
@@ -105,9 +121,11 @@ int install() {
   // asks the program to stop like SIGTERM does.
   handle(SIGINT, onStop, 0);
   handle(SIGWINCH, onResize, 0);
-  // Back from a stop: what the terminal shows is not known any more, so the
-  // screen is painted anew, as after a resize.
-  handle(SIGCONT, onResize, 0);
+  // A stop asked for from outside: the terminal goes back to the user first.
+  handle(SIGTSTP, onSuspend, 0);
+  // Back from a stop: the terminal's modes and what it shows are not ours
+  // any more, so it is set up and painted anew.
+  handle(SIGCONT, onContinue, 0);
 
   stack_t ss;
   std::memset(&ss, 0, sizeof ss);
@@ -124,6 +142,24 @@ bool takeResize() {
   if (!gResize) return false;
   gResize = 0;
   return true;
+}
+
+bool takeSuspend() {
+  if (!gSuspend) return false;
+  gSuspend = 0;
+  return true;
+}
+
+bool takeContinue() {
+  if (!gContinue) return false;
+  gContinue = 0;
+  return true;
+}
+
+void stopProcess() {
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);  // stopped here, until SIGCONT
+  handle(SIGTSTP, onSuspend, 0);
 }
 
 void drainWakeups() {

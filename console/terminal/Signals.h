@@ -17,6 +17,17 @@ int install();
 bool stopRequested();
 // SIGWINCH has arrived since the last call (clears the flag).
 bool takeResize();
+// SIGTSTP has arrived (from outside: in raw mode Ctrl+Z is a key) since
+// the last call (clears the flag).
+bool takeSuspend();
+// SIGCONT has arrived since the last call (clears the flag): the process
+// was stopped (SIGTSTP, or SIGSTOP, which nobody can catch) and whoever
+// had the terminal meanwhile may have set it up as it pleased.
+bool takeContinue();
+// Stops the process as SIGTSTP does by default, and returns once it is
+// continued (at once when there is nobody to continue it: an orphaned
+// process group is not stopped).
+void stopProcess();
 // Empties the wake-up pipe.
 void drainWakeups();
 

@@ -95,6 +95,10 @@ class Terminal final : public TerminalBackend {
   void rawModes();
   void leaveScreen();  // colours, cursor, keypad and meta mode as the user had them
   void enterScreen();  // and back
+  // What the signals asked for since the last look: a stop for the shell,
+  // the terminal set up again after one, a new size.
+  void actOnSignals();
+  void suspend();
   void waitForEnter();
 
   bool active_ = false;
@@ -239,7 +243,7 @@ void Terminal::releaseHeld(std::deque<Key>& queue) {
 void Terminal::readKeys(std::deque<Key>& queue, long long deadlineMs) {
   if (!active_) return;
   for (;;) {
-    if (signals::takeResize()) checkSize();
+    actOnSignals();
     if (hangupRequested()) return;
     long long now = monotonicMs();
     // An Esc (or the start of a key) that nothing has followed for the
@@ -294,7 +298,7 @@ void Terminal::readKeys(std::deque<Key>& queue, long long deadlineMs) {
 void Terminal::pause(int ms) {
   long long deadline = monotonicMs() + (ms > 0 ? ms : 0);
   for (;;) {
-    if (signals::takeResize()) checkSize();
+    actOnSignals();
     if (hangupRequested()) return;
     long long wait = deadline - monotonicMs();
     if (wait <= 0) return;
@@ -322,6 +326,28 @@ void Terminal::enterScreen() {
   // screen back and everything is painted anew.
   writer_.append(enter_);
   checkSize();
+}
+
+void Terminal::actOnSignals() {
+  if (signals::takeSuspend()) suspend();
+  if (signals::takeContinue()) {
+    // Stopped by SIGSTOP, or continued after a SIGTTOU: the shell that
+    // had the terminal meanwhile left it in its own modes.
+    signals::takeResize();
+    if (active_) enterScreen();
+  } else if (signals::takeResize()) {
+    checkSize();
+  }
+}
+
+void Terminal::suspend() {
+  // The terminal goes back to the user as it was, the shell takes over,
+  // and at fg everything is set up and painted anew.
+  if (active_) leaveScreen();
+  signals::stopProcess();
+  signals::takeContinue();
+  signals::takeResize();
+  if (active_) enterScreen();
 }
 
 void Terminal::waitForEnter() {

@@ -99,7 +99,7 @@ bool PtyTerminal::start(const std::string& term, const std::string& folder,
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(QUILPEN_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(program.empty() ? QUILPEN_BINARY : program.c_str())};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     execve(argv[0], argv.data(), envp.data());
@@ -121,6 +121,8 @@ void PtyTerminal::send(std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
+
+bool PtyTerminal::modes(termios& out) const { return master_ >= 0 && tcgetattr(master_, &out) == 0; }
 
 void PtyTerminal::signal(int sig) {
   if (pid_ > 0) kill(pid_, sig);

@@ -2,6 +2,7 @@
 // The real program in a pseudo-terminal, its output read back through a
 // terminal emulator (libvterm): screen cells with their colours, the cursor,
 // and every byte the program wrote.
+#include <termios.h>
 #include <vterm.h>
 
 #include <functional>
@@ -26,6 +27,8 @@ class PtyTerminal {
   bool blockHangupSignal = false;
   // Arguments for the program, after its name.
   std::vector<std::string> args;
+  // Another program to start in the terminal instead (a shell, say).
+  std::string program;
 
   void send(std::string_view bytes);
   void signal(int sig);
@@ -53,6 +56,9 @@ class PtyTerminal {
   bool settle(int ms = 5000);
   bool exited() const { return exited_; }
   bool running() const { return pid_ > 0; }
+  int pid() const { return pid_; }
+  // The terminal's modes, as the program in it set them last.
+  bool modes(termios& out) const;
 
   // ---- the screen, rows and columns from 1
   std::string row(int r) const;             // UTF-8
