@@ -42,6 +42,9 @@ class Backend {
   // key arrives or the monotonic clock reaches `deadlineMs` (a deadline at or
   // before now: do not wait; a negative one: no time limit).
   virtual void readKeys(std::deque<Key>& queue, long long deadlineMs) = 0;
+  // Move every key typed so far into `queue`, without waiting. A backend
+  // whose keys come only when the program asks for one has none.
+  virtual void takeTyped(std::deque<Key>& queue) { (void)queue; }
   // The program has nothing to do until a key comes (or the deadline, when a
   // clock is on screen). The headless backend ends its script here when no
   // key is left to come.

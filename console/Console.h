@@ -75,6 +75,10 @@ class Console {
   // while it shows ends it. Keys typed before it stay waiting, in their
   // order and ahead of that key, for whatever reads next.
   void waitOnMessage(int seconds);
+  // Takes into the queue every key typed so far, without waiting.
+  void takeTyped();
+  // Drops every key typed so far, but a trapped one (it still acts).
+  void dropTyped();
   void keyTrap(int n, std::function<void()> handler);         // registers and arms
   void setTrapHandler(int n, std::function<void()> handler);  // registers only
   void armTrap(int n);

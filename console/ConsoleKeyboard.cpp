@@ -134,8 +134,22 @@ void Console::wait(int seconds) {
   stepBoundary();
 }
 
+void Console::takeTyped() {
+  readFromBackend([&](std::deque<Key>& q) { backend_.takeTyped(q); });
+  if (backend_.hangupRequested()) onHangup();
+}
+
+void Console::dropTyped() {
+  takeTyped();
+  std::erase_if(queue_, [this](const Key& k) { return !isTrapped(k); });
+}
+
 void Console::waitOnMessage(int seconds) {
   pressable_ = true;
+  // Keys the terminal holds were typed before the message showed, however
+  // long the program took to get here (a printer that hung): they are
+  // earlier keys like the ones read already.
+  takeTyped();
   // The keys typed so far are set aside, so that the wait sees only the
   // ones that come while the message shows; they go back in front however
   // the wait ends (a hangup leaves through here too).

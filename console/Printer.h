@@ -44,13 +44,15 @@ class MemoryPrinter : public PrinterPort {
   // A job is counted once, whoever ends it (the console at a failing write,
   // or the print job itself).
   std::string endJob() override {
-    if (inJob_) ++jobs;
+    if (!inJob_) return {};
+    ++jobs;
     inJob_ = false;
-    return {};
+    return note;
   }
   const std::string& bytes() const { return bytes_; }
   void clear() { bytes_.clear(); }
   int failWith = 0;  // set to 24, 25 or 27 to play a printer that is off
+  std::string note;  // what each job's end says, as a sink that names where it went
   int jobs = 0;
 
  private:

@@ -60,6 +60,16 @@ void showNotice(Program& p, std::u32string_view text, int seconds);
 // A question on row 25 in colour::Heading from column 1, waiting for Y or N
 // (Esc answers N); the row is closed once it is answered. True for Y.
 bool askOnMessageRow(Program& p, std::u32string_view question);
+// A note of one or more lines (a print job's "Printed to ..."), kept for the
+// editor's row 25: the screens the note comes from leave their rows as
+// they are.
+void keepNote(Program& p, std::string_view note);
+// The notes kept, each on row 25 for 4 seconds or until a key pressed while
+// it shows; the editor says them before it reads its next key.
+void showKeptNotes(Program& p);
+// A note made to fit `width` columns: a long path loses its middle, so the
+// note's first words and the file's name stay.
+std::u32string fitNote(std::u32string_view note, size_t width = 80);
 void showInsertCursor(Program& p);
 // A line's text on its row from column L, cut at column 80 when too long.
 void drawTextRow(Program& p, int row, const std::u32string& text);

@@ -1,5 +1,8 @@
 // The edit screen: the ruler with its margin markers on row 1, the text rows
 // 2 to 24, the key legend on row 25, and the notices that borrow row 25.
+#include <algorithm>
+
+#include "console/Cp437.h"
 #include "editor/Editor.h"
 
 namespace qp {
@@ -128,6 +131,49 @@ bool askOnMessageRow(Program& p, std::u32string_view question) {
   const bool yes = answer();
   closeMessageRow(p);
   return yes;
+}
+
+void keepNote(Program& p, std::string_view note) {
+  size_t from = 0;
+  while (from < note.size()) {
+    size_t end = note.find('\n', from);
+    if (end == std::string_view::npos) end = note.size();
+    if (end > from) p.notes.push_back(fromUtf8(note.substr(from, end - from)));
+    from = end + 1;
+  }
+}
+
+void showKeptNotes(Program& p) {
+  Console& con = p.con;
+  while (!p.notes.empty()) {
+    const std::u32string text = fitNote(p.notes.front());
+    p.notes.pop_front();
+    writeNoticeRow(p, text);
+    con.waitOnMessage(4);
+    closeMessageRow(p);
+    con.locate(p.cursorRow, p.cursorCol, true);
+  }
+}
+
+std::u32string fitNote(std::u32string_view note, size_t width) {
+  if (note.size() <= width) return std::u32string(note);
+  const std::u32string_view dots = U"...";
+  // The path is the first word that starts with / or ~.
+  size_t start = 0;
+  while (start < note.size() &&
+         !((note[start] == U'/' || note[start] == U'~') && (start == 0 || note[start - 1] == U' ')))
+    ++start;
+  const size_t end = std::min(note.find(U' ', start), note.size());
+  const size_t over = note.size() - width + dots.size();  // characters to take out
+  if (start < note.size() && end - start >= over + 2) {
+    // A third of what is kept of the path before the dots, the rest (the
+    // file's name) after them.
+    const size_t kept = end - start - over;
+    const size_t head = std::max<size_t>(1, kept / 3);
+    return std::u32string(note.substr(0, start + head)) + std::u32string(dots) +
+           std::u32string(note.substr(start + head + over));
+  }
+  return std::u32string(note.substr(0, width - dots.size())) + std::u32string(dots);
 }
 
 void showInsertCursor(Program& p) { p.con.setCursorShape(CursorShape::Insert); }

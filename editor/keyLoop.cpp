@@ -125,6 +125,7 @@ void beginCycle(Program& p, Cycle next) {
 // The next key, read while the cursor waits in its shape; F1..F8 stay armed.
 Key awaitKey(Program& p) {
   Console& con = p.con;
+  if (!p.notes.empty()) showKeptNotes(p);
   // At or after the end of the text the cursor is thin while a key is
   // awaited. The poll sleeps until a key comes, so the shape is set once
   // before it as well, not only after it has returned.

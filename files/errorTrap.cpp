@@ -95,16 +95,16 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   con.clear();
   con.locate(25, 1, false);
   con.write("       Check the printer or the paper/envelope supply-then press any key.     ");
-  // A key already waiting was pressed before this message (it let the
-  // envelope start printing): it cannot acknowledge it. Left waiting, it
-  // would start the envelope again at once, round and round.
-  if (con.keysWaiting() > 0) con.pollKey();
+  // Keys typed before the message are read after it, as after any failure,
+  // but for an envelope: it starts again at its own prompt, which a key
+  // typed into the failed one (the one that let it start printing, or an
+  // address typed while the printer hung) would answer at once, round and
+  // round.
+  if (p.activity == ActEnvelope) con.dropTyped();
   con.waitOnMessage(0);
-  if (std::string note = con.takePrinterNote(); !note.empty()) {
-    // Why the printer failed and where the job is kept; the key that
-    // answered the message does not end it unread.
-    showPrinterNote(p, note);
-  }
+  // Why the printer failed and where the job is kept, said once the
+  // editor shows again: this screen is the message's alone.
+  keepNote(p, con.takePrinterNote());
   con.setColour(colour::Text);
   if (p.activity == ActEnvelope) {
     // Located with the column left after the first message, so it

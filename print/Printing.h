@@ -11,7 +11,7 @@ namespace qp {
 // One job on the printer port, from its first byte to its end. A job cut
 // short by a transfer (a printer failure, a function key that hands over)
 // is still ended, so that a spool sink closes its file and nothing sent is
-// lost; the note of such a job is kept for the printer menu to show.
+// lost; the note of such a job is kept for the editor's row 25.
 class PrintJob {
  public:
   PrintJob(Program& p, const JobInfo& info);

@@ -92,16 +92,9 @@ void printEnvelope(Program& p) {
     p.keyIn.clear();
     con.locate(23, 1, false);
     con.write("                         Address another envelope Y/N ?                       ");
-    if (!note.empty()) {
-      // Where the envelope went stays in view while the question waits.
-      std::u32string text = fromUtf8(note.substr(0, note.find('\n')));
-      if (text.size() > 79) text = U"..." + text.substr(text.size() - 76);
-      text.resize(79, U' ');
-      con.setColour(colour::Notice);
-      con.locate(25, 1, false);
-      con.write(text);
-      con.setColour(colour::Heading);
-    }
+    // Where the envelope went is said on the editor's row 25: this
+    // screen's row 25 stays blank.
+    keepNote(p, note);
     do {
       p.keyIn = con.pollKey();
     } while (p.keyIn.empty());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/Cp437.h"
+#include "editor/Editor.h"
 #include "print/Print.h"
 #include "print/Printing.h"
 #include "program/Flow.h"
@@ -226,6 +227,14 @@ std::vector<std::u32string> guideLines(int part) {
   return lines;
 }
 
+// A wait of the guide's printing, ended by a key or its time. The key is an
+// answer: it is taken, and never reaches the screen that comes back after
+// the printing as typed text.
+void waitForAnswer(Console& con, int seconds) {
+  con.wait(seconds);
+  if (con.keysWaiting() > 0) con.poll();
+}
+
 }  // namespace
 
 std::vector<std::string> guideKeyNames() {
@@ -257,13 +266,13 @@ void printGuide(Program& p) {
   con.clear();
   con.locate(20, 1);
   con.write("                Turn the printer on and press any key when ready.             ");
-  con.wait(0);
+  waitForAnswer(con, 0);
   con.clear();
   con.locate(22, 1);
   con.write("                     Printing the two page User's Guide.                      ",
             Ending::LineEnd);
   con.setColour(colour::Text);
-  con.wait(1);
+  waitForAnswer(con, 1);
 
   const std::u32string title = centred("User's Guide for Quilpen");
   auto line = [&con](const std::u32string& text) { con.printerWrite(text, Ending::LineEnd); };
@@ -296,7 +305,8 @@ void printGuide(Program& p) {
   line(U"");
   line(U"      Start by entering QUILPEN at Windows START/RUN, or at a DOS prompt.     ");
   con.printerWrite(p.formFeed, Ending::LineEnd);
-  showPrinterNote(p, job.finish());
+  // Said on the editor's row 25: the screens of the guide are its own.
+  keepNote(p, job.finish());
   reenter(p);
 }
 

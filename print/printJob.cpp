@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/Cp437.h"
+#include "editor/Editor.h"
 #include "print/Print.h"
 #include "print/Printing.h"
 
@@ -54,8 +55,7 @@ std::string documentTitle(const Program& p) { return p.fileName.empty() ? "Quilp
 PrintJob::~PrintJob() {
   if (finished_) return;
   try {
-    std::string note = p_.con.printer().endJob();
-    if (!note.empty()) p_.printerNote = note;
+    keepNote(p_, p_.con.printer().endJob());
   } catch (...) {
     // Unwinding already: a sink that cannot close its job has nothing more to say.
   }
@@ -133,18 +133,16 @@ void showPrinterNote(Program& p, const std::string& note) {
   while (from < note.size()) {
     size_t end = note.find('\n', from);
     if (end == std::string::npos) end = note.size();
-    std::u32string text = fromUtf8(note.substr(from, end - from));
+    std::u32string text = fitNote(fromUtf8(note.substr(from, end - from)));
     from = end + 1;
     if (text.empty()) continue;
-    // A long note keeps its end, which names the file.
-    if (text.size() > 79) text = U"..." + text.substr(text.size() - 76);
-    text.resize(79, U' ');
+    text.resize(80, U' ');
     con.locate(25, 1, false);
     con.setColour(colour::Notice);
     con.write(text);
     con.waitOnMessage(4);
     con.locate(25, 1, false);
-    con.write(std::string(79, ' '));
+    con.write(p.blankLine);
   }
   con.setColour(before);
 }

@@ -133,12 +133,6 @@ void printerMenu(Program& p) {
   con.locate(std::nullopt, std::nullopt, false);
   drawMenu(p);
   con.setColour(colour::Text);
-  if (!p.printerNote.empty()) {
-    // A job cut short last time: say where what was sent is kept.
-    std::string note = std::move(p.printerNote);
-    p.printerNote.clear();
-    showPrinterNote(p, note);
-  }
 
   for (;;) {
     p.keyIn = con.pollKey();

@@ -4,6 +4,7 @@
 // program reads and writes it directly, as the rest of this code assumes.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -166,7 +167,9 @@ struct Program {
   int noRoomTries = 0;          // "no room" errors in a row that the error trap has retried
   long long noRoomAt = -1;      // when the error trap last handed back a no-room retry (ms)
   std::string printMode;        // "ITAL", "DblSpace" or anything else (plain)
-  std::string printerNote;      // note of a print job cut short, shown when the printer menu next opens
+  // Notes beyond the screens' own texts (where a print job went, why it
+  // failed), each one row, said on the editor's row 25 when it next shows.
+  std::deque<std::u32string> notes;
 
   int editorDepth = 0;  // editors running one inside another (hand-overs)
 

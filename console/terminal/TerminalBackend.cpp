@@ -78,6 +78,7 @@ class Terminal final : public TerminalBackend {
   void beep(int, int) override {
     if (active_) writeAll(STDOUT_FILENO, bell_);
   }
+  void takeTyped(std::deque<Key>& queue) override;
   void pause(int ms) override;
   void pauseUntilKey(std::deque<Key>& queue, int ms) override {
     if (active_) TerminalBackend::pauseUntilKey(queue, ms);
@@ -91,6 +92,9 @@ class Terminal final : public TerminalBackend {
   void readSize();
   void checkSize();  // and draw for that size
   void takeKeys(std::deque<Key>& into, bool final);
+  // Reads what poll(2) found on the terminal (`revents`); false when the
+  // terminal is gone.
+  bool readReady(short revents, std::deque<Key>& queue);
   void releaseHeld(std::deque<Key>& queue);
   void rawModes();
   void leaveScreen();  // colours, cursor, keypad and meta mode as the user had them
@@ -272,27 +276,42 @@ void Terminal::readKeys(std::deque<Key>& queue, long long deadlineMs) {
     }
     if (r == 0) continue;
     if (wakeFd_ >= 0 && (fds[1].revents & POLLIN)) signals::drainWakeups();
-    if (fds[0].revents & POLLIN) {
-      char buf[4096];
-      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n > 0) {
-        pending_.append(buf, static_cast<size_t>(n));
-        takeKeys(tooSmall_ ? held_ : queue, false);
-        // What is left waits for the rest of its key, from now on.
-        if (!pending_.empty()) pendingSince_ = monotonicMs();
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // Readable, yet nothing comes: the terminal is gone (a closed
-        // pseudo-terminal reads as end of file, or fails, for ever).
-        terminalGone_ = true;
-        return;
-      }
-    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      terminalGone_ = true;
-      return;
-    }
+    if (!readReady(fds[0].revents, queue)) return;
     if (!tooSmall_) releaseHeld(queue);
     if (!queue.empty()) return;
   }
+}
+
+bool Terminal::readReady(short revents, std::deque<Key>& queue) {
+  if (revents & POLLIN) {
+    char buf[4096];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      pending_.append(buf, static_cast<size_t>(n));
+      takeKeys(tooSmall_ ? held_ : queue, false);
+      // What is left waits for the rest of its key, from now on.
+      if (!pending_.empty()) pendingSince_ = monotonicMs();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      // Readable, yet nothing comes: the terminal is gone (a closed
+      // pseudo-terminal reads as end of file, or fails, for ever).
+      terminalGone_ = true;
+      return false;
+    }
+  } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    terminalGone_ = true;
+    return false;
+  }
+  return true;
+}
+
+void Terminal::takeTyped(std::deque<Key>& queue) {
+  if (!active_ || terminalGone_) return;
+  // A few reads at most: keys that go on coming are not "so far".
+  for (int i = 0; i < 4; ++i) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0 || !readReady(fd.revents, queue)) break;
+  }
+  if (!tooSmall_) releaseHeld(queue);
 }
 
 void Terminal::pause(int ms) {

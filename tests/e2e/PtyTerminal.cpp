@@ -256,6 +256,13 @@ bool PtyTerminal::settle(int ms) {
       ms);
 }
 
+bool PtyTerminal::hasChild() const {
+  if (pid_ <= 0) return false;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+  int child = 0;
+  return static_cast<bool>(in >> child);
+}
+
 bool PtyTerminal::waitingInPoll() const {
   long n = systemCall(pid_);
 #ifdef SYS_poll

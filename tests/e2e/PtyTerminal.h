@@ -50,6 +50,8 @@ class PtyTerminal {
   bool blockedInWrite() const;
   // The program sleeps in poll(2): it has done all it had to and waits.
   bool waitingInPoll() const;
+  // The program has started a process of its own (a printer command).
+  bool hasChild() const;
   // Reads output until the program has done all a key asked of it: it waits
   // in poll(2) again and nothing it wrote is left unread. True when it
   // settled within `ms`.

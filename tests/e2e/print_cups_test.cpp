@@ -114,8 +114,12 @@ TEST(PrintCups, AJobArrivesAsAPdfWithItsTitleThenAStoppedSchedulerIsAPrinterErro
       [&] { return t.shows("Check the printer or the paper/envelope supply-then press any key."); }, 10000))
       << t.row(25);
   t.send(" ");
+  // The printer menu again at once; why and where, once the editor shows.
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }, 3000)) << "the printer menu again";
+  t.send("7");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("no scheduler at") && t.shows("Host is down"); }, 8000))
       << t.row(25);
+  EXPECT_TRUE(t.shows("line 57")) << "over the editor's document";
   ASSERT_TRUE(
       t.waitFor([&] { return t.shows("Job kept in ~/quilpen/printer/job-") && t.shows(".pdf"); }, 8000))
       << t.row(25);
@@ -123,7 +127,6 @@ TEST(PrintCups, AJobArrivesAsAPdfWithItsTitleThenAStoppedSchedulerIsAPrinterErro
   for (const auto& e : fs::directory_iterator(home.path / "quilpen" / "printer")) kept.push_back(e.path());
   ASSERT_EQ(kept.size(), 2u) << "the raw job and its PDF";
   for (const auto& k : kept) EXPECT_TRUE(k.extension() == ".prn" || k.extension() == ".pdf") << k;
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }, 8000)) << "the printer menu again";
 }
 
 }  // namespace

@@ -115,6 +115,9 @@ TEST(PrintCommand, ACommandThatNeverEndsIsGivenTenSecondsThenTheJobIsKept) {
   EXPECT_GT(waited, 9.5) << "it was given its 10 s";
   EXPECT_LT(waited, 12.0) << "and no more";
   t.send(" ");
+  // The printer menu again at once; why and where, once the editor shows.
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }, 3000)) << "the printer menu again";
+  t.send("7");
   ASSERT_TRUE(
       t.waitFor([&] { return t.shows("Printer command failed: it had not ended 10 s after the job"); }, 6000))
       << t.row(25);

@@ -456,8 +456,9 @@ TEST(OpenPrinter, TheSettingChoosesTheSink) {
 }
 
 // The whole way, through the program: the error trap's printer message, then
-// why the printer failed and where the job is, each line long enough to read
-// (the key that answered the message does not dismiss them).
+// why the printer failed and where the job is, on the editor's row 25 once
+// it shows again, each line long enough to read (the key that answered the
+// message does not dismiss them).
 struct ProgramRun {
   TempDir tmp;
   HeadlessBackend backend;
@@ -533,43 +534,72 @@ TEST(PrinterFailuresInTheProgram, TheMessageThenWhyAndWhereTheJobIs) {
     ProgramRun r(c.setting);
     // The menu: PICA, no page numbers. The envelope: a key when ready, five
     // empty lines (or none, when its first write fails). Then F9 to answer
-    // the message and at each line of the note, pressed while it shows.
+    // the message. From the menu, 7 goes on to the editor, and F9 is
+    // pressed at each line of the note while it shows there. The envelope
+    // starts again at its prompt, which waits.
     const std::string lines = c.failsAtFirstWrite ? "" : "<Enter><Enter><Enter><Enter><Enter>";
+    std::deque<std::u32string> notesAtPrompt;
+    std::string promptRow25;
+    if (c.envelope) {
+      r.backend.onPresent = [&](const Screen& s) {
+        if (!notesAtPrompt.empty() || r.p->notes.empty()) return;
+        notesAtPrompt = r.p->notes;
+        for (int col = 1; col <= 80; ++col) promptRow25 += static_cast<char>(s.at(25, col).ch);
+      };
+    }
     r.run(
         c.envelope ? "x" + lines + "<F9>" : "1n<F9>",
-        [&](Program& p) { c.envelope ? printEnvelope(p) : printerMenu(p); }, {"<F9>", "<F9>"}, 10);
-    ASSERT_GE(r.shots.size(), 3u) << c.name;
+        [&](Program& p) { c.envelope ? printEnvelope(p) : printerMenu(p); },
+        c.envelope ? std::vector<std::string>{} : std::vector<std::string>{"7", "<F9>", "<F9>"}, 10);
+    ASSERT_GE(r.shots.size(), c.envelope ? 1u : 3u) << c.name;
     EXPECT_EQ(r.shots[0][25], pad80(Msg)) << c.name;
     if (c.envelope && c.failsAtFirstWrite) {
       EXPECT_EQ(r.shots[0][11], std::string(80, ' ')) << c.name << ": the frame is not drawn";
     }
-    auto fit = [](std::string t) { return t.size() > 79 ? "..." + t.substr(t.size() - 76) : t; };
-    EXPECT_EQ(r.shots[1][25], pad80(fit(c.why))) << c.name;
     auto prn = r.kept(".prn");
     ASSERT_EQ(prn.size(), 1u) << c.name;
     fs::path pdf = fs::path(prn[0]).replace_extension(".pdf");
     std::string where = "Job kept in " + displayPath(fs::exists(pdf) ? pdf : prn[0]);
-    EXPECT_EQ(r.shots[2][25], pad80(fit(where))) << c.name;
+    if (c.envelope) {
+      EXPECT_EQ(promptRow25, std::string(80, ' ')) << c.name << ": the prompt's row 25 stays blank";
+      EXPECT_EQ(notesAtPrompt, (std::deque<std::u32string>{fromUtf8(c.why), fromUtf8(where)})) << c.name;
+    } else {
+      auto fit = [](const std::string& t) { return toUtf8(fitNote(fromUtf8(t))); };
+      EXPECT_EQ(r.shots[1][25], pad80(fit(c.why))) << c.name;
+      EXPECT_EQ(r.shots[2][25], pad80(fit(where))) << c.name;
+      EXPECT_EQ(r.shots[2][2].substr(0, 6), "  text") << c.name << ": over the editor's document";
+    }
     const std::string job = slurp(prn[0]);
     if (c.failsAtFirstWrite) EXPECT_EQ(job, c.keptBytes) << c.name;
     else if (c.envelope)
       EXPECT_EQ(std::count(job.begin(), job.end(), '\n'), 26) << c.name << ": the whole envelope";
     else EXPECT_NE(job.find(c.keptBytes), std::string::npos) << c.name;
-    EXPECT_EQ(r.p->activity, c.envelope ? ActEnvelope : ActPrinterMenu) << c.name;
+    EXPECT_EQ(r.p->activity, c.envelope ? ActEnvelope : ActEditor) << c.name;
   }
 }
 
-// Without a key the note's lines stay for seconds each, then the screen the
-// activity names comes back.
+// The printer menu comes back at once after the message; without a key the
+// note's lines then stay on the editor's row 25 four seconds each, and the
+// key legend comes back.
 TEST(PrinterFailuresInTheProgram, TheNoteStaysLongEnoughToRead) {
   TempDir dirs;
   ProgramRun r((dirs.path / "no" / "lp0").string());
+  std::vector<std::pair<long long, std::string>> row25;  // each change, when it was shown
+  r.backend.onPresent = [&](const Screen& s) {
+    std::string row;
+    for (int c = 1; c <= 80; ++c) row += static_cast<char>(s.at(25, c).ch);
+    if (row25.empty() || row25.back().second != row) row25.emplace_back(r.backend.nowMs(), row);
+  };
+  // x answers the message, 7 goes to the editor; then no key for 20 s.
   r.run(
-      "1nx", [](Program& p) { printerMenu(p); }, {"<F9>"}, 20000);
-  // x answers the message; nothing else is pressed until the probe.
+      "1nx", [](Program& p) { printerMenu(p); }, {"7", "<F9>"}, 20000);
   ASSERT_EQ(r.shots.size(), 1u);
-  EXPECT_GE(r.shotTimes[0], 8000) << "two lines of four seconds each";
-  EXPECT_EQ(r.shots[0][2].substr(0, 46), "                                  PRINTER MENU");
+  std::vector<std::pair<long long, std::string>> notes;
+  for (const auto& [when, row] : row25)
+    if (row.rfind("Printer ", 0) == 0 || row.rfind("Job kept in ", 0) == 0) notes.emplace_back(when, row);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1].first - notes[0].first, 4000) << "each line four seconds";
+  EXPECT_NE(r.shots[0][25].find("F1 HELP"), std::string::npos) << "then the key legend";
 }
 
 }  // namespace

@@ -240,5 +240,26 @@ TEST(EnvelopeFailure, PrinterOffGoesThroughTheErrorTrap) {
   EXPECT_EQ(h.p.activity, ActMiscMenu);
 }
 
+// Keys typed into an envelope whose printer then failed (the key that let
+// it start, an address typed on) do not answer its prompt when it starts
+// again: only the key that answers the message does, as before.
+TEST(EnvelopeFailure, KeysTypedBeforeTheMessageDoNotStartTheEnvelopeAgain) {
+  Harness h;
+  int failures = 0;
+  h.backend.typeBurst("xabc");
+  h.type("<F9>y<Enter><Enter><Enter><Enter><Enter>n");
+  h.runFrom([&] {
+    h.probeOnF9([&h] { h.printer.failWith = 0; });  // the user switched it on
+    h.con.setErrorHandler([&](int n) {
+      ++failures;
+      return errorTrap(h.p, n);
+    });
+    h.printer.failWith = 27;
+    envelopeFlow(h.p);
+  });
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(h.printerBytes(), envelopeStream({"y", "", "", "", ""}));
+}
+
 }  // namespace
 }  // namespace qp::test

@@ -139,10 +139,34 @@ TEST(Guide, LowerAndUpperCasePPrintTheSameGuide) {
   EXPECT_FALSE(upper.printerBytes().empty());
   EXPECT_EQ(upper.printerBytes(), lower.printerBytes());
   EXPECT_EQ(upper.printer.jobs, 1);
-  // Then the screen that F1 interrupted, afresh; the key of the "ready"
-  // wait stays for it (the main menu ignores an "x").
+  // Then the screen that F1 interrupted, afresh.
   EXPECT_EQ(upper.p.activity, ActMainMenu);
   EXPECT_NE(upper.row(2).find("MAIN MENU"), std::string::npos);
+}
+
+// The keys that answer the guide's waits ("press any key when ready", and
+// the second while it starts printing) are answers: the editor that comes
+// back afterwards reads the next key typed, not them.
+TEST(Guide, TheKeysThatAnswerItsWaitsAreNotTyped) {
+  struct Case {
+    const char* name;
+    const char* answers;
+    bool insert;
+    const char* after;  // the document once "z" is typed afterwards
+  };
+  for (const Case& c : {Case{"ready, overwrite", "x", false, "zpsilon"},
+                        Case{"ready and printing, overwrite", "xy", false, "zpsilon"},
+                        Case{"ready, insert", "x", true, "zepsilon"},
+                        Case{"ready and printing, insert", "xy", true, "zepsilon"}}) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.type(std::string("<F1>P") + c.answers);
+    h.type("z", 5000);
+    h.editWith({"epsilon"}, "", [&] { h.p.insertMode = c.insert ? -1 : 0; });
+    EXPECT_EQ(h.printer.jobs, 1);
+    EXPECT_EQ(h.p.activity, ActEditor);
+    EXPECT_EQ(h.document(), std::vector<std::string>{c.after});
+  }
 }
 
 TEST(Guide, StreamStructure) {
@@ -314,7 +338,7 @@ TEST(GuideFailure, FromTheMainMenu) {
   Harness h;
   std::vector<std::string> row25;
   int failures = 0;
-  // "x" ends the one-second wait and is still waiting when the printer
+  // "x" ends the one-second wait and is taken with it, before the printer
   // fails; the message waits for a key pressed after it (F9).
   h.type("<F1>P<F9>x<F9>");
   h.runFrom([&] {
