@@ -171,6 +171,9 @@ TEST_P(PrintPipe, NobodyReadingFailsAfterTenSecondsAndTheJobIsKept) {
   EXPECT_GT(waited, 9.5) << "it was given its 10 s";
   EXPECT_LT(waited, 12.0) << "and no more";
   t.send(" ");
+  // The printer menu again at once; why and where, once the editor shows.
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }, 3000)) << "the printer menu again";
+  t.send("7");
   const std::string why = reader ? "it took nothing for 10 s" : "nothing was reading it for 10 s";
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Printer ~/lp failed: " + why); }, 6000)) << t.row(24) << "\n"
                                                                                        << t.row(25);
@@ -191,12 +194,11 @@ TEST_P(PrintPipe, NobodyReadingFailsAfterTenSecondsAndTheJobIsKept) {
     EXPECT_GT(kept.size(), took.size());
     close(readEnd);
   }
-  // And the program hears keys again: back to the printer menu, and from
-  // there to the document.
-  t.send(" ");
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }, 6000)) << t.row(25);
-  t.send("7");
-  EXPECT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.shows("Line 1 of"); }, 6000)) << t.row(25);
+  // And the program hears keys again: the document under its key legend,
+  // and F7 from there.
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.shows("Line 1 of"); }, 6000)) << t.row(25);
+  t.send("\033[18~");  // F7
+  EXPECT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); }, 6000)) << t.row(25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, PrintPipe, ::testing::Bool(),
