@@ -6,7 +6,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all program run test unit e2e deps configure install uninstall deb clean asan bench fuzz tidy format
+.PHONY: all program run test unit e2e deps configure install uninstall deb clean asan bench fuzz tidy format check-format layers
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -76,9 +76,19 @@ clean:
 
 # The checks of .clang-tidy over the program's own sources, and the layout
 # of .clang-format over every source (the tree is kept formatted by it).
+# TIDY_FLAGS=--warnings-as-errors='*' makes any finding fail (CI).
 PROGRAM_SOURCES = $(shell git ls-files '*.cpp' | grep -v -e '^tests/' -e '^bench/')
+TIDY_FLAGS ?=
 tidy: all
-	clang-tidy -p $(BUILD) --quiet $(PROGRAM_SOURCES)
+	printf '%s\n' $(PROGRAM_SOURCES) | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet $(TIDY_FLAGS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails when a source is not laid out as .clang-format says.
+check-format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+# Fails when a folder includes one that stands above it (HACKING.md's order).
+layers:
+	sh tools/layers.sh

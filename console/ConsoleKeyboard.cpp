@@ -248,8 +248,9 @@ bool parseInteger(const std::u32string& s, int& out) {
   }
   if (i < s.size() && s[i] == '.') {
     double scale = 0.1;
-    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) {
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
       v += (s[i] - '0') * scale;
+      scale /= 10;
       digits = true;
     }
   }

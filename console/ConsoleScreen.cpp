@@ -84,7 +84,7 @@ void Console::putChar(char32_t c) {
 
 void Console::fit(size_t n) {
   if (pendingWrap_ || col_ == 1) return;
-  if (n > static_cast<size_t>(Cols - col_ + 1)) lineEnd();
+  if (n > static_cast<size_t>(Cols) - static_cast<size_t>(col_) + 1) lineEnd();
 }
 
 void Console::writeRaw(std::u32string_view text, Ending ending) {

@@ -50,8 +50,7 @@ namespace reflow {
 
 // A slot given a new text keeps no more room than that text needs: a slot
 // that once held a long line must not go on holding its memory.
-template <typename Text>
-void putLine(Text& slot, Text&& text) {
+inline void putLine(std::u32string& slot, std::u32string&& text) {
   slot = std::move(text);
   if (slot.capacity() > 2 * slot.size() + 64) slot.shrink_to_fit();
 }

@@ -46,7 +46,8 @@ void showLineInfo(Program& p) {
     con.write("of a total of");
     con.writeNumber(p.lineCount);
     con.write("lines.  There are");
-    con.writeNumber(p.lineCount / LinesPerPage);
+    const int wholePages = p.lineCount / LinesPerPage;
+    con.writeNumber(wholePages);
     con.write("complete pages.   ");
   } else {
     writeBeyondLimit(p);

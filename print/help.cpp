@@ -223,6 +223,7 @@ std::vector<std::u32string> guideLines(int part) {
       out.push_back("  F9, F10, F11 and F12 are unassigned in Quilpen.");
   }
   std::vector<std::u32string> lines;
+  lines.reserve(out.size());
   for (const auto& l : out) lines.push_back(guideLine(l));
   return lines;
 }
@@ -239,6 +240,7 @@ void waitForAnswer(Console& con, int seconds) {
 
 std::vector<std::string> guideKeyNames() {
   std::vector<std::string> names;
+  names.reserve(std::size(EditingKeys) + std::size(MoreEditingKeys) + std::size(FunctionKeys));
   for (const KeyEntry& e : EditingKeys) names.emplace_back(e.key);
   for (const KeyEntry& e : MoreEditingKeys) names.emplace_back(e.key);
   for (const KeyEntry& e : FunctionKeys) names.emplace_back(e.key);

@@ -39,7 +39,7 @@ std::string localStamp(const char* format) {
   return buf;
 }
 
-std::string trim(std::string s) {
+std::string trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return {};
   size_t e = s.find_last_not_of(" \t\r\n");
