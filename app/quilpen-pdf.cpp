@@ -30,7 +30,16 @@
 #include "console/Cp437.h"
 #include "print/pdf/PdfRender.h"
 
+// Built with AddressSanitizer: gcc says so with __SANITIZE_ADDRESS__, clang
+// with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QUILPEN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILPEN_ASAN 1
+#endif
+#endif
+#if defined(QUILPEN_ASAN)
 // Font libraries keep caches for the life of the process; they are not ours
 // to free. (The sanitizer builds run this as the spool folder's renderer.)
 extern "C" const char* __lsan_default_suppressions() {
