@@ -91,7 +91,9 @@ void readNamedFile(Program& p) {
   con.clear();
   {
     LoadJob job(p);
-    // A file that cannot be read leaves a document of a new file's form.
+    // A file that cannot be read leaves a document of a new file's form,
+    // with no file behind it.
+    forgetDocumentFile(p);
     con.setFileForm(p.newFileForm);
     con.openInput(p.fileName, MaxLines);
     p.cursorRow = 2;
