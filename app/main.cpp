@@ -97,7 +97,7 @@ int listRecovery(qp::StateFolder* folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // quilpen, quilpen FILE, quilpen -- FILE, --help, --version, --recover [N].
+  // quilpen, quilpen FILE, quilpen -- FILE, --help (-h), --version, --recover [N].
   std::vector<std::string> names;
   bool optionsEnd = false;
   int recover = -1;  // 0: list them
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
       std::printf("quilpen %s\n", QUILPEN_VERSION);
       return 0;
     }
-    if (!optionsEnd && argc == 2 && arg == "--help") {
+    if (!optionsEnd && argc == 2 && (arg == "--help" || arg == "-h")) {
       std::fputs(kHelp, stdout);
       return 0;
     }
@@ -139,13 +139,16 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  // Said before the terminal is taken, so that it stays readable.
-  std::string complaint;
+  // Said before the terminal is taken, and again once the screen is left:
+  // the full screen covers them while the program runs.
+  std::string complaint, undoComplaint;
   const qp::FileForm newFileForm = qp::newFileFormFromEnvironment(complaint);
-  if (!complaint.empty()) std::fprintf(stderr, "quilpen: %s\n", complaint.c_str());
-  std::string undoComplaint;
   const size_t undoSteps = undoStepsFromEnvironment(undoComplaint);
-  if (!undoComplaint.empty()) std::fprintf(stderr, "quilpen: %s\n", undoComplaint.c_str());
+  auto sayWarnings = [&complaint, &undoComplaint] {
+    for (const std::string* w : {&complaint, &undoComplaint})
+      if (!w->empty()) std::fprintf(stderr, "quilpen: %s\n", w->c_str());
+  };
+  sayWarnings();
   std::string error;
   auto backend = qp::TerminalBackend::open(error);
   if (!backend) {
@@ -171,6 +174,7 @@ int main(int argc, char** argv) {
     bool text = holdsText(p) && qp::documentChanged(p);  // unchanged text is on disk already
     std::string saved = qp::emergencySave(p);
     backend->restore();
+    sayWarnings();
     if (!saved.empty()) std::fprintf(stderr, "quilpen: your document was saved to %s\n", saved.c_str());
     else if (text) std::fprintf(stderr, "quilpen: your document could not be saved anywhere\n");
     qp::endProgram(p);
@@ -184,6 +188,7 @@ int main(int argc, char** argv) {
   }
   int status = qp::runProgram(p, first);
   backend->restore();
+  sayWarnings();
   // After the screen is left, so that it stays to be read.
   if (std::string note = qp::keptAsideNote(p); !note.empty())
     std::fprintf(stderr, "quilpen: %s\n", note.c_str());

@@ -163,7 +163,8 @@ Outcome runPlain(const std::vector<std::string>& args) {
 
 TEST(CommandLine, ArgumentsItDoesNotTakeGetAOneLineUsageAndStatus2) {
   const std::vector<std::vector<std::string>> cases = {
-      {"ONE.TXT", "TWO.TXT"}, {"-x"}, {"--nope"}, {"--help", "LETTER.TXT"}, {"--", "A.TXT", "B.TXT"}, {""},
+      {"ONE.TXT", "TWO.TXT"},   {"-x"}, {"--nope"}, {"--help", "LETTER.TXT"}, {"-h", "LETTER.TXT"},
+      {"--", "A.TXT", "B.TXT"}, {""},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -192,10 +193,42 @@ TEST(CommandLine, HelpFitsOneScreenAndVersionStays) {
                              "quilpen(1)", "Ctrl+Z", "Ctrl+Y", "Ctrl+F", "Ctrl+R", "since the load or WRITE"})
     EXPECT_NE(help.out.find(needed), std::string::npos) << needed;
 
+  Outcome shortHelp = runPlain({"-h"});
+  ASSERT_TRUE(WIFEXITED(shortHelp.status));
+  EXPECT_EQ(WEXITSTATUS(shortHelp.status), 0);
+  EXPECT_EQ(shortHelp.out, help.out) << "-h is --help";
+
   Outcome version = runPlain({"--version"});
   ASSERT_TRUE(WIFEXITED(version.status));
   EXPECT_EQ(WEXITSTATUS(version.status), 0);
   EXPECT_EQ(version.out.rfind("quilpen ", 0), 0u) << version.out;
+}
+
+// A start-up warning goes to standard error before the screen is taken,
+// where the full screen at once hides it, and again once the screen is
+// left, where it stays to be read.
+TEST(CommandLine, AStartUpWarningIsSaidAgainOnceTheScreenIsLeft) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start("xterm-256color", dir.path.string(),
+                      {"XDG_DATA_HOME=" + dir.path.string(), "QUILPEN_FILE_FORMAT=utf9"}));
+  ASSERT_TRUE(atMainMenu(t));
+  t.send("5");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("1) QUIT Quilpen."); }));
+  t.send("1");
+  int status = -1;
+  ASSERT_TRUE(t.waitExit(status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string warning =
+      "quilpen: QUILPEN_FILE_FORMAT=utf9 is not cp437-crlf, utf8-lf, utf8-crlf or cp437-lf";
+  const std::string& out = t.output();
+  const size_t first = out.find(warning), last = out.rfind(warning), left = out.rfind("\033[?1049l");
+  ASSERT_NE(first, std::string::npos) << "said at start-up";
+  ASSERT_NE(left, std::string::npos) << "the screen was left";
+  EXPECT_LT(first, left);
+  EXPECT_GT(last, left) << "said again after the screen was left";
+  EXPECT_FALSE(t.altScreen());
+  EXPECT_TRUE(t.shows("quilpen: QUILPEN_FILE_FORMAT=utf9 is not")) << "and it stays in view";
 }
 
 }  // namespace
