@@ -8,6 +8,10 @@ import os, shutil, signal, statistics, subprocess, sys, tempfile, time
 from ptybench import Screen, Session, document, environment, prose
 
 quilpen, runs, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
+# QUILPEN_BESIDE: a second Quilpen binary (the packaged one, say), measured in
+# the same runs as the first and shown in a column of its own, with its
+# figures over the first's.
+beside = os.environ.get("QUILPEN_BESIDE")
 TYPED_LINES = 300  # the document typed into: room for the new lines below the limit of 392
 GOTO_LINE = 150    # its middle
 
@@ -54,6 +58,10 @@ EDITORS = {
     "vim": dict(empty=["vim", "-u", "NONE", "-N"], file=["vim", "-u", "NONE", "-N", "DOC.TXT"], mid=vim_mid, load=lambda s: s.settle(0.5)),
     "mg": dict(empty=["mg"], file=["mg", "DOC.TXT"], mid=mg_mid, load=lambda s: s.settle(0.5)),
 }
+if beside:
+    EDITORS[beside] = dict(EDITORS["quilpen"], empty=[beside], file=[beside])
+    wanted.insert(wanted.index("quilpen") + 1 if "quilpen" in wanted else 0, beside)
+QUILPENS = {"quilpen", beside}
 
 # ------------------------------------------------------------ the measures --
 def masked(text):
@@ -189,8 +197,8 @@ def syscalls_per_key(name, folder, text):
     finally:
         s.close()
 
-def syscalls_per_tick(folder, seconds=5.0):
-    s = spawn(EDITORS["quilpen"]["empty"], folder)
+def syscalls_per_tick(name, folder, seconds=5.0):
+    s = spawn(EDITORS[name]["empty"], folder)
     try:
         s.wait_for("MAIN MENU")
         s.settle(1.0, most=3.0)
@@ -238,11 +246,11 @@ try:
                 r["calls_per_key"] = syscalls_per_key(name, folder, text[:200])
             i = idle(name, folder, "editor")
             r["idle_cpu"], r["idle_wake"] = i["cpu_pct"], i["wakeups"]
-            if name == "quilpen":
+            if name in QUILPENS:
                 m = idle(name, folder, "menu")
                 r["menu_cpu"], r["menu_wake"] = m["cpu_pct"], m["wakeups"]
                 if HAVE_STRACE:
-                    r["calls_per_tick"] = syscalls_per_tick(folder)
+                    r["calls_per_tick"] = syscalls_per_tick(name, folder)
             results[name].append(r)
             print(f"run {run + 1} {name}: " + ", ".join(f"{k} {v:.4g}" for k, v in r.items()), file=sys.stderr)
 finally:
@@ -263,9 +271,10 @@ rows = [("start-up (ms)", "startup_ms", "{:.1f}"), ("bytes per typed char", "byt
         ("system calls per clock tick (main menu)", "calls_per_tick", "{:.1f}")]
 print(f"\nMedians of {runs} run(s), 80x25 pty, TERM=xterm-256color; spawning /bin/echo in the pty"
       f" takes {statistics.median(floor):.1f} ms of each start-up\n")
-peers = [n for n in present if n != "quilpen"]
-print("| measure | " + " | ".join(present) + " | Quilpen / best peer |")
-print("|---|" + "---|" * (len(present) + 1))
+peers = [n for n in present if n not in QUILPENS]
+compare = beside in present and "quilpen" in present
+print("| measure | " + " | ".join(present) + " | Quilpen / best peer |" + (" beside / quilpen |" if compare else ""))
+print("|---|" + "---|" * (len(present) + 1 + compare))
 for label, key, fmt in rows:
     cells = []
     for n in present:
@@ -278,4 +287,10 @@ for label, key, fmt in rows:
     if ours is not None and theirs:
         best = min(theirs)
         ratio = "{:.2f}".format(ours / best) if best > 0 else ("1.00" if ours == 0 else "inf")
+    if compare:
+        b = med(beside, key)
+        if ours is not None and b is not None:
+            ratio += " | " + ("{:.2f}".format(b / ours) if ours > 0 else ("1.00" if b == 0 else "inf"))
+        else:
+            ratio += " | -"
     print(f"| {label} | " + " | ".join(cells) + f" | {ratio} |")

@@ -6,6 +6,7 @@
 # shows the medians.
 #
 #   sh bench/peers.sh [runs]            QUILPEN=path/to/quilpen to pick a binary
+#   QUILPEN_BESIDE=/usr/bin/quilpen sh bench/peers.sh   a second binary in the same runs
 #   PEERS="quilpen nano" sh bench/peers.sh 1       only these editors
 #
 # Measures (all read from the pty and from /proc, nothing from the editors):
@@ -43,6 +44,11 @@ cd "$(dirname "$0")/.."
 RUNS=${1:-3}
 BIN=$(realpath "${QUILPEN:-build/quilpen}" 2>/dev/null || true)
 [ -n "$BIN" ] && [ -x "$BIN" ] || { echo "peers.sh: build quilpen first (make), or set QUILPEN" >&2; exit 1; }
+if [ -n "${QUILPEN_BESIDE:-}" ]; then
+  QUILPEN_BESIDE=$(realpath "$QUILPEN_BESIDE")
+  [ -x "$QUILPEN_BESIDE" ] || { echo "peers.sh: QUILPEN_BESIDE: $QUILPEN_BESIDE is not a program" >&2; exit 1; }
+  export QUILPEN_BESIDE
+fi
 
 missing=""
 command -v nano >/dev/null 2>&1 || missing="$missing nano"
