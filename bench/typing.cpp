@@ -60,12 +60,13 @@ struct Result {
   size_t tones;
 };
 
-Result runOnce(const std::vector<Key>& keys, int linesBelow) {
+Result runOnce(const std::vector<Key>& keys, int linesBelow, size_t undoSteps) {
   HeadlessBackend backend;
   Disk disk{Disk::Drives{}};
   MemoryPrinter printer;
   Console con{backend, disk, printer};
   Program p{con};
+  p.history.maxSteps = undoSteps;
   backend.typeKeys(keys);
   auto start = std::chrono::steady_clock::now();
   try {
@@ -85,18 +86,26 @@ Result runOnce(const std::vector<Key>& keys, int linesBelow) {
           backend.tones.size()};
 }
 
+// Runs alternate between the undo history kept and not kept, so that the
+// machine's other work falls on both alike; the ratio is of the medians.
 void bench(const char* name, int textLines, int linesBelow, int runs) {
   const auto keys = text(textLines);
-  std::vector<double> rates;
+  std::vector<double> rates, ratesOff;
   Result last{};
   for (int r = 0; r < runs; ++r) {
-    last = runOnce(keys, linesBelow);
+    Result off = runOnce(keys, linesBelow, 0);
+    ratesOff.push_back(static_cast<double>(off.typed) / off.seconds);
+    last = runOnce(keys, linesBelow, History::DefaultSteps);
     rates.push_back(static_cast<double>(last.typed) / last.seconds);
   }
   std::sort(rates.begin(), rates.end());
+  std::sort(ratesOff.begin(), ratesOff.end());
+  const double median = rates[rates.size() / 2], medianOff = ratesOff[ratesOff.size() / 2];
   std::printf(
-      "%-26s %6zu keys  -> %4d lines  median %9.0f chars/s  (best %9.0f, worst %9.0f)  limit tones %zu\n",
-      name, last.typed, last.lineCount, rates[rates.size() / 2], rates.back(), rates.front(), last.tones);
+      "%-26s %6zu keys  -> %4d lines  median %9.0f chars/s  (best %9.0f, worst %9.0f)  limit tones %zu\n"
+      "%-26s undo history off: median %9.0f chars/s; time per character on/off %.3f\n",
+      name, last.typed, last.lineCount, median, rates.back(), rates.front(), last.tones, "", medianOff,
+      medianOff / median);
 }
 
 }  // namespace
