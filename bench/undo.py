@@ -52,9 +52,10 @@ def full_history(folder):
     s = start(folder, None)
     try:
         base = s.status("VmRSS")
-        words = "".join(f"w{i % 10} " for i in range(1100))  # a word and a blank: one step each
-        for i in range(0, len(words), 60):
-            s.send(words[i:i + 60])
+        # A word and a blank, then Home: one step each, and never a wrap.
+        words = ["aa \033[H" if i % 2 == 0 else "bb \033[H" for i in range(1100)]
+        for i in range(0, len(words), 20):
+            s.send("".join(words[i:i + 20]))
             s.settle(0.05)
         s.settle(0.5)
         steps_rss, steps_hwm = s.status("VmRSS"), s.status("VmHWM")

@@ -20,12 +20,14 @@ void refreshLine(Program& p, int i) {
 
 void refreshAllLines(Program& p) {
   p.longestLine = 0;
-  // Read without marking the lines as written (the undo history looks only
-  // at lines marked so).
+  // Read without marking the lines as written, and a length written only
+  // where it changed (the undo history looks only at slots marked so).
   const auto& lines = std::as_const(p.lines);
+  const auto& lengths = std::as_const(p.lineLength);
   for (int i = 1; i <= p.lineCount; ++i) {
-    p.lineLength[i] = rtrimLength(lines[i]);
-    p.longestLine = std::max(p.longestLine, p.lineLength[i]);
+    const int n = rtrimLength(lines[i]);
+    if (lengths[i] != n) p.lineLength[i] = n;
+    p.longestLine = std::max(p.longestLine, n);
   }
 }
 

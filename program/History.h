@@ -29,14 +29,22 @@ struct DocumentScalars {
   int topLine = 1, cursorRow = 2, cursorCol = 3;
 };
 
-// One change: from slot `first` on, the slots `before` held became the slots
-// `after` holds; the slots that followed moved with them by the difference
-// of the two counts. `tail` keeps the slots pushed off the top of the table
-// by that move: the old top when lines were added, the new top when lines
-// were taken out.
-struct HistoryStep {
+// One change to the line table: from slot `first` on, the slots `before`
+// held became the slots `after` holds; the slots that followed moved with
+// them by the difference of the two counts. `tail` keeps the slots pushed
+// off the top of the table by that move: the old top when lines were added,
+// the new top when lines were taken out.
+struct HistoryPart {
   int first = 1;
   std::vector<LineRecord> before, after, tail;
+  bool moves() const { return before.size() != after.size(); }
+};
+
+// One step: what one key did, in the order it was done (a typed run keeps
+// adding to its last part; a wrap in the middle of it adds one that moves
+// lines), and the rest of the document before and after it.
+struct HistoryStep {
+  std::vector<HistoryPart> parts;
   DocumentScalars was, is;
   bool typing = false;   // a typed run still open: the next character joins it
   bool buffers = false;  // it set or used F8's erased line or Alt+K's copy
@@ -52,9 +60,12 @@ struct History {
   size_t done = 0;                 // steps[0 .. done) are undoable, the rest redoable
   size_t bytes = 0;
 
-  // The document as of the last key cycle, to compare the next one with.
+  // The document as of the last key cycle, to compare the next one with:
+  // the texts of slots 0 .. LineSlots, and their cached values side by side
+  // as the line table holds them, so that one comparison covers them all.
   bool haveBase = false;
-  std::vector<LineRecord> base;  // slots 0 .. LineSlots
+  std::vector<std::u32string> baseText;
+  std::vector<int> baseLength, baseEnd;
   DocumentScalars baseScalars;
 
   // A new document: no steps, and the next look takes the document as it is.

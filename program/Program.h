@@ -100,6 +100,7 @@ class Slots {
   const std::array<uint64_t, Words>& touched() const { return touched_; }
   void forgetTouched() { touched_.fill(0); }
   void touchAll() { touched_.fill(~uint64_t{0}); }
+  const std::array<T, Count>& all() const { return slots_; }
 
  private:
   T& outOfRange() {
