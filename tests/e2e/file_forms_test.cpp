@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <fstream>
 #include <string>
 
@@ -58,6 +60,35 @@ TEST(FileForms, AUtf8FileShowsItsCharactersAndASaveChangesOnlyTheLineTyped) {
   t.send("1");
   int status = -1;
   EXPECT_TRUE(t.waitExit(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Mixed line ends, a line too wide for the screen and no line end after the
+// last line: saved untouched, the file comes back byte for byte; with a
+// letter typed over on line 1, only that letter changes.
+TEST(FileForms, EachLineKeepsItsOwnLineEndThroughTheRealProgram) {
+  Folder dir;
+  const std::string wide(90, 'w');
+  const std::string original = "one\r\n" + wide + "\nthree\rlast";
+  std::ofstream(dir.path / "mixed.txt", std::ios::binary) << original;
+  PtyTerminal t;
+  t.args = {"mixed.txt"};
+  ASSERT_TRUE(t.start("xterm-256color", dir.path.string(),
+                      {"XDG_DATA_HOME=" + dir.path.string(), "XDG_STATE_HOME=" + dir.path.string()}));
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.shows("three"); }));
+  auto save = [&] {
+    t.send(kF2);
+    EXPECT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as mixed.txt"); }));
+    EXPECT_TRUE(t.waitFor([&] { return !t.shows("SAVING YOUR FILE") && t.shows("F1 HELP"); }, 8000));
+  };
+  save();
+  EXPECT_EQ(dir.read("mixed.txt"), original);
+  t.send("X");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Xne"); }));
+  save();
+  EXPECT_EQ(dir.read("mixed.txt"), "Xne\r\n" + wide + "\nthree\rlast");
+  t.signal(SIGTERM);
+  int status = -1;
+  EXPECT_TRUE(t.waitExit(status));
 }
 
 // A real hangup: the file only opened leaves no copy beside it; once a
