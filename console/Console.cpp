@@ -1,7 +1,5 @@
 #include "console/Console.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -204,22 +202,10 @@ void Console::openInput(std::u32string_view name, int lines) {
       return;  // nothing read: the form stays as it was set
     }
   }
-  // A file keeps its own form. Valid UTF-8 with a character beyond ASCII is
-  // UTF-8; so is plain ASCII with LF line ends (or none), a file of today's
-  // systems. Anything else is code page 437, byte for byte.
-  FileForm form;
-  using Ends = InputShape::Ends;
-  const bool linuxEnds = shape.firstEnd == Ends::Lf || shape.firstEnd == Ends::None;
-  const bool utf8 = shape.utf8 && (shape.multibyte || (shape.ascii && linuxEnds));
-  form.encoding = utf8 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
-  form.lineEnds = shape.firstEnd == Ends::Lf     ? FileForm::LineEnds::Lf
-                  : shape.firstEnd == Ends::Cr   ? FileForm::LineEnds::Cr
-                  : shape.firstEnd == Ends::CrLf ? FileForm::LineEnds::CrLf
-                  : utf8                         ? FileForm::LineEnds::Lf
-                                                 : FileForm::LineEnds::CrLf;
-  form.finalLineEnd = shape.finalLineEnd;
-  form.endMark = shape.endMark;
-  if (utf8) verbatim_ = std::make_shared<std::unordered_map<std::u32string, std::string>>();
+  // A file keeps its own form.
+  FileForm form = formFound(shape);
+  if (form.encoding == FileForm::Encoding::Utf8)
+    verbatim_ = std::make_shared<std::unordered_map<std::u32string, std::string>>();
   linesRead_ = std::make_shared<std::vector<FileLine>>();
   form.read = linesRead_;
   form_ = form;
@@ -232,33 +218,19 @@ std::u32string Console::readInForm(const std::string& bytes, bool& composed) {
   composed = false;
   std::u32string text = decodeLine(form_, bytes);
   if (form_.encoding != FileForm::Encoding::Utf8 || !verbatim_) return text;
-  bool plain = true;  // below U+0300 every text is in NFC already
-  for (char32_t c : text) plain = plain && c < 0x300;
-  if (plain) return text;
-  bool changed = false;
-  if (bytes.find('\0') == std::string::npos && text.find(Placeholder) == std::u32string::npos) {
-    utf8proc_uint8_t* nfc = nullptr;
-    utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data()),
-                                      static_cast<utf8proc_ssize_t>(bytes.size()), &nfc,
-                                      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-    if (n >= 0 && nfc) {
-      std::string nfcBytes(reinterpret_cast<const char*>(nfc), static_cast<size_t>(n));
-      // Composed only where the save can give the line its own bytes back:
-      // not into the text of another line of the file, nor of another line
-      // composed before from other bytes.
-      std::u32string nfcText = fromUtf8(nfcBytes);
-      auto known = verbatim_->find(nfcText);
-      changed = nfcBytes != bytes && !lineHashes_.count(std::hash<std::string>{}(nfcBytes)) &&
-                (known == verbatim_->end() || known->second == bytes);
-      if (changed) {
-        verbatim_->emplace(nfcText, bytes);
-        text = std::move(nfcText);
-        composed = true;
-      }
-    }
-    std::free(nfc);
-  }
-  return text;
+  const std::optional<std::string> nfcBytes = composedBytes(bytes, text);
+  if (!nfcBytes) return text;
+  // Composed only where the save can give the line its own bytes back: not
+  // into the text of another line of the file, nor of another line composed
+  // before from other bytes.
+  std::u32string nfcText = fromUtf8(*nfcBytes);
+  auto known = verbatim_->find(nfcText);
+  if (lineHashes_.count(std::hash<std::string>{}(*nfcBytes)) ||
+      (known != verbatim_->end() && known->second != bytes))
+    return text;
+  verbatim_->emplace(nfcText, bytes);
+  composed = true;
+  return nfcText;
 }
 
 void Console::close() {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "console/Cp437.h"
+#include "console/devices/Disk.h"
 
 namespace qp {
 
@@ -283,6 +284,38 @@ bool parseFileForm(std::string_view name, FileForm& out) {
     }
   }
   return false;
+}
+
+FileForm formFound(const InputShape& shape) {
+  FileForm form;
+  using Ends = InputShape::Ends;
+  const bool linuxEnds = shape.firstEnd == Ends::Lf || shape.firstEnd == Ends::None;
+  const bool utf8 = shape.utf8 && (shape.multibyte || (shape.ascii && linuxEnds));
+  form.encoding = utf8 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
+  form.lineEnds = shape.firstEnd == Ends::Lf     ? FileForm::LineEnds::Lf
+                  : shape.firstEnd == Ends::Cr   ? FileForm::LineEnds::Cr
+                  : shape.firstEnd == Ends::CrLf ? FileForm::LineEnds::CrLf
+                  : utf8                         ? FileForm::LineEnds::Lf
+                                                 : FileForm::LineEnds::CrLf;
+  form.finalLineEnd = shape.finalLineEnd;
+  form.endMark = shape.endMark;
+  return form;
+}
+
+std::optional<std::string> composedBytes(const std::string& bytes, std::u32string_view text) {
+  bool plain = true;  // below U+0300 every text is in NFC already
+  for (char32_t c : text) plain = plain && c < 0x300;
+  if (plain || bytes.find('\0') != std::string::npos || text.find(Placeholder) != std::u32string_view::npos)
+    return std::nullopt;
+  utf8proc_uint8_t* nfc = nullptr;
+  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data()),
+                                    static_cast<utf8proc_ssize_t>(bytes.size()), &nfc,
+                                    static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  std::optional<std::string> composed;
+  if (n >= 0 && nfc) composed.emplace(reinterpret_cast<const char*>(nfc), static_cast<size_t>(n));
+  std::free(nfc);
+  if (composed && *composed == bytes) composed.reset();
+  return composed;
 }
 
 }  // namespace qp

@@ -4,6 +4,7 @@
 // in, and each of its lines its own bytes and line end, so that saving it
 // changes only the lines the user changed.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,18 @@ struct FileForm {
     return encoding == o.encoding && lineEnds == o.lineEnds && finalLineEnd == o.finalLineEnd;
   }
 };
+
+struct InputShape;
+// The form a file was found in (Disk::inspect): valid UTF-8 with a character
+// beyond ASCII is UTF-8; so is plain ASCII with LF line ends (or none), a
+// file of today's systems. Anything else is code page 437, byte for byte.
+// The line ends are the first line's; a file with none takes its encoding's.
+FileForm formFound(const InputShape& shape);
+// A UTF-8 line's text composed (NFC), as bytes, where composing changes it:
+// none for a text all below U+0300 (in NFC already), one holding a NUL or a
+// character that stands for bytes that are not UTF-8, or one NFC leaves as
+// it is.
+std::optional<std::string> composedBytes(const std::string& bytes, std::u32string_view text);
 
 // True when a file of this form can hold the character.
 bool canStore(const FileForm& form, char32_t c);

@@ -8,7 +8,6 @@
 #include "console/Errors.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
-#include "print/Printing.h"
 #include "program/Flow.h"
 
 namespace qp {

@@ -48,9 +48,4 @@ std::string printDocument(Program& p, int choice, bool numberPages);
 // The title a job of the current document goes by: the file's name.
 std::string documentTitle(const Program& p);
 
-// Shows a sink's note on row 25 for a moment (until a key, which stays
-// waiting), then blanks the row again; a note of two lines shows them one
-// after the other. Nothing is shown for an empty note.
-void showPrinterNote(Program& p, const std::string& note);
-
 }  // namespace qp
