@@ -14,6 +14,7 @@
 
 #include "Folder.h"
 #include "PtyTerminal.h"
+#include "Steps.h"
 
 namespace qp::e2e {
 namespace {
@@ -21,21 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kF2 = "\033OQ";
-const char* const kF7 = "\033[18~";
-
-bool atMainMenu(PtyTerminal& t) {
-  return t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; });
-}
-
-bool quit(PtyTerminal& t) {
-  t.send(kF7);
-  if (!t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); })) return false;
-  t.send("6");
-  if (!t.waitFor([&] { return t.shows("1) QUIT Quilpen."); })) return false;
-  t.send("1");
-  int status = -1;
-  return t.waitExit(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool startWith(PtyTerminal& t, const Folder& dir, const std::string& arg) {
   t.args = {arg};

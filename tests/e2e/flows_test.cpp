@@ -12,6 +12,7 @@
 
 #include "Folder.h"
 #include "PtyTerminal.h"
+#include "Steps.h"
 
 namespace qp::e2e {
 namespace {
@@ -23,38 +24,12 @@ const char* const kF2 = "\033OQ";
 const char* const kF5 = "\033[15~";
 const char* const kF7 = "\033[18~";
 
-bool atMainMenu(PtyTerminal& t) {
-  return t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; });
-}
-
 // Starts the program with the printer going to a file in the folder.
 bool start(PtyTerminal& t, const Folder& dir) {
   return t.start("xterm-256color", dir.path.string(),
                  {"QUILPEN_PRINTER=" + (dir.path / "printer.prn").string(),
                   "XDG_DATA_HOME=" + dir.path.string()}) &&
          atMainMenu(t);
-}
-
-// WRITE: a name, the margins dialog with Enter twice (11 and 70), the editor.
-bool write(PtyTerminal& t, const std::string& name) {
-  t.send("1");
-  if (!t.waitFor([&] { return t.shows("Name your file:"); })) return false;
-  t.send(name + "\r");
-  if (!t.waitFor([&] { return t.shows("LEFT margin"); })) return false;
-  t.send("\r");
-  if (!t.waitFor([&] { return t.shows("RIGHT margin, from"); })) return false;
-  t.send("\r");
-  return t.waitFor([&] { return t.shows("F1 HELP") && t.row(1).find('L') != std::string::npos; });
-}
-
-bool quit(PtyTerminal& t) {
-  t.send(kF7);
-  if (!t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); })) return false;
-  t.send("6");
-  if (!t.waitFor([&] { return t.shows("1) QUIT Quilpen."); })) return false;
-  t.send("1");
-  int status = -1;
-  return t.waitExit(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(Flows, WriteTypeWrapAndSaveAFile) {

@@ -3,7 +3,6 @@
 // for the editor's row 25, and a key that answers "press any key" is not
 // typed into the document.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "Folder.h"
 #include "PtyTerminal.h"
+#include "Steps.h"
 
 namespace qp::e2e {
 namespace {
@@ -19,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kF1 = "\033OP";
 const char* const kF5 = "\033[15~";
-const char* const kF7 = "\033[18~";
 const char* const kIns = "\033[2~";
 const char* const kAltE = "\033e";
 const char* const kEsc = "\033";  // does nothing in the editor
@@ -30,35 +29,22 @@ double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>
 bool start(PtyTerminal& t, const Folder& dir, const std::string& printer) {
   return t.start("xterm-256color", dir.path.string(),
                  {"XDG_DATA_HOME=" + dir.path.string(), "QUILPEN_PRINTER=" + printer}) &&
-         t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; });
+         atMainMenu(t);
 }
 
 // WRITE with margins 11 and 70, then `text` typed on the first line and
 // the cursor taken back to its start.
 bool writeWith(PtyTerminal& t, const std::string& name, const std::string& text) {
-  t.send("1");
-  if (!t.waitFor([&] { return t.shows("Name your file:"); })) return false;
-  t.send(name + "\r");
-  if (!t.waitFor([&] { return t.shows("LEFT margin"); })) return false;
-  t.send("\r");
-  if (!t.waitFor([&] { return t.shows("RIGHT margin, from"); })) return false;
-  t.send("\r");
-  if (!t.waitFor([&] { return t.shows("F1 HELP"); })) return false;
+  if (!write(t, name)) return false;
   t.send(text + "\033[H");  // Home
   return t.waitFor([&] { return t.row(2).find(text) != std::string::npos && t.cursorCol() == 11; });
 }
 
 bool legendBack(const PtyTerminal& t) { return t.row(25).find("F1 HELP") != std::string::npos; }
 
-bool quit(PtyTerminal& t) {
-  if (!t.waitFor([&] { return legendBack(t); }, 15000)) return false;
-  t.send(kF7);
-  if (!t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); })) return false;
-  t.send("6");
-  if (!t.waitFor([&] { return t.shows("1) QUIT Quilpen."); })) return false;
-  t.send("1");
-  int status = -1;
-  return t.waitExit(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Once the notes are said and the key legend is back.
+bool quitAfterNotes(PtyTerminal& t) {
+  return t.waitFor([&] { return legendBack(t); }, 15000) && quit(t);
 }
 
 // A printer command that hangs: a key typed during the job's 10 s (7, EDIT
@@ -88,7 +74,7 @@ TEST(PrinterMessage, StandsUntilANewKeyAndKeysTypedBeforeItAreReadAfterIt) {
   EXPECT_NE(t.row(2).find("Kept text"), std::string::npos) << "the 7 chose EDIT the file";
   ASSERT_TRUE(t.waitFor([&] { return t.row(25).rfind("Job kept in ~/quilpen/printer/job-", 0) == 0; }, 6000))
       << t.row(25);
-  EXPECT_TRUE(quit(t));
+  EXPECT_TRUE(quitAfterNotes(t));
 }
 
 // An envelope with a file printer: the question after it is the screen as
@@ -124,7 +110,7 @@ TEST(PrintNotes, TheEnvelopeQuestionIsAsDrawnAndTheNoteComesInTheEditor) {
   EXPECT_NE(t.row(25).find("printer.prn"), std::string::npos) << t.row(25);
   EXPECT_EQ(t.fg(25, 1), 11);
   EXPECT_NE(t.row(2).find("Ann Smith"), std::string::npos) << "over the editor's document";
-  EXPECT_TRUE(quit(t));
+  EXPECT_TRUE(quitAfterNotes(t));
 }
 
 // The guide with a printer that cannot be opened: after its message the
@@ -153,7 +139,7 @@ TEST(PrintNotes, AfterTheGuidesPrinterMessageTheDocumentComesBackAtOnce) {
   ASSERT_TRUE(t.waitFor([&] { return t.row(25).rfind("Job kept in ~/quilpen/printer/job-", 0) == 0; }, 6000))
       << t.row(25);
   EXPECT_NE(t.row(2).find("epsilon"), std::string::npos);
-  EXPECT_TRUE(quit(t));
+  EXPECT_TRUE(quitAfterNotes(t));
 }
 
 // F1, P and a key at "press any key when ready": the guide is printed and
@@ -195,7 +181,7 @@ TEST(PrintAnswers, TheKeyAtTheGuidesWaitIsNotTypedTheEnvelopesStillIs) {
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Address another envelope Y/N ?"); }));
   EXPECT_NE(dir.read("printer.prn").find(std::string(42, ' ') + "Q\r\n"), std::string::npos);
   t.send("n");
-  EXPECT_TRUE(quit(t));
+  EXPECT_TRUE(quitAfterNotes(t));
 }
 
 }  // namespace
