@@ -35,8 +35,8 @@ struct Key {
   char32_t code = 0;  // the character of an ordinary key; 0 for an extended key
   uint8_t scan = 0;   // scan code of an extended key; 0 for an ordinary key
 
-  static Key ch(char32_t c) { return Key{c, 0}; }
-  static Key ext(uint8_t s) { return Key{0, s}; }
+  static constexpr Key ch(char32_t c) { return Key{c, 0}; }
+  static constexpr Key ext(uint8_t s) { return Key{0, s}; }
 
   bool extended() const { return scan != 0; }
   // 1..12 for F1..F12, else 0.

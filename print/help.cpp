@@ -1,6 +1,7 @@
 // F1: the PROGRAM HELP screen, and the two-page User's Guide it prints.
 // Both end by restarting the screen the activity code names, so the work F1
 // interrupted is shown afresh rather than resumed in the middle.
+#include <initializer_list>
 #include <vector>
 
 #include "console/Cp437.h"
@@ -98,7 +99,7 @@ const char* const GuideIntroduction[] = {
 
 struct KeyEntry {
   const char* key;
-  std::vector<const char*> lines;
+  std::initializer_list<const char*> lines;  // the compiler lays them out: nothing is built at start-up
 };
 
 // Page 1: the editing keys.

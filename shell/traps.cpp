@@ -13,15 +13,16 @@ namespace qp {
 
 namespace {
 
-Key alt(char letter) { return Key::ext(qp::alt(letter)); }
-Key ext(uint8_t scan) { return Key::ext(scan); }
-Key ch(char32_t code) { return Key::ch(code); }
+constexpr Key alt(char letter) { return Key::ext(qp::alt(letter)); }
+constexpr Key ext(uint8_t scan) { return Key::ext(scan); }
+constexpr Key ch(char32_t code) { return Key::ch(code); }
 
-KeyBinding trap(Key key, const char* what, void (*handler)(Program&)) {
+constexpr KeyBinding trap(Key key, const char* what, void (*handler)(Program&)) {
   return {key, what, nullptr, handler};
 }
 
-const KeyBinding kKeyTable[] = {
+// Laid out by the compiler: nothing of it is built at start-up.
+constexpr KeyBinding kKeyTable[] = {
     trap(ext(scan::F1), "program help", programHelp),
     trap(ext(scan::F2), "save the file", saveFile),
     trap(ext(scan::F3), "give the file a new name", renameFile),
