@@ -5,7 +5,7 @@ bench/peers.sh describes (run that; it finds the binary and the peers).
 """
 import os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
-from ptybench import Screen, Session, document, environment, prose
+from ptybench import Screen, Session, document, environment, prose, quantile, timed_typing
 
 quilpen, runs, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
 # QUILPEN_BESIDE: a second Quilpen binary (the packaged one, say), measured in
@@ -100,29 +100,10 @@ def typing(name, folder, text):
         EDITORS[name]["mid"](s)
         s.settle(0.3)
         before, cpu0 = s.total, s.cpu_ns()
-        lat, missed = [], 0
-        enter_bytes = 0
-        for ch in text:
-            sent = time.perf_counter()
-            at = s.total
-            s.send(ch)
-            first = None
-            # The answer: the first byte, then whatever follows within 5 ms.
-            while True:
-                wait = 1.0 if first is None else 0.005
-                n = len(s.chunks)
-                if not s.read(wait):
-                    break
-                if first is None:
-                    first = s.chunks[n][0]
-            if ch == "\r":
-                enter_bytes += s.total - at
-            if first is not None:
-                lat.append((first - sent) * 1000)
-            else:
-                missed += 1
-                if missed >= 20:
-                    raise RuntimeError(f"{name} does not answer typed keys; the screen shows:\n{s.screen.text()}")
+        try:
+            lat, enter_bytes, _ = timed_typing(s, text)
+        except RuntimeError as e:
+            raise RuntimeError(f"{name}: {e}")
         out = s.total - before
         cpu = s.cpu_ns() - cpu0
         hwm = s.status("VmHWM")
@@ -130,7 +111,7 @@ def typing(name, folder, text):
         if seen not in s.screen.text():
             print(f"  ({name}: the typed text is not on the screen; the numbers may not mean much)", file=sys.stderr)
         lat.sort()
-        p = lambda q: lat[min(len(lat) - 1, int(q * len(lat)))] if lat else float("nan")
+        p = lambda q: quantile(lat, q)
         enters = text.count("\r")
         return dict(bytes_per_char=out / len(text), bytes_per_letter=(out - enter_bytes) / (len(text) - enters),
                     bytes_per_enter=enter_bytes / max(1, enters), p50=p(0.50), p99=p(0.99), cpu_us=cpu / 1000 / len(text),

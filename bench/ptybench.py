@@ -342,6 +342,38 @@ class Session:
             pass
         os.close(self.fd)
 
+# ------------------------------------------------------------- key latency --
+def timed_typing(s, text):
+    """Types `text` one key at a time, each once the answer to the one before
+    has come (its first byte, then whatever follows within 5 ms). Returns
+    the latencies (ms, key written to first byte of the answer), the bytes
+    the Enters drew and the keys no answer came to."""
+    lat, missed, enter_bytes = [], 0, 0
+    for ch in text:
+        sent = time.perf_counter()
+        at = s.total
+        s.send(ch)
+        first = None
+        while True:
+            wait = 1.0 if first is None else 0.005
+            n = len(s.chunks)
+            if not s.read(wait):
+                break
+            if first is None:
+                first = s.chunks[n][0]
+        if ch == "\r":
+            enter_bytes += s.total - at
+        if first is not None:
+            lat.append((first - sent) * 1000)
+        else:
+            missed += 1
+            if missed >= 20:
+                raise RuntimeError(f"typed keys get no answer; the screen shows:\n{s.screen.text()}")
+    return lat, enter_bytes, missed
+
+def quantile(sorted_values, q):
+    return sorted_values[min(len(sorted_values) - 1, int(q * len(sorted_values)))] if sorted_values else float("nan")
+
 # ---------------------------------------------------------------- the text --
 def document(count=392):
     # Words drawn at random (the same every run) from a vocabulary large

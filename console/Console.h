@@ -186,6 +186,9 @@ class Console {
   // before each wait with the monotonic time, it answers when it wants to
   // run next (-1: not until after another key). It must not use the console.
   void setIdleWork(std::function<long long(long long nowMs)> work) { idleWork_ = std::move(work); }
+  // Keys taken so far (read, or acted on as a trap): nothing but a key
+  // changes the document.
+  unsigned long keysTaken() const { return keysTaken_; }
   PrinterPort& printer() { return printer_; }
   // Set the program the shell service runs (COMSPEC, else SHELL, else /bin/sh).
   void setShellProgram(std::string program) { shellProgram_ = std::move(program); }
@@ -270,6 +273,7 @@ class Console {
   std::function<long long(long long)> idleWork_;
   bool inIdleWork_ = false;
   long long idleDue_ = -1;
+  unsigned long keysTaken_ = 0;
   StateFolder* stateFolder_ = nullptr;
   std::string shellProgram_ = "/bin/sh";
   FileForm form_;

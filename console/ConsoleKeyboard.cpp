@@ -110,6 +110,7 @@ std::optional<Key> Console::poll() {
     if (it == queue_.end() || isTrapped(*it)) return false;
     result = *it;
     queue_.erase(it);
+    ++keysTaken_;
     pressable_ = false;
     return true;
   };
@@ -227,6 +228,7 @@ void Console::stepBoundary() {
     if (it == queue_.end() || !isTrapped(*it)) break;
     int n = it->functionKey();
     queue_.erase(it);
+    ++keysTaken_;
     runTrap(n);
   }
 }
@@ -278,6 +280,7 @@ Key Console::nextUntrappedKey(std::deque<Key>& deferred) {
       } else {
         Key k = *it;
         queue_.erase(it);
+        ++keysTaken_;
         return k;
       }
     }

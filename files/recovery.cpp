@@ -281,7 +281,7 @@ void forgetCopy(Program& p) {
   r.copyName.clear();
   r.unkeptSince = -1;
   r.changedAt = -1;
-  r.copyDigest = r.seenDigest = p.keptDigest;
+  r.copyDigest = p.keptDigest;
 }
 
 void takeLock(Program& p, const std::string& real) {
@@ -315,6 +315,18 @@ long long recoveryIdle(Program& p, long long now) {
     r.wakeForNotice = false;
     return now;
   }
+  // Only a key changes the text: with none since the last look, and no
+  // change waiting for the copy, there is nothing to look at.
+  const bool keyCame = p.con.keysTaken() != r.keysSeen;
+  r.keysSeen = p.con.keysTaken();
+  if (r.unkeptSince < 0 && !keyCame) return -1;
+  // While typing goes on, each key counts as a change: the text is looked
+  // at when the copy is due, not at every key.
+  if (r.unkeptSince >= 0) {
+    if (keyCame) r.changedAt = now;
+    const long long due = std::min(r.changedAt + PauseMs, r.unkeptSince + MaxLagMs);
+    if (now < due) return due;
+  }
   const unsigned long long d = documentDigest(p);
   if (d == p.keptDigest) {
     // As its file holds it (saved, or changed back): no copy.
@@ -322,14 +334,14 @@ long long recoveryIdle(Program& p, long long now) {
     forgetCopy(p);
     return -1;
   }
-  if (d == r.copyDigest) return -1;
-  if (d != r.seenDigest) {
-    r.seenDigest = d;
-    r.changedAt = now;
-    if (r.unkeptSince < 0) r.unkeptSince = now;
+  if (d == r.copyDigest) {
+    r.unkeptSince = -1;
+    return -1;
   }
-  const long long due = std::min(r.changedAt + PauseMs, r.unkeptSince + MaxLagMs);
-  if (now < due) return due;
+  if (r.unkeptSince < 0) {
+    r.unkeptSince = r.changedAt = now;
+    return now + PauseMs;
+  }
   writeCopy(p, d);
   return r.wakeForNotice ? now : -1;
 }
@@ -401,7 +413,7 @@ bool openGuard(Program& p) {
     takeCopy(p, mine.front().record);
     p.fileName = asTyped;
     if (sf->adopt(mine.front().path, copyName(p))) {
-      r.copyDigest = r.seenDigest = documentDigest(p);
+      r.copyDigest = documentDigest(p);
     } else {
       r.copyName.clear();
     }
@@ -451,7 +463,7 @@ bool openRecoveryCopy(Program& p, const std::string& path) {
   CopyRecord c;
   if (!sf || !readCopy(path, c)) return false;
   takeCopy(p, c);
-  if (sf->adopt(path, copyName(p))) p.recovery.copyDigest = p.recovery.seenDigest = documentDigest(p);
+  if (sf->adopt(path, copyName(p))) p.recovery.copyDigest = documentDigest(p);
   else p.recovery.copyName.clear();
   takeLock(p, c.path);
   return true;

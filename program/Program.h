@@ -33,8 +33,8 @@ struct Program;
 struct Recovery {
   std::string copyName;                // its copy in the state folder; "" while it has none
   unsigned long long copyDigest = 0;   // the text as that copy holds it
-  unsigned long long seenDigest = 0;   // the text as last looked at while waiting
-  long long changedAt = -1;            // when the text was last seen to change (ms)
+  unsigned long keysSeen = 0;          // the console's keysTaken when last looked
+  long long changedAt = -1;            // when the last key that may have changed it came (ms)
   long long unkeptSince = -1;          // since when the copy has lagged behind (ms)
   int documents = 0;                   // documents of this run that had a copy (names them)
   bool failureSaid = false;            // a copy that could not be written was said once

@@ -1,0 +1,81 @@
+"""What recovery copies cost (bench/recovery.sh describes it; run that).
+
+    python3 bench/recovery.py QUILPEN RUNS
+"""
+import os, shutil, statistics, sys, tempfile
+
+from ptybench import Session, document, environment, prose, quantile, timed_typing
+
+binary, runs = sys.argv[1], int(sys.argv[2])
+PGDN, DOWN, END = "\x1b[6~", "\x1b[B", "\x1bOF"
+folder = tempfile.mkdtemp(prefix="quilpen-bench-")
+state = os.path.join(folder, "state")
+
+def spawn(recovery):
+    # The state folder lies in the emptied folder: no copy of a run before
+    # is there to be offered.
+    extra = {"LC_ALL": "C.UTF-8", "ESCDELAY": "25", "XDG_STATE_HOME": state}
+    if not recovery:
+        extra["QUILPEN_RECOVERY"] = "off"
+    s = Session([binary, "DOC.TXT"], folder, environment(folder, extra=extra), keep=("DOC.TXT",))
+    s.wait_for("F7 MISC MENU")
+    s.settle(0.3)
+    return s
+
+def copies():
+    where = os.path.join(state, "quilpen")
+    return [n for n in os.listdir(where) if n.endswith(".copy")] if os.path.isdir(where) else []
+
+def typing(recovery, text):
+    s = spawn(recovery)
+    try:
+        s.keys([PGDN] * 6 + [DOWN] * 17 + [END, "\r"])  # a new line after line 150
+        s.settle(0.3)
+        cpu0 = s.cpu_ns()
+        lat, _, _ = timed_typing(s, text)
+        cpu = s.cpu_ns() - cpu0
+        lat.sort()
+        s.drain(1.0)
+        if recovery and not copies():
+            sys.exit("recovery.sh: no recovery copy was written while typing")
+        return dict(p50=quantile(lat, 0.50), p99=quantile(lat, 0.99), cpu_us=cpu / 1000 / len(text))
+    finally:
+        s.close()
+
+def idle(changed, seconds=10.0):
+    s = spawn(True)
+    try:
+        if changed:
+            s.send("x")
+            s.drain(2.0)  # the copy is written within the first second
+            if not copies():
+                sys.exit("recovery.sh: the changed document has no copy")
+        s.drain(1.0)
+        vol0, cpu0 = s.status("voluntary_ctxt_switches"), s.cpu_ns()
+        s.drain(seconds)
+        vol1, cpu1 = s.status("voluntary_ctxt_switches"), s.cpu_ns()
+        return dict(wakeups=(vol1 - vol0) / seconds, cpu_ms=(cpu1 - cpu0) / 1e6)
+    finally:
+        s.close()
+
+try:
+    with open(os.path.join(folder, "DOC.TXT"), "w", newline="") as f:
+        f.write(document(300))
+    text = prose(2000)
+    on, off = [], []
+    for _ in range(runs):
+        on.append(typing(True, text))
+        off.append(typing(False, text))
+    med = lambda rs, k: statistics.median(r[k] for r in rs)
+    print(f"typing 2000 characters into a 300-line document, medians of {runs} runs each:")
+    print(f"{'measure':28} {'copies on':>10} {'copies off':>10} {'on/off':>7}")
+    for label, key in (("key latency p50 (ms)", "p50"), ("key latency p99 (ms)", "p99"),
+                       ("CPU per typed char (us)", "cpu_us")):
+        a, b = med(on, key), med(off, key)
+        print(f"{label:28} {a:10.3f} {b:10.3f} {a / b:7.2f}")
+    for changed in (False, True):
+        r = idle(changed)
+        what = "changed (copy written)" if changed else "unchanged"
+        print(f"idle in the editor, {what:22}: {r['wakeups']:.1f} wake-ups/s, {r['cpu_ms']:.1f} ms CPU in 10 s")
+finally:
+    shutil.rmtree(folder, ignore_errors=True)
