@@ -10,9 +10,13 @@ binary, runs, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 CTRL_R, CTRL_Z, PGDN = "\x12", "\x1a", "\033[6~"
 
 
+# Both on one core, the same for every run, so that they meet the same caches and clock.
+CORE = sorted(os.sched_getaffinity(0))[-1]
+
+
 def start(folder, steps):
     extra = {} if steps is None else {"QUILPEN_UNDO_STEPS": str(steps)}
-    s = Session([binary, "DOC.TXT"], folder, environment(folder, extra=extra), keep=("DOC.TXT",))
+    s = Session([binary, "DOC.TXT"], folder, environment(folder, extra=extra), keep=("DOC.TXT",), cpu=CORE)
     s.wait_for("F1 HELP")
     s.settle(0.3)
     return s
@@ -92,12 +96,13 @@ try:
     print(f"  (typing measured in {time.perf_counter() - t0:.0f} s)", file=sys.stderr)
     cpu_on = statistics.median(x[0] for x in on)
     cpu_off = statistics.median(x[0] for x in off)
+    pairs = statistics.median(a[0] / b[0] for a, b in zip(on, off))
     hwm_on = statistics.median(x[1] for x in on)
     hwm_off = statistics.median(x[1] for x in off)
     print(f"typing {len(text)} characters (Enters {text.count(chr(13))}) on a 392-line document, "
           f"medians of {runs} runs:")
     print(f"  CPU per typed character: history on {cpu_on:.1f} us, off {cpu_off:.1f} us, "
-          f"ratio {cpu_on / cpu_off:.3f} (goal <= 1.1)")
+          f"ratio {cpu_on / cpu_off:.3f} (goal <= 1.1); median of the runs' own ratios {pairs:.3f}")
     print(f"  peak RSS: history on {hwm_on} kB, off {hwm_off} kB, ratio {hwm_on / hwm_off:.3f}")
     t0 = time.perf_counter()
     base, steps_rss, steps_hwm, cap_rss, cap_hwm = full_history(folder)

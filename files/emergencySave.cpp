@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/Cp437.h"
@@ -44,12 +45,15 @@ constexpr unsigned long long mixed(unsigned long long h, unsigned long long v) {
 // The lines up to the last one that is not empty: lines below it come and
 // go with the cursor and are nothing to keep.
 unsigned long long documentDigest(Program& p) {
+  // Read without marking the lines as written (the undo history compares
+  // the lines marked so at every key).
+  const auto& lines = std::as_const(p.lines);
   int count = p.lineCount < 0 ? 0 : (p.lineCount > LineSlots ? LineSlots : p.lineCount);
-  while (count > 0 && p.lines[count].empty()) --count;
+  while (count > 0 && lines[count].empty()) --count;
   unsigned long long h = DigestStart;
   auto mix = [&h](unsigned long long v) { h = mixed(h, v); };
   for (int i = 1; i <= count; ++i) {
-    for (char32_t c : p.lines[i]) mix(c);
+    for (char32_t c : lines[i]) mix(c);
     mix(0x110000);  // the line's end, which no character equals
   }
   mix(static_cast<unsigned long long>(count));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "console/Cp437.h"
 #include "editor/Editor.h"
@@ -252,7 +253,7 @@ bool writeCopy(Program& p, unsigned long long digest) {
 
 bool holdsText(Program& p) {
   for (int i = 1, n = clampedCount(p); i <= n; ++i)
-    if (!p.lines[i].empty()) return true;
+    if (!std::as_const(p.lines)[i].empty()) return true;
   return false;
 }
 
