@@ -12,18 +12,30 @@
 set -eu
 cd "$(dirname "$0")/.."
 here=$(pwd)
-if dpkg-query -W -f='${Status}' quilpen 2>/dev/null | grep -q installed; then
-  echo "package.sh: a quilpen package is installed on this machine; purge it first" >&2
+# What dpkg has of a quilpen package: nothing, or "not-installed", once purged.
+known() {
+  status=$(dpkg-query -W -f='${Status}' quilpen 2>/dev/null) || return 1
+  case $status in *not-installed) return 1 ;; esac
+}
+if known; then
+  echo "package.sh: a quilpen package is on this machine ($status); purge it first" >&2
   exit 1
 fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/quilpen-ci-deb.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+# A step that fails after the install leaves the machine as it was too.
+installed=0
+cleanup() {
+  [ "$installed" = 0 ] || apt-get purge -y quilpen >/dev/null 2>&1 || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 export DEBIAN_FRONTEND=noninteractive
 
 git clone -q --no-local . "$tmp/src"
 git -C "$tmp/src" checkout -q --detach "$(git rev-parse HEAD)"
 DEB_BUILD_OPTIONS=nocheck sh "$tmp/src/tools/deb.sh" "$tmp/out"
 
+installed=1
 (cd "$tmp/out" && apt-get install -y ./quilpen_*.deb) ||
   (apt-get update && cd "$tmp/out" && apt-get install -y ./quilpen_*.deb)
 dpkg-query -L quilpen > "$tmp/files"
@@ -31,17 +43,19 @@ echo "package.sh: installed $(dpkg-query -W -f='${Package} ${Version}' quilpen),
 
 python3 "$here/.ci/installed_session.py" /usr/bin
 
-# Both pages are found, and they are the package's own.
-pages=$(man -w quilpen quilpen-pdf)
-echo "$pages"
-for page in $pages; do
-  grep -qxF "$page" "$tmp/files" || { echo "package.sh: man found $page, which is not the package's" >&2; exit 1; }
+# Both pages are found, and the package's own are among what man finds (a
+# copy that make install put under /usr/local may come first).
+man -w quilpen quilpen-pdf
+found=$(man -aw quilpen quilpen-pdf)
+for page in /usr/share/man/man1/quilpen.1.gz /usr/share/man/man1/quilpen-pdf.1.gz; do
+  grep -qxF "$page" "$tmp/files" || { echo "package.sh: the package has no $page" >&2; exit 1; }
+  echo "$found" | grep -qxF "$page" || { echo "package.sh: man does not find $page" >&2; exit 1; }
 done
-[ "$(echo "$pages" | wc -l)" = 2 ] || { echo "package.sh: man -w found $pages" >&2; exit 1; }
 
 apt-get purge -y quilpen
-if dpkg-query -W -f='${Status}' quilpen 2>/dev/null | grep -q .; then
-  echo "package.sh: dpkg still knows quilpen: $(dpkg-query -W -f='${Status}' quilpen)" >&2
+installed=0
+if known; then
+  echo "package.sh: dpkg still has quilpen: $status" >&2
   exit 1
 fi
 # What it installed is gone: every file, and every folder that no other
