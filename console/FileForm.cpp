@@ -311,10 +311,11 @@ std::optional<std::string> composedBytes(const std::string& bytes, std::u32strin
   utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data()),
                                     static_cast<utf8proc_ssize_t>(bytes.size()), &nfc,
                                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-  std::optional<std::string> composed;
-  if (n >= 0 && nfc) composed.emplace(reinterpret_cast<const char*>(nfc), static_cast<size_t>(n));
+  std::string composed;
+  const bool mapped = n >= 0 && nfc;
+  if (mapped) composed.assign(reinterpret_cast<const char*>(nfc), static_cast<size_t>(n));
   std::free(nfc);
-  if (composed && *composed == bytes) composed.reset();
+  if (!mapped || composed == bytes) return std::nullopt;
   return composed;
 }
 

@@ -246,7 +246,7 @@ void putBack(Program& p, const DocumentScalars& s, bool buffers) {
   redrawScreen(p);
   p.cursorRow = row;
   p.cursorCol = s.cursorCol;
-  p.currentLine = row + p.topLine - 2;
+  p.currentLine = lineOnRow(p, row);
   p.con.locate(row, s.cursorCol, true);
   p.history.baseScalars = scalarsOf(p);
   forgetTouched(p);
