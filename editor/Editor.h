@@ -97,6 +97,12 @@ Cycle full(Program& p) {
   F(p);
   return Cycle::Full;
 }
+// An editing operation after which the short cycle may do, as a key's function.
+template <void (*F)(Program&)>
+Cycle shortOrFullAfter(Program& p) {
+  F(p);
+  return shortOrFull(p);
+}
 void editorEntry(Program& p);
 // What a screen that hands over to the editor calls: editorEntry, or, when
 // editors are already nested deep, a fresh editor from the top level.

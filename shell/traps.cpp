@@ -34,11 +34,7 @@ constexpr KeyBinding kKeyTable[] = {
     {ch(ctrl::Backspace), "delete the character left of the cursor", full<deleteLeft>},
     {ch(ctrl::Tab), "to the next tab stop", full<typeTab>},
     {ch(ctrl::Enter), "split the line or open one", full<splitLine>},
-    {ext(scan::Ins), "switch insert and overwrite",
-     [](Program& p) {
-       toggleInsert(p);
-       return shortOrFull(p);
-     }},
+    {ext(scan::Ins), "switch insert and overwrite", shortOrFullAfter<toggleInsert>},
     {ext(scan::Del), "delete the character under the cursor", full<deleteRight>},
     {ext(scan::Left), "one column left", full<cursorLeft>},
     {ext(scan::Right), "one column right", full<cursorRight>},
@@ -53,11 +49,7 @@ constexpr KeyBinding kKeyTable[] = {
     {ext(scan::CtrlLeft), "one word left", full<wordLeft>},
     {ext(scan::CtrlRight), "one word right", full<wordRight>},
     {alt('a'), "cursor to the top text row", full<topTextRow>},
-    {alt('z'), "cursor to the last line's row",
-     [](Program& p) {
-       lastLineRow(p);
-       return shortOrFull(p);
-     }},
+    {alt('z'), "cursor to the last line's row", shortOrFullAfter<lastLineRow>},
     {alt('b'), "set the bookmark", full<setBookmark>},
     {alt('f'), "go to the bookmark", full<findBookmark>},
     {alt('c'), "line number, line count and pages", full<showLineInfo>},
