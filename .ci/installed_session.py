@@ -8,7 +8,7 @@ the kept job again by hand, on Letter paper, and each PDF is read back.
 Exits non-zero, saying what it waited for and what the screen showed, at the
 first step that fails.
 """
-import os, subprocess, sys, tempfile, time
+import glob, os, shutil, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
 from ptybench import Session, environment  # noqa: E402
@@ -42,7 +42,7 @@ def pdf_says(path, text, paper=None):
 
 
 def main():
-    top = tempfile.mkdtemp(prefix="quilpen-installed.")
+    top = tempfile.mkdtemp(prefix=f"quilpen-installed.{os.getpid()}.")
     docs, data, state = (os.path.join(top, n) for n in ("docs", "data", "state"))
     for d in (docs, data, state):
         os.mkdir(d)
@@ -99,7 +99,10 @@ def main():
     run(PDF, "--paper", "letter", prn, again)
     pdf_says(again, TEXT, paper="letter")
     step(f"{PDF} --paper letter rendered the job again")
-    subprocess.run(["rm", "-rf", top], check=True)
 
 
-main()
+try:
+    main()
+finally:
+    for top in glob.glob(os.path.join(tempfile.gettempdir(), f"quilpen-installed.{os.getpid()}.*")):
+        shutil.rmtree(top, ignore_errors=True)
