@@ -72,7 +72,9 @@ try:
     for label, key in (("key latency p50 (ms)", "p50"), ("key latency p99 (ms)", "p99"),
                        ("CPU per typed char (us)", "cpu_us")):
         a, b = med(on, key), med(off, key)
-        print(f"{label:28} {a:10.3f} {b:10.3f} {a / b:7.2f}")
+        runs_on = " ".join(f"{r[key]:.3f}" for r in on)
+        runs_off = " ".join(f"{r[key]:.3f}" for r in off)
+        print(f"{label:28} {a:10.3f} {b:10.3f} {a / b:7.2f}   (on: {runs_on}; off: {runs_off})")
     for changed in (False, True):
         r = idle(changed)
         what = "changed (copy written)" if changed else "unchanged"
