@@ -19,6 +19,7 @@
 
 #include "Folder.h"
 #include "PtyTerminal.h"
+#include "Steps.h"
 
 namespace qp::e2e {
 namespace {
@@ -77,16 +78,6 @@ bool kill9(PtyTerminal& t) {
   t.signal(SIGKILL);
   int status = -1;
   return t.waitExit(status) && WIFSIGNALED(status);
-}
-
-bool quitFromEditor(PtyTerminal& t) {
-  t.send(kF7);
-  if (!t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); })) return false;
-  t.send("6");
-  if (!t.waitFor([&] { return t.shows("1) QUIT Quilpen."); })) return false;
-  t.send("1");
-  int status = -1;
-  return t.waitExit(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // F2, and the save's 3-second message ended by a Left key, which End then
@@ -162,7 +153,7 @@ TEST(Recovery, KilledWhileTypingEveryWordTwoSecondsOldComesBack) {
   const std::string saved = readAll(file);
   for (const auto& w : mustHave) EXPECT_NE(saved.find(w), std::string::npos) << w;
   EXPECT_NE(saved.find("Dear Ann,\r\n"), std::string::npos);
-  ASSERT_TRUE(quitFromEditor(t));
+  ASSERT_TRUE(quit(t));
 }
 
 // Stopped between the temporary's creation and its rename (inotify sees the
@@ -257,7 +248,7 @@ TEST(Recovery, SaveAndQuitLeavesNoCopyAndTheNextStartAsksNothing) {
   ASSERT_TRUE(t.settle());
   EXPECT_FALSE(t.shows("Y/N ?"));
   EXPECT_NE(t.row(2).find("two"), std::string::npos);
-  ASSERT_TRUE(quitFromEditor(t));
+  ASSERT_TRUE(quit(t));
 }
 
 // N opens the file as it is on disk; the copy is kept where row 25 says.
@@ -292,14 +283,14 @@ TEST(Recovery, NoToTheRestoreQuestionOpensTheFileAndKeepsTheCopyAside) {
   EXPECT_NE(readAll(aside[0]).find("typed"), std::string::npos);
   EXPECT_TRUE(copiesIn(desk.copies).empty());
   EXPECT_EQ(readAll(file), "as on disk\r\n");
-  ASSERT_TRUE(quitFromEditor(t));
+  ASSERT_TRUE(quit(t));
   // Set aside, it is never offered again on open.
   PtyTerminal next;
   ASSERT_TRUE(desk.open(next, "DOC.TXT"));
   ASSERT_TRUE(inEditor(next));
   ASSERT_TRUE(next.settle());
   EXPECT_FALSE(next.shows("Y/N ?"));
-  ASSERT_TRUE(quitFromEditor(next));
+  ASSERT_TRUE(quit(next));
 }
 
 // Runs `quilpen ARGS` with no terminal, in the desk's state folder: its
@@ -369,7 +360,7 @@ TEST(Recovery, ATextWithNoNameIsListedAndOpenedByRecover) {
   t.send("FOUND.TXT\r");
   ASSERT_TRUE(inEditor(t));
   ASSERT_TRUE(save(t, desk.dir.path / "FOUND.TXT", "Nameless words"));
-  ASSERT_TRUE(quitFromEditor(t));
+  ASSERT_TRUE(quit(t));
   EXPECT_EQ(readAll(desk.dir.path / "FOUND.TXT"), "Nameless words\r\n");
   EXPECT_NE(runPlain(desk, "--recover").find("no recovery copies"), std::string::npos);
 }
@@ -385,7 +376,7 @@ TEST(Recovery, QuitKeepsTheDroppedTextAsideButNeverOffersIt) {
     ASSERT_TRUE(inEditor(t));
     t.send("Dropped");
     ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Dropped") != std::string::npos; }));
-    ASSERT_TRUE(quitFromEditor(t));
+    ASSERT_TRUE(quit(t));
     EXPECT_NE(t.output().find("quilpen --recover 1 brings it back"), std::string::npos);
   }
   EXPECT_EQ(readAll(desk.dir.path / "DOC.TXT"), "kept\r\n");
@@ -397,7 +388,7 @@ TEST(Recovery, QuitKeepsTheDroppedTextAsideButNeverOffersIt) {
   ASSERT_TRUE(inEditor(t));
   ASSERT_TRUE(t.settle());
   EXPECT_FALSE(t.shows("Y/N ?"));
-  ASSERT_TRUE(quitFromEditor(t));
+  ASSERT_TRUE(quit(t));
 }
 
 // Rewrites `file` as another editor does: a new file renamed over it.
@@ -440,7 +431,7 @@ TEST(ChangedFile, F2AsksBeforeReplacingAFileAnotherProgramChanged) {
   fs::remove(file);
   t.send("!");
   ASSERT_TRUE(save(t, file, "!"));
-  ASSERT_TRUE(quitFromEditor(t));
+  ASSERT_TRUE(quit(t));
 }
 
 TEST(ChangedFile, SaveAndQuitAnsweredNReturnsToTheMiscMenuWritingNothing) {
@@ -502,10 +493,10 @@ TEST(SecondQuilpen, AFileOpenInAnotherQuilpenAsksFirst) {
     second.send("y");
     ASSERT_TRUE(inEditor(second));
     EXPECT_NE(second.row(2).find("shared"), std::string::npos);
-    ASSERT_TRUE(quitFromEditor(second));
+    ASSERT_TRUE(quit(second));
   }
   EXPECT_EQ(lockHolder(desk), pid);  // the first still holds it
-  ASSERT_TRUE(quitFromEditor(first));
+  ASSERT_TRUE(quit(first));
   EXPECT_EQ(lockHolder(desk), "");
   // Once the first has quit, or was killed, nothing is asked.
   for (bool killed : {false, true}) {
@@ -522,9 +513,9 @@ TEST(SecondQuilpen, AFileOpenInAnotherQuilpenAsksFirst) {
       ASSERT_TRUE(inEditor(after));
       ASSERT_TRUE(after.settle());
       EXPECT_FALSE(after.shows("Y/N ?"));
-      ASSERT_TRUE(quitFromEditor(after));
+      ASSERT_TRUE(quit(after));
     } else {
-      ASSERT_TRUE(quitFromEditor(again));
+      ASSERT_TRUE(quit(again));
     }
   }
 }
@@ -571,7 +562,7 @@ TEST(Recovery, AStateFolderThatIsReadOnlyOrFullIsSaidOnceAndEditingGoesOn) {
       EXPECT_FALSE(t.waitFor([&] { return t.shows(note); }, 2500)) << t.row(25);
     }
     ASSERT_TRUE(save(t, file, "Text and more x y"));
-    ASSERT_TRUE(quitFromEditor(t));
+    ASSERT_TRUE(quit(t));
     EXPECT_EQ(readAll(file), "Text and more x y\r\n");
   }
 }

@@ -13,6 +13,7 @@
 
 #include "Folder.h"
 #include "PtyTerminal.h"
+#include "Steps.h"
 
 namespace qp::e2e {
 namespace {
@@ -46,20 +47,6 @@ struct FullDisk {
   }
 };
 
-// WRITE under `name`: the name, the margins dialog with Enter twice (11 and
-// 70), then the editor.
-bool write(PtyTerminal& t, const std::string& name) {
-  if (!t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos; })) return false;
-  t.send("1");
-  if (!t.waitFor([&] { return t.shows("Name your file:"); })) return false;
-  t.send(name + "\r");
-  if (!t.waitFor([&] { return t.shows("LEFT margin"); })) return false;
-  t.send("\r");
-  if (!t.waitFor([&] { return t.shows("RIGHT margin, from"); })) return false;
-  t.send("\r");
-  return t.waitFor([&] { return t.shows("F1 HELP"); });
-}
-
 // A key pressed while "SAVING YOUR FILE" shows must not take the failure
 // message with it: the message stands until a key pressed while it shows,
 // and both keys then reach the document in the order typed.
@@ -73,7 +60,7 @@ TEST(Saving, AKeyPressedWhileSavingLeavesTheDiskFullMessageStanding) {
   PtyTerminal t;
   ASSERT_TRUE(t.start("xterm-256color", dir.path.string(),
                       {"QUILPEN_DRIVE_A=" + disk.at.string(), "XDG_DATA_HOME=" + dir.path.string()}));
-  ASSERT_TRUE(write(t, "A:DOC.TXT"));
+  ASSERT_TRUE(atMainMenu(t) && write(t, "A:DOC.TXT"));
   t.send("Dear Ann,");
   ASSERT_TRUE(t.waitForText(2, "          Dear Ann,"));
   t.send(kF2);
@@ -129,7 +116,7 @@ TEST(Saving, AFunctionKeyAfterF2ActsOnceTheFileIsWritten) {
       Folder dir;
       PtyTerminal t;
       ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
-      ASSERT_TRUE(write(t, "DOC.TXT")) << how;
+      ASSERT_TRUE(atMainMenu(t) && write(t, "DOC.TXT")) << how;
       t.send("Z");
       ASSERT_TRUE(t.waitForText(2, "          Z")) << how;
       if (oneWrite) {
@@ -158,7 +145,7 @@ TEST(Saving, ASecondF2BehindMoreTextSavesItAfterTheFirst) {
     Folder dir;
     PtyTerminal t;
     ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
-    ASSERT_TRUE(write(t, "DOC.TXT"));
+    ASSERT_TRUE(atMainMenu(t) && write(t, "DOC.TXT"));
     if (oneWrite) {
       t.send(std::string("abc") + kF2 + "def" + kF2);
     } else {
