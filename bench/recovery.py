@@ -63,18 +63,27 @@ try:
         f.write(document(300))
     text = prose(2000)
     on, off = [], []
-    for _ in range(runs):
-        on.append(typing(True, text))
-        off.append(typing(False, text))
+    for i in range(runs):
+        # Each pair in turn starts with the other setting, so that neither
+        # always runs on the machine as the one before left it.
+        if i % 2:
+            off.append(typing(False, text))
+            on.append(typing(True, text))
+        else:
+            on.append(typing(True, text))
+            off.append(typing(False, text))
     med = lambda rs, k: statistics.median(r[k] for r in rs)
     print(f"typing 2000 characters into a 300-line document, medians of {runs} runs each:")
-    print(f"{'measure':28} {'copies on':>10} {'copies off':>10} {'on/off':>7}")
+    # The ratio of the medians, and the median of each pair's own ratio:
+    # the two runs of a pair share the machine's load of that moment.
+    print(f"{'measure':28} {'copies on':>10} {'copies off':>10} {'on/off':>7} {'pairs':>6}")
     for label, key in (("key latency p50 (ms)", "p50"), ("key latency p99 (ms)", "p99"),
                        ("CPU per typed char (us)", "cpu_us")):
         a, b = med(on, key), med(off, key)
         runs_on = " ".join(f"{r[key]:.3f}" for r in on)
         runs_off = " ".join(f"{r[key]:.3f}" for r in off)
-        print(f"{label:28} {a:10.3f} {b:10.3f} {a / b:7.2f}   (on: {runs_on}; off: {runs_off})")
+        pairs = statistics.median(x[key] / y[key] for x, y in zip(on, off))
+        print(f"{label:28} {a:10.3f} {b:10.3f} {a / b:7.2f} {pairs:6.2f}   (on: {runs_on}; off: {runs_off})")
     for changed in (False, True):
         r = idle(changed)
         what = "changed (copy written)" if changed else "unchanged"

@@ -29,14 +29,21 @@ constexpr long long KeepAsideSeconds = 7LL * 24 * 3600;
 // ---- the copy's text: a header of fields, then the lines, one a line with
 // backslash, CR and LF escaped.
 
-std::string escape(std::u32string_view text) {
-  std::string out;
-  for (char c : toUtf8(text)) {
+// Appended to out. The three bytes escaped are ASCII, which no byte of a
+// longer UTF-8 sequence equals, so each character can be escaped as it is
+// encoded.
+void appendEscaped(std::string& out, std::u32string_view text) {
+  for (char32_t c : text) {
     if (c == '\\') out += "\\\\";
     else if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";
-    else out += c;
+    else appendUtf8(out, c);
   }
+}
+
+std::string escape(std::u32string_view text) {
+  std::string out;
+  appendEscaped(out, text);
   return out;
 }
 
@@ -91,7 +98,15 @@ std::string copyText(Program& p) {
        std::to_string(p.cursorCol) + " " + std::to_string(p.insertMode);
   const int count = clampedCount(p);
   s += "\nlines " + std::to_string(count) + "\n";
-  for (int i = 1; i <= count; ++i) s += escape(p.lines[i]) + "\n";
+  // Read without marking the lines as written, as the digest reads them.
+  const auto& lines = std::as_const(p.lines);
+  size_t size = s.size();
+  for (int i = 1; i <= count; ++i) size += lines[i].size() + 1;
+  s.reserve(size + size / 8);
+  for (int i = 1; i <= count; ++i) {
+    appendEscaped(s, lines[i]);
+    s += '\n';
+  }
   return s;
 }
 

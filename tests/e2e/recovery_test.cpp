@@ -251,6 +251,34 @@ TEST(Recovery, SaveAndQuitLeavesNoCopyAndTheNextStartAsksNothing) {
   ASSERT_TRUE(quit(t));
 }
 
+// The copy gives back every character as typed: the backslashes and the
+// letters n and r after them that its own escapes use, a backslash at a
+// line's end, and characters of two, three and four UTF-8 bytes.
+TEST(Recovery, TheCopyGivesBackBackslashesAndEveryWidthOfCharacter) {
+  Desk desk;
+  const fs::path file = desk.dir.path / "ODD.TXT";
+  const std::string lines[] = {"aC:\\new\\rain\\n", "\\\\ two \\r\\n\\",
+                               "Gr\xC3\xBC\xC3\x9F"
+                               "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9D\x84\x9E end"};
+  { std::ofstream(file, std::ios::binary) << lines[0] << "\r\n" << lines[1] << "\r\n" << lines[2] << "\r\n"; }
+  {
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "ODD.TXT"));
+    ASSERT_TRUE(inEditor(t));
+    t.send("x");  // over the first character
+    ASSERT_TRUE(t.waitFor([&] { return copiesIn(desk.copies).size() == 1; }, 4000));
+    ASSERT_TRUE(kill9(t));
+  }
+  PtyTerminal t;
+  ASSERT_TRUE(desk.open(t, "ODD.TXT"));
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Restore them Y/N ?"); })) << t.row(25);
+  t.send("y");
+  ASSERT_TRUE(inEditor(t));
+  ASSERT_TRUE(save(t, file, "xC:"));
+  EXPECT_EQ(readAll(file), "x" + lines[0].substr(1) + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
+  ASSERT_TRUE(quit(t));
+}
+
 // N opens the file as it is on disk; the copy is kept where row 25 says.
 TEST(Recovery, NoToTheRestoreQuestionOpensTheFileAndKeepsTheCopyAside) {
   Desk desk;
