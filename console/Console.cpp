@@ -190,7 +190,7 @@ void Console::openInput(std::u32string_view name, int lines) {
   inputCut_ = false;
   verbatim_.reset();
   linesRead_.reset();
-  lineHashes_.clear();
+  lineHashes_ = {};
   InputShape shape;
   for (;;) {
     int e = disk_.openInput(hostName);
@@ -207,10 +207,12 @@ void Console::openInput(std::u32string_view name, int lines) {
   if (form.encoding == FileForm::Encoding::Utf8)
     verbatim_ = std::make_shared<std::unordered_map<std::u32string, std::string>>();
   linesRead_ = std::make_shared<std::vector<FileLine>>();
+  linesRead_->reserve(static_cast<size_t>(shape.lines));
   form.read = linesRead_;
   form_ = form;
   inputCut_ = shape.cut;
-  lineHashes_ = std::move(shape.lineHashes);
+  // Only a UTF-8 file's lines are composed (readInForm).
+  if (form.encoding == FileForm::Encoding::Utf8) lineHashes_ = std::move(shape.lineHashes);
   stepBoundary();
 }
 
@@ -225,7 +227,7 @@ std::u32string Console::readInForm(const std::string& bytes, bool& composed) {
   // before from other bytes.
   std::u32string nfcText = fromUtf8(*nfcBytes);
   auto known = verbatim_->find(nfcText);
-  if (lineHashes_.count(std::hash<std::string>{}(*nfcBytes)) ||
+  if (std::binary_search(lineHashes_.begin(), lineHashes_.end(), std::hash<std::string>{}(*nfcBytes)) ||
       (known != verbatim_->end() && known->second != bytes))
     return text;
   verbatim_->emplace(nfcText, bytes);
@@ -234,6 +236,9 @@ std::u32string Console::readInForm(const std::string& bytes, bool& composed) {
 }
 
 void Console::close() {
+  // What only the reading of a file needed.
+  lineHashes_ = {};
+  verbatim_.reset();
   if (int e = disk_.close()) raise(e);
   stepBoundary();
 }

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -281,7 +280,7 @@ class Console {
   long failures_ = 0;
   // The bytes of the lines read that NFC changed, by their text.
   std::shared_ptr<std::unordered_map<std::u32string, std::string>> verbatim_;
-  std::unordered_set<size_t> lineHashes_;  // InputShape::lineHashes of the file being read
+  std::vector<size_t> lineHashes_;  // InputShape::lineHashes of the UTF-8 file being read
   void writeRecord(std::string_view bytes, std::string_view end);
   // The lines read so far from the open input, as FileForm::read holds them.
   std::shared_ptr<std::vector<FileLine>> linesRead_;

@@ -511,7 +511,7 @@ int Disk::inspect(int lines, InputShape& out) {
     ++ended;
     lineBytes = 0;
     lastWasEnd = true;
-    out.lineHashes.insert(std::hash<std::string>{}(line));
+    out.lineHashes.push_back(std::hash<std::string>{}(line));
     line.clear();
   };
   for (;;) {
@@ -562,7 +562,12 @@ int Disk::inspect(int lines, InputShape& out) {
     line += static_cast<char>(c);
     check.add(static_cast<unsigned char>(c));
   }
-  if (!lastWasEnd) out.lineHashes.insert(std::hash<std::string>{}(line));
+  if (!lastWasEnd) {
+    out.lineHashes.push_back(std::hash<std::string>{}(line));
+    ++ended;
+  }
+  out.lines = ended;
+  std::sort(out.lineHashes.begin(), out.lineHashes.end());
   check.lineEnd();
   out.utf8 = check.ok;
   out.multibyte = check.multibyte;

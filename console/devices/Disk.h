@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "console/Errors.h"
@@ -31,9 +30,10 @@ struct InputShape {
   bool finalLineEnd = true;    // the last line read ends in a line end
   bool endMark = false;        // the text ends in a Ctrl-Z with nothing after it
   bool cut = false;            // text is left after the lines a load reads
-  // Hashes of the lines read, so that a line is not composed (NFC) into the
-  // very text of another line of the file.
-  std::unordered_set<size_t> lineHashes;
+  int lines = 0;               // the lines a read of the same count finds
+  // Hashes of the lines read, sorted, so that a line is not composed (NFC)
+  // into the very text of another line of the file.
+  std::vector<size_t> lineHashes;
 };
 
 // Which file a name leads to, as the system tells files apart: the same
