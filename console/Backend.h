@@ -1,10 +1,12 @@
 #pragma once
 // What a console backend does: move bytes and time in and out. Every rule of
 // the console services lives in Console; a backend never interprets them.
+#include <bit>
 #include <cstdint>
 #include <ctime>
 #include <deque>
 #include <string>
+#include <type_traits>
 
 #include "console/Key.h"
 
@@ -15,9 +17,15 @@ struct Cell {
   char32_t ch : 21 = U' ';  // the character shown (Console::putChar makes it showable)
   unsigned fg : 4 = 7;      // 0..15
   unsigned bg : 3 = 0;      // 0..7
-  bool operator==(const Cell&) const = default;
+  unsigned unused : 4 = 0;  // always 0: every bit of the word is a value bit
+  // One compare of the whole word, not three of the fields: the screen
+  // writer compares every cell of each changed row.
+  bool operator==(const Cell& o) const {
+    return std::bit_cast<uint32_t>(*this) == std::bit_cast<uint32_t>(o);
+  }
 };
 static_assert(sizeof(Cell) == 4);
+static_assert(std::has_unique_object_representations_v<Cell>);  // no padding: equal words, equal cells
 
 struct Screen {
   static constexpr int Rows = 25, Cols = 80;

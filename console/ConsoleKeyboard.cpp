@@ -35,7 +35,8 @@ size_t Console::keysWaiting() const {
 void Console::readFromBackend(const std::function<void(std::deque<Key>&)>& read) {
   // A backend waits only while the queue it is given is empty. Keys that
   // cannot act now are no reason not to wait: the new keys come after them.
-  if (nextActing() != queue_.end()) {
+  // An empty queue (nearly every read) is the one to wait on as it stands.
+  if (queue_.empty() || nextActing() != queue_.end()) {
     read(queue_);
     return;
   }

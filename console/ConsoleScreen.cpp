@@ -1,5 +1,6 @@
 // The console's screen: text mode, colours, the cursor, writing with the
 // pending wrap and the fitting rule, numbers, clearing and the viewport.
+#include <algorithm>
 #include <cstdio>
 
 #include "console/Console.h"
@@ -89,7 +90,25 @@ void Console::fit(size_t n) {
 
 void Console::writeRaw(std::u32string_view text, Ending ending) {
   fit(text.size());
-  for (char32_t c : text) putChar(c);
+  // As putChar does character by character, a row's worth at a time: the
+  // editor writes whole rows of text.
+  const Cell colours{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  for (size_t i = 0; i < text.size();) {
+    if (pendingWrap_) lineEnd();
+    const size_t n = std::min(text.size() - i, static_cast<size_t>(Cols - col_ + 1));
+    Cell* cells = &screen_.at(row_, col_);
+    for (size_t k = 0; k < n; ++k) {
+      Cell cell = colours;
+      cell.ch = shownAs(text[i + k]);
+      cells[k] = cell;
+    }
+    i += n;
+    col_ += static_cast<int>(n);
+    if (col_ > Cols) {  // the last column was written: the cursor stays there, a wrap pending
+      col_ = Cols;
+      pendingWrap_ = true;
+    }
+  }
   switch (ending) {
     case Ending::None: break;
     case Ending::LineEnd: lineEnd(); break;

@@ -331,10 +331,11 @@ int differingFrom(const Cell* a, const Cell& b) {
   for (int c = 0; c < Screen::Cols; ++c) n += !(a[c] == b);
   return n;
 }
+// Only a first look (equal rows are compared cell by cell): a sum of the
+// cells weighted by column, which the compiler computes many cells at a time.
 size_t rowHash(const Cell* a) {
-  size_t h = 14695981039346656037ull;
-  for (int c = 0; c < Screen::Cols; ++c)
-    h = (h ^ (size_t{a[c].ch} | size_t{a[c].fg} << 32 | size_t{a[c].bg} << 40)) * 1099511628211ull;
+  uint64_t h = 0;
+  for (int c = 0; c < Screen::Cols; ++c) h += uint64_t{std::bit_cast<uint32_t>(a[c])} * (2 * c + 1);
   return h;
 }
 // Setting the region, placing the cursor and setting it back cost some twenty

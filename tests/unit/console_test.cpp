@@ -53,6 +53,23 @@ TEST_F(ConsoleTest, TextThatDoesNotFitStartsOnTheNextRow) {
   EXPECT_EQ(h.rowText(13), "ccccc");
 }
 
+TEST_F(ConsoleTest, TextPastTheViewportBottomScrollsAndGoesOnInItsColours) {
+  con.setViewport(2, 24);
+  con.locate(23, 1);
+  con.write("above");
+  con.setColour(14, 1);
+  con.locate(24, 1);
+  con.write(std::string(80, 'a') + std::string(80, 'b') + "cc");  // fills 24, then two more rows
+  EXPECT_EQ(h.rowText(21), "above");
+  EXPECT_EQ(h.row(22), std::string(80, 'a'));
+  EXPECT_EQ(h.row(23), std::string(80, 'b'));
+  EXPECT_EQ(h.rowText(24), "cc");
+  EXPECT_EQ(h.fg(24, 2), 14);
+  EXPECT_EQ(h.bg(23, 80), 1);
+  EXPECT_EQ(h.cursorRow(), 24);
+  EXPECT_EQ(h.cursorCol(), 3);
+}
+
 TEST_F(ConsoleTest, LineEndOnTheViewportBottomScrollsOnlyTheViewport) {
   for (int r = 1; r <= 25; ++r) {
     con.locate(r, 1);
