@@ -3,7 +3,20 @@
 // with what it was before the key, and what differs becomes one step. Only
 // the slots the key reached for writing are compared, so a typed character
 // costs the look at a line or two.
+//
+// A step that is done is packed into one byte string. Every number is kept
+// in groups of seven bits, the lowest first, the top bit set on every group
+// but the last (a signed number folded first, so that -1 is as short as 1);
+// a text is its length in bytes and then its characters, each such a
+// number, so that a plain letter takes one byte and any character value
+// comes back as it was. A line that a step changed is kept as the count of
+// characters it has in common with its new text at the start and at the end
+// and the two middles: undo rebuilds the old text from the new one the
+// document holds, redo the other way round.
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "editor/Editor.h"
@@ -14,22 +27,138 @@ namespace {
 
 constexpr size_t Slot(int i) { return static_cast<size_t>(i); }
 
+// ---- packing
+
+constexpr size_t packedSize(uint64_t v) {
+  size_t n = 1;
+  for (; v >= 0x80; v >>= 7) ++n;
+  return n;
+}
+
+size_t packedSize(std::u32string_view s) {
+  size_t n = 0;
+  for (char32_t c : s) n += c < 0x80 ? 1 : packedSize(c);
+  return n;
+}
+
+// Where packed bytes go: with no room given it only counts them, so that a
+// string of exactly the right size can be made for the second pass.
+struct Packer {
+  char* at = nullptr;
+  size_t size = 0;
+
+  void byte(uint64_t v) {
+    if (at != nullptr) at[size] = static_cast<char>(v);
+    ++size;
+  }
+  void number(uint64_t v) {
+    for (; v >= 0x80; v >>= 7) byte((v & 0x7f) | 0x80);
+    byte(v);
+  }
+  void integer(int v) {
+    const auto u = static_cast<uint32_t>(v);
+    number((u << 1) ^ (0U - (u >> 31)));
+  }
+  void characters(std::u32string_view s) {
+    for (char32_t c : s) number(c);
+  }
+  void text(std::u32string_view s) {
+    number(packedSize(s));
+    characters(s);
+  }
+  void bytes(std::string_view s) {
+    if (at != nullptr) std::copy(s.begin(), s.end(), at + size);
+    size += s.size();
+  }
+};
+
+template <typename Write>
+std::string packed(const Write& write) {
+  Packer count;
+  write(count);
+  std::string out(count.size, '\0');
+  Packer to{out.data()};
+  write(to);
+  return out;
+}
+
+struct Unpacker {
+  std::string_view in;
+  size_t at = 0;
+
+  bool more() const { return at < in.size(); }
+  uint64_t number() {
+    uint64_t v = 0;
+    for (int shift = 0; at < in.size() && shift < 64; shift += 7) {
+      const auto b = static_cast<unsigned char>(in[at++]);
+      v |= uint64_t{b & 0x7fU} << shift;
+      if (b < 0x80) break;
+    }
+    return v;
+  }
+  int integer() {
+    const auto z = static_cast<uint32_t>(number());
+    return static_cast<int>((z >> 1) ^ (0U - (z & 1)));
+  }
+  std::string_view text() {
+    const size_t n = std::min<uint64_t>(number(), in.size() - at);
+    const std::string_view t = in.substr(at, n);
+    at += n;
+    return t;
+  }
+  std::string_view rest() const { return in.substr(at); }
+};
+
+void unpackText(std::u32string& out, std::string_view packedText) {
+  out.clear();
+  out.reserve(packedText.size());
+  for (Unpacker in{packedText}; in.more();) out.push_back(static_cast<char32_t>(in.number()));
+}
+
+std::u32string unpackText(std::string_view packedText) {
+  std::u32string out;
+  unpackText(out, packedText);
+  return out;
+}
+
+void packText(std::string& out, std::u32string_view s) {
+  out.resize(packedSize(s));
+  Packer to{out.data()};
+  to.characters(s);
+}
+
+// Whether a packed text holds s, without unpacking it.
+bool sameText(std::u32string_view s, std::string_view packedText) {
+  if (packedText.size() == s.size()) {
+    // As many bytes as characters: equal only if every one is a single byte.
+    char32_t differ = 0;
+    unsigned high = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const auto b = static_cast<unsigned char>(packedText[i]);
+      differ |= s[i] ^ b;
+      high |= b;
+    }
+    return differ == 0 && high < 0x80;
+  }
+  if (packedText.size() < s.size()) return false;  // every character takes a byte at least
+  Unpacker in{packedText};
+  for (char32_t c : s)
+    if (!in.more() || in.number() != c) return false;
+  return !in.more();
+}
+
+// ---- the base
+
 LineRecord recordOf(const Program& p, int i) { return {p.lines[i], p.lineLength[i], p.lineEnd[i]}; }
 
 LineRecord baseRecord(const History& h, int i) {
-  return {h.baseText[Slot(i)], h.baseLength[Slot(i)], h.baseEnd[Slot(i)]};
-}
-
-void setBase(History& h, int i, const LineRecord& r) {
-  h.baseText[Slot(i)] = r.text;
-  h.baseLength[Slot(i)] = r.length;
-  h.baseEnd[Slot(i)] = r.end;
+  return {unpackText(h.baseText[Slot(i)]), h.baseLength[Slot(i)], h.baseEnd[Slot(i)]};
 }
 
 // The base takes slot i from the document, reusing the room it has.
 void baseFollows(Program& p, int i) {
   History& h = p.history;
-  h.baseText[Slot(i)] = std::as_const(p.lines)[i];
+  packText(h.baseText[Slot(i)], std::as_const(p.lines)[i]);
   h.baseLength[Slot(i)] = std::as_const(p.lineLength)[i];
   h.baseEnd[Slot(i)] = std::as_const(p.lineEnd)[i];
 }
@@ -37,7 +166,7 @@ void baseFollows(Program& p, int i) {
 bool sameAsBase(const Program& p, int i, int j) {
   const History& h = p.history;
   return p.lineLength[i] == h.baseLength[Slot(j)] && p.lineEnd[i] == h.baseEnd[Slot(j)] &&
-         p.lines[i] == h.baseText[Slot(j)];
+         sameText(p.lines[i], h.baseText[Slot(j)]);
 }
 
 // Where the cursor stands: in the editor the screen cursor is the position;
@@ -89,10 +218,14 @@ void forgetTouched(Program& p) {
 void takeBase(Program& p) {
   History& h = p.history;
   const auto n = Slot(LineSlots + 1);
-  h.baseText.assign(p.lines.all().begin(), p.lines.all().end());
+  h.baseText.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::string text;
+    packText(text, p.lines.all()[i]);
+    h.baseText[i] = std::move(text);
+  }
   h.baseLength.assign(p.lineLength.all().begin(), p.lineLength.all().end());
   h.baseEnd.assign(p.lineEnd.all().begin(), p.lineEnd.all().end());
-  h.baseText.resize(n);
   h.baseScalars = scalarsOf(p);
   h.haveBase = true;
   forgetTouched(p);
@@ -199,25 +332,218 @@ void addChange(Program& p, HistoryStep& step, int first, int last) {
   else step.parts.push_back(std::move(next));
 }
 
-// Slots first .. first + oldCount - 1 give way to `with`; the slots below
-// follow, and `tail` fills the top of the table when they move up.
-void replaceSlots(Program& p, const HistoryPart& part, bool undo) {
+// ---- a packed step
+//
+// The head: whether the step holds the buffers, the scalars before it, those
+// after it that differ from them, and the buffers (only when the step set or
+// used them: no other undo puts them back). Then each part: where it starts,
+// the counts of lines before and after and of the tail, the lines both sides
+// have as pairs, those only one side has, and the tail.
+
+constexpr int Fields = 8;
+
+std::array<int, Fields> fieldsOf(const DocumentScalars& s) {
+  return {s.lineCount,   s.leftMargin, s.rightMargin, s.longestLine,
+          s.bookmarkCol, s.topLine,    s.cursorRow,   s.cursorCol};
+}
+
+void setFields(DocumentScalars& s, const std::array<int, Fields>& f) {
+  s.lineCount = f[0];
+  s.leftMargin = f[1];
+  s.rightMargin = f[2];
+  s.longestLine = f[3];
+  s.bookmarkCol = f[4];
+  s.topLine = f[5];
+  s.cursorRow = f[6];
+  s.cursorCol = f[7];
+}
+
+struct StepHead {
+  DocumentScalars was, is;
+  bool buffers = false;
+};
+
+void packHead(Packer& out, const StepHead& head) {
+  out.number(head.buffers ? 1 : 0);
+  const auto was = fieldsOf(head.was), is = fieldsOf(head.is);
+  unsigned differ = 0;
+  for (int k = 0; k < Fields; ++k) {
+    out.integer(was[Slot(k)]);
+    if (is[Slot(k)] != was[Slot(k)]) differ |= 1U << k;
+  }
+  out.number(differ);
+  for (int k = 0; k < Fields; ++k)
+    if ((differ & (1U << k)) != 0) out.integer(is[Slot(k)]);
+  if (head.buffers) {
+    out.text(head.was.erasedLine);
+    out.text(head.was.copiedLine);
+    out.text(head.is.erasedLine);
+    out.text(head.is.copiedLine);
+  }
+}
+
+StepHead unpackHead(Unpacker& in) {
+  StepHead head;
+  head.buffers = in.number() != 0;
+  std::array<int, Fields> was{}, is{};
+  for (int& v : was) v = in.integer();
+  const auto differ = static_cast<unsigned>(in.number());
+  for (int k = 0; k < Fields; ++k) is[Slot(k)] = (differ & (1U << k)) != 0 ? in.integer() : was[Slot(k)];
+  setFields(head.was, was);
+  setFields(head.is, is);
+  if (head.buffers) {
+    head.was.erasedLine = unpackText(in.text());
+    head.was.copiedLine = unpackText(in.text());
+    head.is.erasedLine = unpackText(in.text());
+    head.is.copiedLine = unpackText(in.text());
+  }
+  return head;
+}
+
+void packLine(Packer& out, const LineRecord& r) {
+  out.text(r.text);
+  out.integer(r.length);
+  out.integer(r.end);
+}
+
+// A line before and after the change: the characters the two share at the
+// start and at the end, then each one's middle and its cached values.
+void packPair(Packer& out, const LineRecord& before, const LineRecord& after) {
+  const std::u32string_view a = before.text, b = after.text;
+  const size_t most = std::min(a.size(), b.size());
+  size_t head = 0, tail = 0;
+  while (head < most && a[head] == b[head]) ++head;
+  while (tail < most - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  out.number(head);
+  out.number(tail);
+  out.text(a.substr(head, a.size() - head - tail));
+  out.text(b.substr(head, b.size() - head - tail));
+  out.integer(before.length);
+  out.integer(before.end);
+  out.integer(after.length);
+  out.integer(after.end);
+}
+
+void packPart(Packer& out, const HistoryPart& part) {
+  const size_t pairs = std::min(part.before.size(), part.after.size());
+  out.integer(part.first);
+  out.number(part.before.size());
+  out.number(part.after.size());
+  out.number(part.tail.size());
+  for (size_t j = 0; j < pairs; ++j) packPair(out, part.before[j], part.after[j]);
+  for (size_t j = pairs; j < part.before.size(); ++j) packLine(out, part.before[j]);
+  for (size_t j = pairs; j < part.after.size(); ++j) packLine(out, part.after[j]);
+  for (const LineRecord& r : part.tail) packLine(out, r);
+}
+
+std::string packStep(const HistoryStep& s) {
+  return packed([&s](Packer& out) {
+    packHead(out, {s.was, s.is, s.buffers});
+    for (const HistoryPart& part : s.parts) packPart(out, part);
+  });
+}
+
+// A packed line: its text still packed, as the base keeps it.
+struct PackedLine {
+  std::string_view text;
+  int length = 0, end = 0;
+};
+
+struct PackedPair {
+  size_t head = 0, tail = 0;
+  PackedLine before, after;  // their texts: the middles only
+};
+
+struct PackedPart {
+  int first = 1;
+  std::vector<PackedPair> pairs;
+  std::vector<PackedLine> before, after, tail;  // the lines only one side has; the tail
+};
+
+PackedLine unpackLine(Unpacker& in) {
+  PackedLine r;
+  r.text = in.text();
+  r.length = in.integer();
+  r.end = in.integer();
+  return r;
+}
+
+PackedPart unpackPart(Unpacker& in) {
+  PackedPart part;
+  part.first = in.integer();
+  const uint64_t before = in.number(), after = in.number(), tail = in.number();
+  const uint64_t pairs = std::min(before, after);
+  for (uint64_t j = 0; j < pairs && in.more(); ++j) {
+    PackedPair q;
+    q.head = in.number();
+    q.tail = in.number();
+    q.before.text = in.text();
+    q.after.text = in.text();
+    q.before.length = in.integer();
+    q.before.end = in.integer();
+    q.after.length = in.integer();
+    q.after.end = in.integer();
+    part.pairs.push_back(q);
+  }
+  for (uint64_t j = pairs; j < before && in.more(); ++j) part.before.push_back(unpackLine(in));
+  for (uint64_t j = pairs; j < after && in.more(); ++j) part.after.push_back(unpackLine(in));
+  for (uint64_t j = 0; j < tail && in.more(); ++j) part.tail.push_back(unpackLine(in));
+  return part;
+}
+
+size_t packedBytes(const std::string& s) { return sizeof(std::string) + s.size(); }
+
+// ---- taking back and putting back
+
+void setBase(History& h, int i, const PackedLine& r) {
+  h.baseText[Slot(i)].assign(r.text);
+  h.baseLength[Slot(i)] = r.length;
+  h.baseEnd[Slot(i)] = r.end;
+}
+
+void moveBase(History& h, int from, int to) {
+  h.baseText[Slot(to)] = std::move(h.baseText[Slot(from)]);
+  h.baseLength[Slot(to)] = h.baseLength[Slot(from)];
+  h.baseEnd[Slot(to)] = h.baseEnd[Slot(from)];
+}
+
+// The part's lines of one side give way to those of the other: the lines
+// both have are rebuilt from the base (which the document matches), those
+// below follow, and `tail` fills the top of the table when they move up.
+void replaceSlots(Program& p, const PackedPart& part, bool undo) {
   History& h = p.history;
   const auto& with = undo ? part.before : part.after;
-  const size_t oldCount = undo ? part.after.size() : part.before.size();
+  const auto pairs = static_cast<int>(part.pairs.size());
+  const int oldCount = pairs + static_cast<int>(undo ? part.after.size() : part.before.size());
+  const int newCount = pairs + static_cast<int>(with.size());
   const int first = part.first;
-  const int delta = static_cast<int>(with.size()) - static_cast<int>(oldCount);
-  const int after = first + static_cast<int>(with.size());
-  if (delta > 0) {
-    for (int i = LineSlots; i >= after; --i) setBase(h, i, baseRecord(h, i - delta));
-  } else if (delta < 0) {
-    for (int i = after; i <= LineSlots + delta; ++i) setBase(h, i, baseRecord(h, i - delta));
-    for (int j = 0; j < -delta; ++j) setBase(h, LineSlots + delta + 1 + j, part.tail[Slot(j)]);
+  if (first < 0 || first + std::max(oldCount, newCount) - 1 > LineSlots) return;
+  std::u32string text;
+  for (int j = 0; j < pairs; ++j) {
+    const PackedPair& q = part.pairs[Slot(j)];
+    const PackedLine& to = undo ? q.before : q.after;
+    std::string& base = h.baseText[Slot(first + j)];
+    unpackText(text, base);
+    const size_t head = std::min(q.head, text.size());
+    const size_t tail = std::min(q.tail, text.size() - head);
+    text.replace(head, text.size() - head - tail, unpackText(to.text));
+    packText(base, text);
+    h.baseLength[Slot(first + j)] = to.length;
+    h.baseEnd[Slot(first + j)] = to.end;
   }
-  for (size_t j = 0; j < with.size(); ++j) setBase(h, first + static_cast<int>(j), with[j]);
+  const int delta = newCount - oldCount;
+  const int after = first + newCount;
+  if (delta > 0) {
+    for (int i = LineSlots; i >= after; --i) moveBase(h, i - delta, i);
+  } else if (delta < 0) {
+    for (int i = after; i <= LineSlots + delta; ++i) moveBase(h, i - delta, i);
+    for (int j = 0; j < -delta && Slot(j) < part.tail.size(); ++j)
+      setBase(h, LineSlots + delta + 1 + j, part.tail[Slot(j)]);
+  }
+  for (int j = pairs; j < newCount; ++j) setBase(h, first + j, with[Slot(j - pairs)]);
   const int top = delta == 0 ? after - 1 : LineSlots;
   for (int i = first; i <= top; ++i) {
-    p.lines[i] = h.baseText[Slot(i)];
+    unpackText(p.lines[i], h.baseText[Slot(i)]);
     p.lineLength[i] = h.baseLength[Slot(i)];
     p.lineEnd[i] = h.baseEnd[Slot(i)];
   }
@@ -252,10 +578,30 @@ void putBack(Program& p, const DocumentScalars& s, bool buffers) {
   forgetTouched(p);
 }
 
+// What step i holds in memory, about.
+size_t bytesAt(const History& h, size_t i) {
+  return h.isOpen && i + 1 == h.steps.size() ? h.open.bytes : packedBytes(h.steps[i]);
+}
+
+// The open step, done: packed in its place.
+void closeOpen(History& h) {
+  if (!h.isOpen) return;
+  std::string& s = h.steps.back();
+  s = packStep(h.open);
+  h.bytes -= h.open.bytes;
+  h.bytes += packedBytes(s);
+  h.isOpen = false;
+  h.open = {};
+}
+
 void trim(History& h) {
   while (!h.steps.empty() &&
          (h.steps.size() > h.maxSteps || (h.bytes > History::MaxBytes && h.steps.size() > 1))) {
-    h.bytes -= h.steps.front().bytes;
+    h.bytes -= bytesAt(h, 0);
+    if (h.isOpen && h.steps.size() == 1) {
+      h.isOpen = false;
+      h.open = {};
+    }
     h.steps.pop_front();
     if (h.done > 0) --h.done;
   }
@@ -263,7 +609,11 @@ void trim(History& h) {
 
 void dropRedo(History& h) {
   while (h.steps.size() > h.done) {
-    h.bytes -= h.steps.back().bytes;
+    h.bytes -= bytesAt(h, h.steps.size() - 1);
+    if (h.isOpen) {
+      h.isOpen = false;
+      h.open = {};
+    }
     h.steps.pop_back();
   }
 }
@@ -274,24 +624,56 @@ void resize(History& h, HistoryStep& s) {
   h.bytes += s.bytes;
 }
 
+// Cached values renewed after step i was packed join it: a part of their
+// own after those it has, and the longest line it leaves.
+void amendPacked(Program& p, size_t i, int first, int last) {
+  History& h = p.history;
+  std::string& s = h.steps[i];
+  Unpacker in{s};
+  StepHead head = unpackHead(in);
+  head.is.longestLine = p.longestLine;
+  const std::string_view parts = in.rest();
+  HistoryPart more;
+  if (first <= last) more = partFrom(p, first, last);
+  std::string amended = packed([&](Packer& out) {
+    packHead(out, head);
+    out.bytes(parts);
+    if (first <= last) packPart(out, more);
+  });
+  h.bytes -= packedBytes(s);
+  s = std::move(amended);
+  h.bytes += packedBytes(s);
+}
+
 void keep(Program& p, HistoryKey key, int first, int last) {
   History& h = p.history;
   dropRedo(h);
   const bool typed = key == HistoryKey::Character || key == HistoryKey::Blank;
-  if (!(typed && h.done > 0 && h.steps.back().typing)) {
-    HistoryStep step;
-    step.was = h.baseScalars;
-    h.steps.push_back(std::move(step));
+  if (!(typed && h.isOpen && h.open.typing)) {
+    closeOpen(h);
+    h.steps.emplace_back();
+    h.open.was = h.baseScalars;
+    h.isOpen = true;
     h.done = h.steps.size();
   }
   // A new step, or the next character of a typed run: one step from before its first.
-  HistoryStep& step = h.steps.back();
+  HistoryStep& step = h.open;
   addChange(p, step, first, last);
   step.is = scalarsOf(p);
   step.typing = key == HistoryKey::Character;
   step.buffers = step.was.erasedLine != step.is.erasedLine || step.was.copiedLine != step.is.copiedLine;
   resize(h, step);
+  if (!step.typing) closeOpen(h);
   trim(h);
+}
+
+// Step i unpacked as far as undo and redo need it.
+std::vector<PackedPart> partsOf(const std::string& s, StepHead& head) {
+  Unpacker in{s};
+  head = unpackHead(in);
+  std::vector<PackedPart> parts;
+  while (in.more()) parts.push_back(unpackPart(in));
+  return parts;
 }
 
 }  // namespace
@@ -313,7 +695,7 @@ void recordHistory(Program& p, HistoryKey key) {
     for (uint64_t bits = texts[w] | lengths[w] | ends[w]; bits != 0; bits &= bits - 1) {
       const int i = static_cast<int>(w * 64) + __builtin_ctzll(bits);
       if (i > LineSlots) break;
-      const bool text = std::as_const(p.lines)[i] != h.baseText[Slot(i)];
+      const bool text = !sameText(std::as_const(p.lines)[i], h.baseText[Slot(i)]);
       if (text || p.lineLength.all()[Slot(i)] != h.baseLength[Slot(i)] ||
           p.lineEnd.all()[Slot(i)] != h.baseEnd[Slot(i)]) {
         textChanged = textChanged || text;
@@ -337,19 +719,22 @@ void recordHistory(Program& p, HistoryKey key) {
     // it renewed join the last step, so that taking that step back puts
     // them back as they were before it.
     if (h.done > 0 && (first <= last || p.longestLine != was.longestLine)) {
-      HistoryStep& s = h.steps[h.done - 1];
-      if (first <= last) addChange(p, s, first, last);
-      s.is.longestLine = p.longestLine;
-      resize(h, s);
+      if (h.isOpen && h.done == h.steps.size()) {
+        HistoryStep& s = h.open;
+        if (first <= last) addChange(p, s, first, last);
+        s.is.longestLine = p.longestLine;
+        resize(h, s);
+      } else {
+        amendPacked(p, h.done - 1, first, last);
+      }
     }
-    if (key != HistoryKey::Character && h.done > 0) h.steps[h.done - 1].typing = false;
+    if (key != HistoryKey::Character) closeOpen(h);
   }
   // The base follows the document: first..last are all the slots that differ.
   for (int i = first; i <= last; ++i) baseFollows(p, i);
   baseScalarsFollow(p);
   forgetTouched(p);
 }
-
 void recordHistoryAtTrap(Program& p) {
   recordHistory(p, HistoryKey::Other);
   // The key cycle that goes on may write through a line it took before the
@@ -362,21 +747,24 @@ void recordHistoryAtTrap(Program& p) {
 bool undoChange(Program& p) {
   History& h = p.history;
   if (h.maxSteps == 0 || h.done == 0) return false;
-  const HistoryStep& s = h.steps[h.done - 1];
-  for (auto part = s.parts.rbegin(); part != s.parts.rend(); ++part) replaceSlots(p, *part, true);
+  closeOpen(h);
+  StepHead head;
+  const std::vector<PackedPart> parts = partsOf(h.steps[h.done - 1], head);
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) replaceSlots(p, *part, true);
   --h.done;
-  putBack(p, s.was, s.buffers);
+  putBack(p, head.was, head.buffers);
   return true;
 }
 
 bool redoChange(Program& p) {
   History& h = p.history;
   if (h.maxSteps == 0 || h.done == h.steps.size()) return false;
-  HistoryStep& s = h.steps[h.done];
-  s.typing = false;
-  for (const auto& part : s.parts) replaceSlots(p, part, false);
+  closeOpen(h);
+  StepHead head;
+  const std::vector<PackedPart> parts = partsOf(h.steps[h.done], head);
+  for (const PackedPart& part : parts) replaceSlots(p, part, false);
   ++h.done;
-  putBack(p, s.is, s.buffers);
+  putBack(p, head.is, head.buffers);
   return true;
 }
 

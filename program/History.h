@@ -2,7 +2,9 @@
 // The undo history: what each change did to the document, kept as the
 // lines before and after it, so that Ctrl+Z and Ctrl+Y can walk back and
 // forth. The editor records it (editor/history.cpp); a load, WRITE and the
-// restart start it afresh with clear().
+// restart start it afresh with clear(). A finished step is kept packed, one
+// byte string of small numbers (editor/history.cpp says how), and unpacked
+// only when it is taken back or put back.
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -42,7 +44,8 @@ struct HistoryPart {
 
 // One step: what one key did, in the order it was done (a typed run keeps
 // adding to its last part; a wrap in the middle of it adds one that moves
-// lines), and the rest of the document before and after it.
+// lines), and the rest of the document before and after it. This is the
+// form of the step being made; once it is done it is packed.
 struct HistoryStep {
   std::vector<HistoryPart> parts;
   DocumentScalars was, is;
@@ -56,15 +59,20 @@ struct History {
   static constexpr size_t MaxBytes = size_t{8} << 20;
 
   size_t maxSteps = DefaultSteps;  // 0: no history is kept (QUILPEN_UNDO_STEPS=0)
-  std::deque<HistoryStep> steps;   // oldest first
+  std::deque<std::string> steps;   // oldest first, each packed, but for `open`
   size_t done = 0;                 // steps[0 .. done) are undoable, the rest redoable
-  size_t bytes = 0;
+  size_t bytes = 0;                // what the steps hold, about
+
+  // The newest step while a typed run goes on, unpacked (its entry in
+  // `steps` stays empty until it is packed).
+  bool isOpen = false;
+  HistoryStep open;
 
   // The document as of the last key cycle, to compare the next one with:
-  // the texts of slots 0 .. LineSlots, and their cached values side by side
-  // as the line table holds them, so that one comparison covers them all.
+  // the texts of slots 0 .. LineSlots packed as a step packs them, and their
+  // cached values side by side as the line table holds them.
   bool haveBase = false;
-  std::vector<std::u32string> baseText;
+  std::vector<std::string> baseText;
   std::vector<int> baseLength, baseEnd;
   DocumentScalars baseScalars;
 
@@ -73,6 +81,8 @@ struct History {
     steps.clear();
     done = 0;
     bytes = 0;
+    isOpen = false;
+    open = {};
     haveBase = false;
   }
 };

@@ -177,8 +177,9 @@ TEST(Undo, TheHistoryKeepsAtMostItsStepsDroppingTheOldest) {
 }
 
 TEST(Undo, TheHistoryKeepsToItsBytesDroppingTheOldest) {
-  // Each F8 and Alt+U keeps a line of 300,000 characters twice over.
-  const std::string huge(300000, 'w');
+  // Each F8 and Alt+U keeps a line of 500,000 characters twice over (the
+  // line and F8's buffer, a byte a character), 12 MB in all.
+  const std::string huge(500000, 'w');
   EditCase e;
   e.run({huge, "end"}, times("<F8><A-u>", 6));
   const History& h = e.p().history;
