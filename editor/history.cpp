@@ -35,10 +35,45 @@ constexpr size_t packedSize(uint64_t v) {
   return n;
 }
 
+// f(0) .. f(n - 1), eight at a time where it can: a loop the compiler
+// turns into vector code, as the texts of whole lines go through these.
+template <typename F>
+void eachOf(size_t n, const F& f) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (size_t k = 0; k < 8; ++k) f(i + k);
+  for (; i < n; ++i) f(i);
+}
+
+bool singleBytes(std::u32string_view s) {
+  char32_t all = 0;
+  eachOf(s.size(), [&](size_t i) { all |= s[i]; });
+  return all < 0x80;
+}
+
+bool singleBytes(std::string_view s) {
+  unsigned all = 0;
+  eachOf(s.size(), [&](size_t i) { all |= static_cast<unsigned char>(s[i]); });
+  return all < 0x80;
+}
+
 size_t packedSize(std::u32string_view s) {
+  if (singleBytes(s)) return s.size();
   size_t n = 0;
-  for (char32_t c : s) n += c < 0x80 ? 1 : packedSize(c);
+  for (char32_t c : s) n += packedSize(c);
   return n;
+}
+
+// The characters of s packed at `to`, which has room for them.
+void packCharacters(char* to, std::u32string_view s, bool single) {
+  if (single) {
+    eachOf(s.size(), [&](size_t i) { to[i] = static_cast<char>(s[i]); });
+    return;
+  }
+  for (char32_t c : s) {
+    for (; c >= 0x80; c >>= 7) *to++ = static_cast<char>((c & 0x7f) | 0x80);
+    *to++ = static_cast<char>(c);
+  }
 }
 
 // Where packed bytes go: with no room given it only counts them, so that a
@@ -59,12 +94,12 @@ struct Packer {
     const auto u = static_cast<uint32_t>(v);
     number((u << 1) ^ (0U - (u >> 31)));
   }
-  void characters(std::u32string_view s) {
-    for (char32_t c : s) number(c);
-  }
   void text(std::u32string_view s) {
-    number(packedSize(s));
-    characters(s);
+    const bool single = singleBytes(s);
+    const size_t n = single ? s.size() : packedSize(s);
+    number(n);
+    if (at != nullptr) packCharacters(at + size, s, single);
+    size += n;
   }
   void bytes(std::string_view s) {
     if (at != nullptr) std::copy(s.begin(), s.end(), at + size);
@@ -111,6 +146,12 @@ struct Unpacker {
 
 void unpackText(std::u32string& out, std::string_view packedText) {
   out.clear();
+  if (singleBytes(packedText)) {
+    out.resize(packedText.size());
+    char32_t* to = out.data();
+    eachOf(packedText.size(), [&](size_t i) { to[i] = static_cast<unsigned char>(packedText[i]); });
+    return;
+  }
   out.reserve(packedText.size());
   for (Unpacker in{packedText}; in.more();) out.push_back(static_cast<char32_t>(in.number()));
 }
@@ -122,9 +163,9 @@ std::u32string unpackText(std::string_view packedText) {
 }
 
 void packText(std::string& out, std::u32string_view s) {
-  out.resize(packedSize(s));
-  Packer to{out.data()};
-  to.characters(s);
+  const bool single = singleBytes(s);
+  out.resize(single ? s.size() : packedSize(s));
+  packCharacters(out.data(), s, single);
 }
 
 // Whether a packed text holds s, without unpacking it.
@@ -132,13 +173,11 @@ bool sameText(std::u32string_view s, std::string_view packedText) {
   if (packedText.size() == s.size()) {
     // As many bytes as characters: equal only if every one is a single byte.
     char32_t differ = 0;
-    unsigned high = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
+    eachOf(s.size(), [&](size_t i) {
       const auto b = static_cast<unsigned char>(packedText[i]);
-      differ |= s[i] ^ b;
-      high |= b;
-    }
-    return differ == 0 && high < 0x80;
+      differ |= (s[i] ^ b) | (b & 0x80U);
+    });
+    return differ == 0;
   }
   if (packedText.size() < s.size()) return false;  // every character takes a byte at least
   Unpacker in{packedText};
@@ -161,6 +200,12 @@ void baseFollows(Program& p, int i) {
   packText(h.baseText[Slot(i)], std::as_const(p.lines)[i]);
   h.baseLength[Slot(i)] = std::as_const(p.lineLength)[i];
   h.baseEnd[Slot(i)] = std::as_const(p.lineEnd)[i];
+}
+
+void moveBase(History& h, int from, int to) {
+  h.baseText[Slot(to)] = std::move(h.baseText[Slot(from)]);
+  h.baseLength[Slot(to)] = h.baseLength[Slot(from)];
+  h.baseEnd[Slot(to)] = h.baseEnd[Slot(from)];
 }
 
 bool sameAsBase(const Program& p, int i, int j) {
@@ -309,9 +354,40 @@ void joinParts(const Program& p, HistoryPart& part, HistoryPart&& next) {
   part = std::move(joined);
 }
 
+// Where a change that moved lines left them: the slots from `first` on
+// that now hold `count` lines, and how far the lines below moved.
+struct Moved {
+  int first = 1, count = 0, delta = 0;
+};
+
+Moved movedBy(const HistoryPart& part) {
+  if (!part.moves()) return {};
+  const auto before = static_cast<int>(part.before.size()), after = static_cast<int>(part.after.size());
+  return {part.first, after, after - before};
+}
+
+// The base follows the document: first..last are all the slots that
+// differ. Lines that moved as a whole move in the base too, packed as
+// they are.
+void baseFollowsAll(Program& p, int first, int last, const Moved& moved) {
+  if (moved.delta == 0) {
+    for (int i = first; i <= last; ++i) baseFollows(p, i);
+    return;
+  }
+  History& h = p.history;
+  const int after = moved.first + moved.count;
+  if (moved.delta > 0) {
+    for (int i = LineSlots; i >= after; --i) moveBase(h, i - moved.delta, i);
+  } else {
+    for (int i = after; i <= LineSlots + moved.delta; ++i) moveBase(h, i - moved.delta, i);
+    for (int i = LineSlots + moved.delta + 1; i <= LineSlots; ++i) baseFollows(p, i);
+  }
+  for (int i = std::min(first, moved.first); i < after; ++i) baseFollows(p, i);
+}
+
 // The change from the base to the document added to `step`.
-void addChange(Program& p, HistoryStep& step, int first, int last) {
-  if (first > last) return;
+Moved addChange(Program& p, HistoryStep& step, int first, int last) {
+  if (first > last) return {};
   if (!step.parts.empty() && p.lineCount == p.history.baseScalars.lineCount) {
     // The next character typed on the same line: the part's new text only.
     HistoryPart& part = step.parts.back();
@@ -323,13 +399,15 @@ void addChange(Program& p, HistoryStep& step, int first, int last) {
         r.length = std::as_const(p.lineLength)[i];
         r.end = std::as_const(p.lineEnd)[i];
       }
-      return;
+      return {};
     }
   }
   HistoryPart next = partFrom(p, first, last);
+  const Moved moved = movedBy(next);
   if (!step.parts.empty() && !step.parts.back().moves() && !next.moves())
     joinParts(p, step.parts.back(), std::move(next));
   else step.parts.push_back(std::move(next));
+  return moved;
 }
 
 // ---- a packed step
@@ -501,12 +579,6 @@ void setBase(History& h, int i, const PackedLine& r) {
   h.baseEnd[Slot(i)] = r.end;
 }
 
-void moveBase(History& h, int from, int to) {
-  h.baseText[Slot(to)] = std::move(h.baseText[Slot(from)]);
-  h.baseLength[Slot(to)] = h.baseLength[Slot(from)];
-  h.baseEnd[Slot(to)] = h.baseEnd[Slot(from)];
-}
-
 // The part's lines of one side give way to those of the other: the lines
 // both have are rebuilt from the base (which the document matches), those
 // below follow, and `tail` fills the top of the table when they move up.
@@ -626,7 +698,7 @@ void resize(History& h, HistoryStep& s) {
 
 // Cached values renewed after step i was packed join it: a part of their
 // own after those it has, and the longest line it leaves.
-void amendPacked(Program& p, size_t i, int first, int last) {
+Moved amendPacked(Program& p, size_t i, int first, int last) {
   History& h = p.history;
   std::string& s = h.steps[i];
   Unpacker in{s};
@@ -643,9 +715,10 @@ void amendPacked(Program& p, size_t i, int first, int last) {
   h.bytes -= packedBytes(s);
   s = std::move(amended);
   h.bytes += packedBytes(s);
+  return movedBy(more);
 }
 
-void keep(Program& p, HistoryKey key, int first, int last) {
+Moved keep(Program& p, HistoryKey key, int first, int last) {
   History& h = p.history;
   dropRedo(h);
   const bool typed = key == HistoryKey::Character || key == HistoryKey::Blank;
@@ -658,13 +731,14 @@ void keep(Program& p, HistoryKey key, int first, int last) {
   }
   // A new step, or the next character of a typed run: one step from before its first.
   HistoryStep& step = h.open;
-  addChange(p, step, first, last);
+  const Moved moved = addChange(p, step, first, last);
   step.is = scalarsOf(p);
   step.typing = key == HistoryKey::Character;
   step.buffers = step.was.erasedLine != step.is.erasedLine || step.was.copiedLine != step.is.copiedLine;
   resize(h, step);
   if (!step.typing) closeOpen(h);
   trim(h);
+  return moved;
 }
 
 // Step i unpacked as far as undo and redo need it.
@@ -712,8 +786,9 @@ void recordHistory(Program& p, HistoryKey key) {
     for (int i = std::min(p.lineCount, was.lineCount) + 1; i <= std::max(p.lineCount, was.lineCount); ++i)
       if (i >= 0 && i <= LineSlots && !std::as_const(p.lines)[i].empty()) changed = true;
   }
+  Moved moved;
   if (changed) {
-    keep(p, key, first, last);
+    moved = keep(p, key, first, last);
   } else {
     // A move, a redraw or a recount: no step of its own. The cached values
     // it renewed join the last step, so that taking that step back puts
@@ -721,17 +796,16 @@ void recordHistory(Program& p, HistoryKey key) {
     if (h.done > 0 && (first <= last || p.longestLine != was.longestLine)) {
       if (h.isOpen && h.done == h.steps.size()) {
         HistoryStep& s = h.open;
-        if (first <= last) addChange(p, s, first, last);
+        if (first <= last) moved = addChange(p, s, first, last);
         s.is.longestLine = p.longestLine;
         resize(h, s);
       } else {
-        amendPacked(p, h.done - 1, first, last);
+        moved = amendPacked(p, h.done - 1, first, last);
       }
     }
     if (key != HistoryKey::Character) closeOpen(h);
   }
-  // The base follows the document: first..last are all the slots that differ.
-  for (int i = first; i <= last; ++i) baseFollows(p, i);
+  baseFollowsAll(p, first, last, moved);
   baseScalarsFollow(p);
   forgetTouched(p);
 }
