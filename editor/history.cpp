@@ -569,8 +569,6 @@ PackedPart unpackPart(Unpacker& in) {
   return part;
 }
 
-size_t packedBytes(const std::string& s) { return sizeof(std::string) + s.size(); }
-
 // ---- taking back and putting back
 
 void setBase(History& h, int i, const PackedLine& r) {
@@ -652,17 +650,17 @@ void putBack(Program& p, const DocumentScalars& s, bool buffers) {
 
 // What step i holds in memory, about.
 size_t bytesAt(const History& h, size_t i) {
-  return h.isOpen && i + 1 == h.steps.size() ? h.open.bytes : packedBytes(h.steps[i]);
+  return h.isOpen && i + 1 == h.steps.size() ? h.open.bytes : h.steps.bytes(i) + sizeof(size_t);
 }
 
 // The open step, done: packed in its place.
 void closeOpen(History& h) {
   if (!h.isOpen) return;
-  std::string& s = h.steps.back();
-  s = packStep(h.open);
+  const size_t last = h.steps.size() - 1;
+  h.steps.replace(last, packStep(h.open));
   h.bytes -= h.open.bytes;
-  h.bytes += packedBytes(s);
   h.isOpen = false;
+  h.bytes += bytesAt(h, last);
   h.open = {};
 }
 
@@ -700,7 +698,7 @@ void resize(History& h, HistoryStep& s) {
 // own after those it has, and the longest line it leaves.
 Moved amendPacked(Program& p, size_t i, int first, int last) {
   History& h = p.history;
-  std::string& s = h.steps[i];
+  const std::string s = h.steps.at(i);
   Unpacker in{s};
   StepHead head = unpackHead(in);
   head.is.longestLine = p.longestLine;
@@ -712,9 +710,9 @@ Moved amendPacked(Program& p, size_t i, int first, int last) {
     out.bytes(parts);
     if (first <= last) packPart(out, more);
   });
-  h.bytes -= packedBytes(s);
-  s = std::move(amended);
-  h.bytes += packedBytes(s);
+  h.bytes -= bytesAt(h, i);
+  h.steps.replace(i, amended);
+  h.bytes += bytesAt(h, i);
   return movedBy(more);
 }
 
@@ -724,7 +722,7 @@ Moved keep(Program& p, HistoryKey key, int first, int last) {
   const bool typed = key == HistoryKey::Character || key == HistoryKey::Blank;
   if (!(typed && h.isOpen && h.open.typing)) {
     closeOpen(h);
-    h.steps.emplace_back();
+    h.steps.push_back({});
     h.open.was = h.baseScalars;
     h.isOpen = true;
     h.done = h.steps.size();
@@ -823,7 +821,8 @@ bool undoChange(Program& p) {
   if (h.maxSteps == 0 || h.done == 0) return false;
   closeOpen(h);
   StepHead head;
-  const std::vector<PackedPart> parts = partsOf(h.steps[h.done - 1], head);
+  const std::string step = h.steps.at(h.done - 1);
+  const std::vector<PackedPart> parts = partsOf(step, head);
   for (auto part = parts.rbegin(); part != parts.rend(); ++part) replaceSlots(p, *part, true);
   --h.done;
   putBack(p, head.was, head.buffers);
@@ -835,7 +834,8 @@ bool redoChange(Program& p) {
   if (h.maxSteps == 0 || h.done == h.steps.size()) return false;
   closeOpen(h);
   StepHead head;
-  const std::vector<PackedPart> parts = partsOf(h.steps[h.done], head);
+  const std::string step = h.steps.at(h.done);
+  const std::vector<PackedPart> parts = partsOf(step, head);
   for (const PackedPart& part : parts) replaceSlots(p, part, false);
   ++h.done;
   putBack(p, head.is, head.buffers);

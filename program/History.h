@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qp {
@@ -54,12 +55,60 @@ struct HistoryStep {
   size_t bytes = 0;      // about what the step holds in memory
 };
 
+// The packed steps end to end in one run of bytes, oldest first, so that a
+// step of a few dozen bytes costs those bytes and no more.
+class PackedSteps {
+ public:
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  size_t bytes(size_t i) const { return end(i) - start(i); }
+  std::string at(size_t i) const {
+    return {bytes_.begin() + index(start(i)), bytes_.begin() + index(end(i))};
+  }
+
+  void push_back(std::string_view s) {
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    ends_.push_back(front_ + bytes_.size());
+  }
+  void pop_back() {
+    bytes_.erase(bytes_.begin() + index(start(size() - 1)), bytes_.end());
+    ends_.pop_back();
+  }
+  void pop_front() {
+    bytes_.erase(bytes_.begin(), bytes_.begin() + index(end(0)));
+    front_ = end(0);
+    ends_.pop_front();
+  }
+  // Step i becomes s; the steps after it follow.
+  void replace(size_t i, std::string_view s) {
+    const size_t from = start(i), to = end(i);
+    bytes_.erase(bytes_.begin() + index(from), bytes_.begin() + index(to));
+    bytes_.insert(bytes_.begin() + index(from), s.begin(), s.end());
+    for (size_t j = i; j < ends_.size(); ++j) ends_[j] = ends_[j] - (to - from) + s.size();
+  }
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+    front_ = 0;
+  }
+
+ private:
+  // Where step i starts and ends, counted from the first byte ever kept.
+  size_t start(size_t i) const { return i == 0 ? front_ : ends_[i - 1]; }
+  size_t end(size_t i) const { return ends_[i]; }
+  std::ptrdiff_t index(size_t at) const { return static_cast<std::ptrdiff_t>(at - front_); }
+
+  std::deque<char> bytes_;
+  std::deque<size_t> ends_;
+  size_t front_ = 0;  // where the oldest step kept starts
+};
+
 struct History {
   static constexpr size_t DefaultSteps = 1000;
   static constexpr size_t MaxBytes = size_t{8} << 20;
 
   size_t maxSteps = DefaultSteps;  // 0: no history is kept (QUILPEN_UNDO_STEPS=0)
-  std::deque<std::string> steps;   // oldest first, each packed, but for `open`
+  PackedSteps steps;               // oldest first, each packed, but for `open`
   size_t done = 0;                 // steps[0 .. done) are undoable, the rest redoable
   size_t bytes = 0;                // what the steps hold, about
 
