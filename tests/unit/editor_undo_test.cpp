@@ -117,6 +117,116 @@ TEST(Undo, OneStepTakesBackAllAKeyDidAndPutsItBack) {
   }
 }
 
+// Every slot exactly as the editor holds it: each character's value, the
+// cached values, the margins and the cursor.
+struct Slots {
+  std::vector<std::u32string> texts;
+  std::vector<int> lengths, ends;
+  int lineCount = 0, L = 0, R = 0, longestLine = 0;
+  std::pair<int, int> cursor;
+  int topLine = 0;
+  bool operator==(const Slots&) const = default;
+
+  static Slots of(EditCase& e) {
+    Slots s;
+    const Program& p = e.p();
+    for (int i = 0; i <= LineSlots; ++i) {
+      s.texts.push_back(p.lines[i]);
+      s.lengths.push_back(p.lineLength[i]);
+      s.ends.push_back(p.lineEnd[i]);
+    }
+    s.lineCount = p.lineCount;
+    s.L = p.leftMargin;
+    s.R = p.rightMargin;
+    s.longestLine = p.longestLine;
+    s.cursor = e.cursor();
+    s.topLine = p.topLine;
+    return s;
+  }
+};
+
+// The history keeps each change in a short form of its own (what a line
+// shares with its new text at both ends, characters as small numbers):
+// every kind of text it must give back exactly, through several steps, all
+// taken back and all put back again.
+TEST(Undo, EveryCharacterAndLineComesBackExactly) {
+  const std::string astral =
+      "\U0001D11E \U0001F389 \u65E5\u672C\u8A9E";  // a clef, a party popper, three wide
+  const std::string thousands(3000, 'k');
+  auto insertMode = [](Program& p) { p.insertMode = -1; };
+  auto utf8 = [](Program& p) { p.fileForm.encoding = FileForm::Encoding::Utf8; };
+  auto utf8Insert = [](Program& p) {
+    p.fileForm.encoding = FileForm::Encoding::Utf8;
+    p.insertMode = -1;
+  };
+  auto oddValues = [](Program& p) {
+    // Characters far apart in value, side by side in one line.
+    p.lines[2] = std::u32string{U'a',          U'\u00FF',     U'\u0100',     U'\u3FFF', U'\u4000',
+                                U'\U0001FFFF', U'\U00010000', U'\U0010FFFF', U'z'};
+    p.lineLength[2] = 9;
+    p.lineEnd[2] = 9 + p.leftMargin;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> doc;
+    std::string keys;  // several steps
+    int steps;         // at least
+    std::function<void(Program&)> prep;
+  };
+  const std::vector<Case> cases = {
+      {"astral and wide characters typed over and into",
+       {astral + " end", "next"},
+       "<@2,5>\u00E9\U0001F600x <@2,11>\u4E2D\u6587 <@3,3>\U0001D11E",
+       3,
+       utf8},
+      {"astral characters inserted, a line split and joined",
+       {astral, "b"},
+       "<@2,6>\U0001F600\U0001F600 <@2,8><Enter><@2,40><Del>",
+       3,
+       utf8Insert},
+      {"empty lines taken out and made", {"", "", "x", ""}, "<@3,3><BS><@2,3><Enter><Enter><@4,3>y", 3, {}},
+      {"a line of thousands of characters typed into, erased and put back",
+       {thousands, "after"},
+       "<@2,40>QQ <@2,3><F8><@3,3><A-u>",
+       3,
+       {}},
+      {"a line of thousands taken apart at Enter", {"a", thousands}, "<@3,60><Enter>", 1, insertMode},
+      {"an erased line of 0 characters", {"one", "", "three"}, "<@3,3><F8><F8>", 2, {}},
+      {"lines moved from the top of a full table",
+       numberedLines(MaxLines - 1),
+       "<@2,3><F8><@2,3><Enter><@2,3><F8>",
+       3,
+       {}},
+      {"characters far apart in value", {"first", "", "last"}, "<@3,6>MN <@3,4><Del>", 2, oddValues},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string undo = times(Undo, c.steps + 1), redo = times(Redo, c.steps + 1);
+    EditCase before, after, undone, redone;
+    before.run(c.doc, "<@2,3>", c.prep);
+    after.run(c.doc, c.keys, c.prep);
+    undone.run(c.doc, c.keys + undo, c.prep);
+    redone.run(c.doc, c.keys + undo + redo, c.prep);
+    const Slots start = Slots::of(before), end = Slots::of(after);
+    ASSERT_NE(end.texts, start.texts) << "nothing changed";
+    EXPECT_GE(after.p().history.steps.size(), static_cast<size_t>(c.steps));
+    const Slots back = Slots::of(undone), again = Slots::of(redone);
+    EXPECT_EQ(back.texts, start.texts);
+    EXPECT_EQ(back.lengths, start.lengths);
+    EXPECT_EQ(back.ends, start.ends);
+    EXPECT_EQ(back.lineCount, start.lineCount);
+    EXPECT_EQ(back.longestLine, start.longestLine);
+    EXPECT_EQ(std::make_pair(back.L, back.R), std::make_pair(start.L, start.R));
+    EXPECT_EQ(again.texts, end.texts);
+    EXPECT_EQ(again.lengths, end.lengths);
+    EXPECT_EQ(again.ends, end.ends);
+    EXPECT_EQ(again.lineCount, end.lineCount);
+    EXPECT_EQ(again.longestLine, end.longestLine);
+    EXPECT_EQ(toUtf8(undone.p().erasedLine), toUtf8(before.p().erasedLine));
+    EXPECT_EQ(toUtf8(redone.p().copiedLine), toUtf8(after.p().copiedLine));
+  }
+}
+
 // Typed characters are one step up to a blank; the blank ends the step.
 TEST(Undo, ATypedRunEndsAtABlankOrAMove) {
   EditCase e;
