@@ -191,10 +191,11 @@ bool Terminal::start(std::string& error) {
 void Terminal::rawModes() {
   if (!haveUserModes_) return;
   // Every key as it is typed, Ctrl+C, Ctrl+S and Ctrl+Z included, and Enter
-  // as a carriage return; output as the user had it, but that a line feed
-  // stays a line feed (the writer sends the carriage returns it needs).
+  // as a carriage return; output goes out byte for byte as the writer made
+  // it (it sends the carriage returns it needs), which also spares the
+  // driver a look at every byte of every write.
   termios t = userModes_;
-  t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST | ONLCR);
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;

@@ -90,6 +90,13 @@ bool PtyTerminal::start(const std::string& term, const std::string& folder,
   if (pid < 0) return false;
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (outputModes) {
+      termios modes{};
+      if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_oflag |= OPOST | outputModes;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+      }
+    }
     if (blockHangupSignal) {
       sigset_t hup;
       sigemptyset(&hup);

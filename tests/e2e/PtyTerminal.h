@@ -25,6 +25,9 @@ class PtyTerminal {
   // Start the program with SIGHUP blocked, so that only the terminal itself
   // can tell it that it is gone.
   bool blockHangupSignal = false;
+  // Output processing the terminal's driver does besides its defaults when
+  // the program starts (c_oflag bits, say OLCUC), as a user's stty may set.
+  tcflag_t outputModes = 0;
   // Arguments for the program, after its name.
   std::vector<std::string> args;
   // Another program to start in the terminal instead (a shell, say).

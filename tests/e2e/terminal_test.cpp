@@ -211,6 +211,27 @@ TEST(Quit, FromTheMainMenuEndsCleanlyAndRestoresTheTerminal) {
   EXPECT_NE(t.output().rfind("\033[?1036l"), std::string::npos);
 }
 
+TEST(OutputModes, ADriverThatRewritesOutputChangesNoCell) {
+  // A driver set to turn lower case into capitals and carriage returns into
+  // line feeds would garble every screen: the program's bytes go out as they
+  // are while it runs, and the user's modes come back when it ends.
+  Folder dir;
+  PtyTerminal t;
+  t.outputModes = OLCUC | OCRNL;
+  ASSERT_TRUE(t.start("xterm-256color", dir.path));
+  ASSERT_TRUE(t.waitFor([&] { return mainMenuShown(t); })) << t.row(11);
+  termios modes{};
+  ASSERT_TRUE(t.modes(modes));
+  EXPECT_EQ(modes.c_oflag & OPOST, 0u);
+  t.send("5");
+  ASSERT_TRUE(t.waitForText(12, "1) QUIT Quilpen.")) << t.row(12);
+  t.send("1");
+  int status = -1;
+  ASSERT_TRUE(t.waitExit(status));
+  ASSERT_TRUE(t.modes(modes));
+  EXPECT_EQ(modes.c_oflag & (OPOST | OLCUC | OCRNL), tcflag_t{OPOST | OLCUC | OCRNL});
+}
+
 TEST(Resize, TooSmallShowsAMessageUntilTheTerminalGrows) {
   Folder dir;
   PtyTerminal t(20, 60);
