@@ -76,16 +76,11 @@ void packCharacters(char* to, std::u32string_view s, bool single) {
   }
 }
 
-// Where packed bytes go: with no room given it only counts them, so that a
-// string of exactly the right size can be made for the second pass.
+// Packed bytes added to the end of `out`.
 struct Packer {
-  char* at = nullptr;
-  size_t size = 0;
+  std::string& out;
 
-  void byte(uint64_t v) {
-    if (at != nullptr) at[size] = static_cast<char>(v);
-    ++size;
-  }
+  void byte(uint64_t v) { out.push_back(static_cast<char>(v)); }
   void number(uint64_t v) {
     for (; v >= 0x80; v >>= 7) byte((v & 0x7f) | 0x80);
     byte(v);
@@ -98,21 +93,18 @@ struct Packer {
     const bool single = singleBytes(s);
     const size_t n = single ? s.size() : packedSize(s);
     number(n);
-    if (at != nullptr) packCharacters(at + size, s, single);
-    size += n;
+    const size_t at = out.size();
+    out.resize(at + n);
+    packCharacters(out.data() + at, s, single);
   }
-  void bytes(std::string_view s) {
-    if (at != nullptr) std::copy(s.begin(), s.end(), at + size);
-    size += s.size();
-  }
+  void bytes(std::string_view s) { out.append(s); }
 };
 
 template <typename Write>
 std::string packed(const Write& write) {
-  Packer count;
-  write(count);
-  std::string out(count.size, '\0');
-  Packer to{out.data()};
+  std::string out;
+  out.reserve(128);
+  Packer to{out};
   write(to);
   return out;
 }
@@ -767,7 +759,9 @@ void recordHistory(Program& p, HistoryKey key) {
     for (uint64_t bits = texts[w] | lengths[w] | ends[w]; bits != 0; bits &= bits - 1) {
       const int i = static_cast<int>(w * 64) + __builtin_ctzll(bits);
       if (i > LineSlots) break;
-      const bool text = !sameText(std::as_const(p.lines)[i], h.baseText[Slot(i)]);
+      // A text not reached for writing is as it was.
+      const bool text =
+          (texts[w] >> (Slot(i) % 64) & 1) != 0 && !sameText(std::as_const(p.lines)[i], h.baseText[Slot(i)]);
       if (text || p.lineLength.all()[Slot(i)] != h.baseLength[Slot(i)] ||
           p.lineEnd.all()[Slot(i)] != h.baseEnd[Slot(i)]) {
         textChanged = textChanged || text;
