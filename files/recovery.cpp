@@ -6,9 +6,12 @@
 // aside for a week. Here too: the question before a save over a file that
 // another program changed, and the lock that keeps one Quilpen to a file.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "console/Cp437.h"
@@ -31,14 +34,26 @@ constexpr long long KeepAsideSeconds = 7LL * 24 * 3600;
 
 // Appended to out. The three bytes escaped are ASCII, which no byte of a
 // longer UTF-8 sequence equals, so each character can be escaped as it is
-// encoded.
+// encoded. Gathered in a buffer of its own and appended a block at a time:
+// this file is compiled for size, and the string's own operations, called
+// for each character, would cost a copy three times the work.
 void appendEscaped(std::string& out, std::u32string_view text) {
+  char block[512];
+  size_t n = 0;
   for (char32_t c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else appendUtf8(out, c);
+    if (n > sizeof block - 4) {
+      out.append(block, n);
+      n = 0;
+    }
+    const char escaped = c == '\\' ? '\\' : c == '\n' ? 'n' : c == '\r' ? 'r' : 0;
+    if (escaped) {
+      block[n++] = '\\';
+      block[n++] = escaped;
+    } else {
+      n += static_cast<size_t>(encodeUtf8(c, block + n));
+    }
   }
+  out.append(block, n);
 }
 
 std::string escape(std::u32string_view text) {
@@ -76,8 +91,20 @@ std::string realPathOf(Program& p, const std::u32string& name) {
   fs::path path;
   if (name.empty() || p.con.disk().resolve(toUtf8(name), path) != 0) return {};
   std::error_code ec;
-  fs::path real = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  return ec ? fs::absolute(path).lexically_normal().string() : real.string();
+  const fs::path whole = fs::absolute(path, ec);
+  if (ec) return fs::absolute(path).lexically_normal().string();
+  // The file's links resolved; for a file not made yet, its folder's and
+  // then its name. realpath rather than the library's canonical forms, whose
+  // code is large for what they do here.
+  auto real = [](const fs::path& p) {
+    std::unique_ptr<char, decltype(&std::free)> r(::realpath(p.c_str(), nullptr), &std::free);
+    return r ? std::optional<fs::path>(r.get()) : std::nullopt;
+  };
+  if (auto r = real(whole)) return r->string();
+  if (errno == ENOENT)
+    if (auto folder = real(whole.parent_path()))
+      return (*folder / whole.filename()).lexically_normal().string();
+  return whole.lexically_normal().string();
 }
 
 std::string copyText(Program& p) {

@@ -84,6 +84,37 @@ TEST(RecoveryCopy, OnlyAChangedDocumentHasACopy) {
   EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "oXe\r\n");
 }
 
+// The copy names its file by its real path, links resolved, whether the
+// file is there yet or not: the same file reached by another name is the
+// same file to the next run.
+TEST(RecoveryCopy, NamesTheFileByItsRealPath) {
+  struct Case {
+    const char* name;
+    bool made;
+  };
+  for (const Case& c :
+       {Case{"LINK/OLD.TXT", true}, Case{"LINK/NEW.TXT", false}, Case{"REAL/NEW.TXT", false}}) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    fs::create_directory(h.drive('C') / "REAL");
+    fs::create_directory_symlink("REAL", h.drive('C') / "LINK");
+    const std::string file = fs::path(c.name).filename().string();
+    if (c.made) h.writeFile(h.drive('C') / "REAL" / file, "old\r\n");
+    std::string copy;
+    h.probeOnF9([&] {
+      auto copies = liveCopies(h);
+      if (!copies.empty()) copy = h.readFile(copies.front());
+    });
+    h.type("x");
+    h.type("<F9>", 2000);
+    h.edit({"text"}, "", c.name);
+    const size_t at = copy.find("\npath ");
+    ASSERT_NE(at, std::string::npos) << copy;
+    EXPECT_EQ(copy.substr(at + 6, copy.find('\n', at + 1) - at - 6),
+              (fs::canonical(h.drive('C') / "REAL") / file).string());
+  }
+}
+
 TEST(RecoveryCopy, AFolderThatCannotBeMadeIsSaidOnceOnRow25) {
   Harness h;
   h.writeFile(h.stateTmp.path / "blocked", "a file where the folder should be");
