@@ -454,14 +454,15 @@ void ScreenWriter::drawRow(const Screen& s, int r, int rowsAvailable, int colsAv
   Cell* was = shadow_.cells[r];
   auto changed = [&](int c) { return !valid_ || !(now[c] == was[c]); };
   constexpr int W = Screen::Cols;
+  int c = 0;
+  while (c < W && !changed(c)) ++c;
+  if (c == W) return;  // rewritten as it was
   // Where the row ends in blanks that an erase to the end of the line makes.
   int tail = W;
   if (!capEl_.empty() && erasesAs(now[W - 1], colsAvailable)) {
     tail = W - 1;
     while (tail > 0 && now[tail - 1] == now[W - 1]) --tail;
   }
-  int c = 0;
-  while (c < W && !changed(c)) ++c;
   while (c < W) {
     if (c >= tail) {
       int last = W - 1;
