@@ -1,6 +1,9 @@
 // Ctrl+Z and Ctrl+Y for each kind of change: one Ctrl+Z takes back all that
 // the key did (and what it set off), with the cursor and the view where the
 // change was; Ctrl+Y puts it back.
+#include <random>
+#include <tuple>
+
 #include "editor_fixture.h"
 #include "files/Files.h"
 
@@ -323,5 +326,49 @@ TEST(Undo, TheHistoryStartsAfreshAtALoad) {
   EXPECT_TRUE(h.p.history.steps.empty());
 }
 
+// Random runs of editing keys over a text of every character width: taking
+// back every step gives the text before the first key, and putting them all
+// back gives the text after the last, slot for slot. (Alt+K alone changes no
+// text and is no step; the line count may differ by the empty lines the
+// cursor stood on below the text, which the slots show as empty.)
+TEST(Undo, RandomEditingAllTakenBackAndPutBack) {
+  const std::vector<std::string> keys = {
+      "a",     "b",      " ",       " ",     "\u00E9", "\u65E5", "\U0001F600", "<Enter>", "<BS>",
+      "<Del>", "<Left>", "<Right>", "<Up>",  "<Down>", "<Home>", "<End>",      "<F8>",    "<A-u>",
+      "<A-k>", "<A-p>",  "<A-l>",   "<Ins>", "<A-m>",  "<A-n>",  "<PgDn>",     "<PgUp>"};
+  const std::vector<std::string> doc = {"Dear Ann, \u00FC\u00DF \u65E5\u672C \U0001D11E",
+                                        "",
+                                        fullLine(75, 'q'),
+                                        "\\ back \\",
+                                        "x",
+                                        "",
+                                        "end of it"};
+  auto utf8 = [](Program& p) { p.fileForm.encoding = FileForm::Encoding::Utf8; };
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::string typed = "<@2,3>";
+    for (int i = 0; i < 120; ++i) typed += keys[random() % keys.size()];
+    EditCase before, after, undone, redone;
+    before.run(doc, "<@2,3>", utf8);
+    after.run(doc, typed, utf8);
+    undone.run(doc, typed + times(Undo, 130), utf8);
+    redone.run(doc, typed + times(Undo, 130) + times(Redo, 130), utf8);
+    const Slots start = Slots::of(before), end = Slots::of(after);
+    const Slots back = Slots::of(undone), again = Slots::of(redone);
+    EXPECT_EQ(back.texts, start.texts);
+    EXPECT_EQ(back.lengths, start.lengths);
+    EXPECT_EQ(back.ends, start.ends);
+    EXPECT_EQ(std::make_tuple(back.longestLine, back.L, back.R),
+              std::make_tuple(start.longestLine, start.L, start.R));
+    EXPECT_EQ(again.texts, end.texts);
+    EXPECT_EQ(again.lengths, end.lengths);
+    EXPECT_EQ(again.ends, end.ends);
+    EXPECT_EQ(std::make_tuple(again.longestLine, again.L, again.R),
+              std::make_tuple(end.longestLine, end.L, end.R));
+    EXPECT_EQ(toUtf8(undone.p().erasedLine), toUtf8(before.p().erasedLine));
+    EXPECT_EQ(toUtf8(redone.p().erasedLine), toUtf8(after.p().erasedLine));
+  }
+}
 }  // namespace
 }  // namespace qp::test
