@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -182,28 +183,86 @@ bool sameText(std::u32string_view s, std::string_view packedText) {
 
 LineRecord recordOf(const Program& p, int i) { return {p.lines[i], p.lineLength[i], p.lineEnd[i]}; }
 
-LineRecord baseRecord(const History& h, int i) {
-  return {unpackText(h.baseText[Slot(i)]), h.baseLength[Slot(i)], h.baseEnd[Slot(i)]};
+// The base's texts lie end to end in one string, each slot's in room of
+// its own; a text that outgrows its room moves to the end, a little more
+// room with it, so that a line typed on moves only now and then. When a
+// quarter of the string is room nobody holds, the texts close up.
+// (Offsets are 32 bits: the document would need 16 GB to pass them.)
+
+std::string_view baseText(const History& h, int i) {
+  if (h.baseSize[Slot(i)] == 0) return {};
+  return std::string_view(h.baseBytes).substr(h.baseAt[Slot(i)], h.baseSize[Slot(i)]);
 }
 
-// The base takes slot i from the document, reusing the room it has.
+void closeUpBase(History& h) {
+  std::vector<uint32_t> order;
+  for (uint32_t i = 0; i < h.baseAt.size(); ++i) {
+    if (h.baseRoom[i] > 0) order.push_back(i);
+    else h.baseAt[i] = 0;
+  }
+  std::sort(order.begin(), order.end(), [&h](uint32_t a, uint32_t b) { return h.baseAt[a] < h.baseAt[b]; });
+  size_t to = 0;
+  for (const uint32_t i : order) {
+    // Each text moves down, never over one still to move.
+    std::memmove(h.baseBytes.data() + to, h.baseBytes.data() + h.baseAt[i], h.baseSize[i]);
+    h.baseAt[i] = static_cast<uint32_t>(to);
+    h.baseRoom[i] = h.baseSize[i];
+    to += h.baseSize[i];
+  }
+  h.baseBytes.resize(to);
+  h.baseLoose = 0;
+}
+
+// Where slot i's text of n bytes is to be written.
+char* baseRoomFor(History& h, int i, size_t n) {
+  const size_t s = Slot(i);
+  if (n > h.baseRoom[s]) {
+    h.baseLoose += h.baseRoom[s];
+    h.baseAt[s] = h.baseSize[s] = h.baseRoom[s] = 0;
+    if (h.baseLoose > h.baseBytes.size() / 4 + 4096) closeUpBase(h);
+    const size_t room = n + n / 8 + 8;
+    h.baseAt[s] = static_cast<uint32_t>(h.baseBytes.size());
+    h.baseRoom[s] = static_cast<uint32_t>(room);
+    h.baseBytes.resize(h.baseBytes.size() + room);
+  }
+  h.baseSize[s] = static_cast<uint32_t>(n);
+  return h.baseBytes.data() + h.baseAt[s];
+}
+
+void setBaseText(History& h, int i, std::u32string_view text) {
+  const bool single = singleBytes(text);
+  const size_t n = single ? text.size() : packedSize(text);
+  packCharacters(baseRoomFor(h, i, n), text, single);
+}
+
+LineRecord baseRecord(const History& h, int i) {
+  return {unpackText(baseText(h, i)), h.baseLength[Slot(i)], h.baseEnd[Slot(i)]};
+}
+
+// The base takes slot i from the document.
 void baseFollows(Program& p, int i) {
   History& h = p.history;
-  packText(h.baseText[Slot(i)], std::as_const(p.lines)[i]);
+  setBaseText(h, i, std::as_const(p.lines)[i]);
   h.baseLength[Slot(i)] = std::as_const(p.lineLength)[i];
   h.baseEnd[Slot(i)] = std::as_const(p.lineEnd)[i];
 }
 
+// Slot `to` takes slot `from`'s text and values; `from` is left empty.
 void moveBase(History& h, int from, int to) {
-  h.baseText[Slot(to)] = std::move(h.baseText[Slot(from)]);
-  h.baseLength[Slot(to)] = h.baseLength[Slot(from)];
-  h.baseEnd[Slot(to)] = h.baseEnd[Slot(from)];
+  const size_t f = Slot(from), t = Slot(to);
+  h.baseLoose += h.baseRoom[t];
+  h.baseAt[t] = h.baseAt[f];
+  h.baseSize[t] = h.baseSize[f];
+  h.baseRoom[t] = h.baseRoom[f];
+  h.baseAt[f] = h.baseSize[f] = h.baseRoom[f] = 0;
+  h.baseLength[t] = h.baseLength[f];
+  h.baseEnd[t] = h.baseEnd[f];
 }
 
 bool sameAsBase(const Program& p, int i, int j) {
   const History& h = p.history;
   return p.lineLength[i] == h.baseLength[Slot(j)] && p.lineEnd[i] == h.baseEnd[Slot(j)] &&
-         sameText(p.lines[i], h.baseText[Slot(j)]);
+         sameText(p.lines[i], baseText(h, j));
 }
 
 // Where the cursor stands: in the editor the screen cursor is the position;
@@ -255,11 +314,21 @@ void forgetTouched(Program& p) {
 void takeBase(Program& p) {
   History& h = p.history;
   const auto n = Slot(LineSlots + 1);
-  h.baseText.resize(n);
+  size_t total = 0;
+  for (const std::u32string& text : p.lines.all()) total += packedSize(text);
+  h.baseBytes.clear();
+  h.baseBytes.shrink_to_fit();
+  h.baseBytes.reserve(total + total / 4 + 4096);
+  h.baseAt.assign(n, 0);
+  h.baseSize.assign(n, 0);
+  h.baseRoom.assign(n, 0);
+  h.baseLoose = 0;
   for (size_t i = 0; i < n; ++i) {
     std::string text;
     packText(text, p.lines.all()[i]);
-    h.baseText[i] = std::move(text);
+    h.baseAt[i] = static_cast<uint32_t>(h.baseBytes.size());
+    h.baseSize[i] = h.baseRoom[i] = static_cast<uint32_t>(text.size());
+    h.baseBytes += text;
   }
   h.baseLength.assign(p.lineLength.all().begin(), p.lineLength.all().end());
   h.baseEnd.assign(p.lineEnd.all().begin(), p.lineEnd.all().end());
@@ -564,7 +633,7 @@ PackedPart unpackPart(Unpacker& in) {
 // ---- taking back and putting back
 
 void setBase(History& h, int i, const PackedLine& r) {
-  h.baseText[Slot(i)].assign(r.text);
+  std::copy(r.text.begin(), r.text.end(), baseRoomFor(h, i, r.text.size()));
   h.baseLength[Slot(i)] = r.length;
   h.baseEnd[Slot(i)] = r.end;
 }
@@ -584,12 +653,11 @@ void replaceSlots(Program& p, const PackedPart& part, bool undo) {
   for (int j = 0; j < pairs; ++j) {
     const PackedPair& q = part.pairs[Slot(j)];
     const PackedLine& to = undo ? q.before : q.after;
-    std::string& base = h.baseText[Slot(first + j)];
-    unpackText(text, base);
+    unpackText(text, baseText(h, first + j));
     const size_t head = std::min(q.head, text.size());
     const size_t tail = std::min(q.tail, text.size() - head);
     text.replace(head, text.size() - head - tail, unpackText(to.text));
-    packText(base, text);
+    setBaseText(h, first + j, text);
     h.baseLength[Slot(first + j)] = to.length;
     h.baseEnd[Slot(first + j)] = to.end;
   }
@@ -605,7 +673,7 @@ void replaceSlots(Program& p, const PackedPart& part, bool undo) {
   for (int j = pairs; j < newCount; ++j) setBase(h, first + j, with[Slot(j - pairs)]);
   const int top = delta == 0 ? after - 1 : LineSlots;
   for (int i = first; i <= top; ++i) {
-    unpackText(p.lines[i], h.baseText[Slot(i)]);
+    unpackText(p.lines[i], baseText(h, i));
     p.lineLength[i] = h.baseLength[Slot(i)];
     p.lineEnd[i] = h.baseEnd[Slot(i)];
   }
@@ -761,7 +829,7 @@ void recordHistory(Program& p, HistoryKey key) {
       if (i > LineSlots) break;
       // A text not reached for writing is as it was.
       const bool text =
-          (texts[w] >> (Slot(i) % 64) & 1) != 0 && !sameText(std::as_const(p.lines)[i], h.baseText[Slot(i)]);
+          (texts[w] >> (Slot(i) % 64) & 1) != 0 && !sameText(std::as_const(p.lines)[i], baseText(h, i));
       if (text || p.lineLength.all()[Slot(i)] != h.baseLength[Slot(i)] ||
           p.lineEnd.all()[Slot(i)] != h.baseEnd[Slot(i)]) {
         textChanged = textChanged || text;

@@ -6,6 +6,7 @@
 // byte string of small numbers (editor/history.cpp says how), and unpacked
 // only when it is taken back or put back.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -118,10 +119,14 @@ struct History {
   HistoryStep open;
 
   // The document as of the last key cycle, to compare the next one with:
-  // the texts of slots 0 .. LineSlots packed as a step packs them, and their
-  // cached values side by side as the line table holds them.
+  // the texts of slots 0 .. LineSlots packed as a step packs them, end to
+  // end in one string (slot i's baseSize[i] bytes at baseAt[i], with room
+  // for baseRoom[i]; editor/history.cpp keeps them), and their cached values
+  // side by side as the line table holds them.
   bool haveBase = false;
-  std::vector<std::string> baseText;
+  std::string baseBytes;
+  std::vector<uint32_t> baseAt, baseSize, baseRoom;
+  size_t baseLoose = 0;  // bytes of baseBytes that no slot holds
   std::vector<int> baseLength, baseEnd;
   DocumentScalars baseScalars;
 
