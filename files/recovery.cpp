@@ -37,7 +37,8 @@ constexpr long long KeepAsideSeconds = 7LL * 24 * 3600;
 // encoded. Gathered in a buffer of its own and appended a block at a time:
 // this file is compiled for size, and the string's own operations, called
 // for each character, would cost a copy three times the work.
-void appendEscaped(std::string& out, std::u32string_view text) {
+template <typename Out>
+void appendEscaped(Out& out, std::u32string_view text) {
   char block[512];
   size_t n = 0;
   for (char32_t c : text) {
@@ -107,7 +108,8 @@ std::string realPathOf(Program& p, const std::u32string& name) {
   return whole.lexically_normal().string();
 }
 
-std::string copyText(Program& p) {
+// The copy's text, handed to `out` a piece at a time as it is made.
+void writeCopyText(Program& p, StateFolder::Pieces& out) {
   const FileForm& f = p.fileForm;
   std::string s(Magic);
   s += "\nwritten " + std::to_string(static_cast<long long>(StateFolder::wallSeconds()));
@@ -125,16 +127,13 @@ std::string copyText(Program& p) {
        std::to_string(p.cursorCol) + " " + std::to_string(p.insertMode);
   const int count = clampedCount(p);
   s += "\nlines " + std::to_string(count) + "\n";
+  out.append(s);
   // Read without marking the lines as written, as the digest reads them.
   const auto& lines = std::as_const(p.lines);
-  size_t size = s.size();
-  for (int i = 1; i <= count; ++i) size += lines[i].size() + 1;
-  s.reserve(size + size / 8);
   for (int i = 1; i <= count; ++i) {
-    appendEscaped(s, lines[i]);
-    s += '\n';
+    appendEscaped(out, lines[i]);
+    out.append("\n", 1);
   }
-  return s;
 }
 
 struct CopyRecord {
@@ -286,7 +285,7 @@ bool writeCopy(Program& p, unsigned long long digest) {
     return false;
   }
   const bool had = !r.copyName.empty();
-  std::string why = sf.writeWhole(copyName(p), copyText(p));
+  std::string why = sf.writeWhole(copyName(p), [&p](StateFolder::Pieces& out) { writeCopyText(p, out); });
   if (why.empty()) return true;
   if (!had) r.copyName.clear();
   sayFailure(p, why);

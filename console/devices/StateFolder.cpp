@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -84,13 +85,52 @@ std::string StateFolder::prepare() {
   return {};
 }
 
+namespace {
+// Gathers the pieces and writes them a block at a time; the first failure
+// stands, and what comes after it is not written.
+class BlockWriter final : public StateFolder::Pieces {
+ public:
+  explicit BlockWriter(int fd) : fd_(fd) {}
+  using Pieces::append;
+  void append(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const size_t n = std::min(bytes.size(), sizeof block_ - used_);
+      std::memcpy(block_ + used_, bytes.data(), n);
+      used_ += n;
+      bytes.remove_prefix(n);
+      if (used_ == sizeof block_) flush();
+    }
+  }
+  int finish() {
+    flush();
+    return error_;
+  }
+
+ private:
+  void flush() {
+    if (used_ > 0 && error_ == 0) error_ = posix::writeAll(fd_, std::string_view(block_, used_));
+    used_ = 0;
+  }
+  int fd_;
+  int error_ = 0;
+  size_t used_ = 0;
+  char block_[4096];
+};
+}  // namespace
+
 std::string StateFolder::writeWhole(const std::string& name, std::string_view bytes) {
+  return writeWhole(name, [bytes](Pieces& out) { out.append(bytes); });
+}
+
+std::string StateFolder::writeWhole(const std::string& name, const std::function<void(Pieces&)>& fill) {
   if (std::string e = prepare(); !e.empty()) return e;
   const fs::path target = folder_ / name;
   const fs::path temp = folder_ / (name + ".tmp");
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return why(errno);
-  int e = posix::writeAll(fd, bytes);
+  BlockWriter out(fd);
+  fill(out);
+  int e = out.finish();
   if (!e && ::fsync(fd) != 0 && errno != EINVAL) e = errno;
   if (::close(fd) != 0 && !e) e = errno;
   if (!e && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;

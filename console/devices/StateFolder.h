@@ -6,6 +6,7 @@
 // holder dies, however it dies.
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,20 @@ class StateFolder {
 
   // Makes the folder and its aside folder (0700). "" or why it cannot.
   std::string prepare();
-  // Replaces `name` in the folder by `bytes` (0600), whole or not at all:
-  // a temporary beside it, synced, renamed over it, the folder synced.
-  // "" or why it could not.
+  // What a file written whole takes its bytes from, a piece at a time, so
+  // that the whole text never stands in memory at once.
+  class Pieces {
+   public:
+    virtual void append(std::string_view bytes) = 0;
+    void append(const char* bytes, size_t n) { append(std::string_view(bytes, n)); }
+
+   protected:
+    ~Pieces() = default;
+  };
+  // Replaces `name` in the folder by what `fill` appends (0600), whole or
+  // not at all: a temporary beside it, synced, renamed over it, the folder
+  // synced. "" or why it could not.
+  std::string writeWhole(const std::string& name, const std::function<void(Pieces&)>& fill);
   std::string writeWhole(const std::string& name, std::string_view bytes);
   static bool read(const std::filesystem::path& path, std::string& out);
   void remove(const std::string& name);
