@@ -133,13 +133,15 @@ Glyphs::Glyph Glyphs::glyphFor(char32_t u) const {
   // never reaches the terminal as a control.
   if (u < 0x20 || u == 0x7F) u = Placeholder;
   if (u < 0x7F) {
-    g.bytes.assign(1, static_cast<char>(u));
+    g.bytes.assign(static_cast<char>(u));
     return g;
   }
   {
     // Sent as itself where the terminal's locale takes it for one column.
     if (utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
-      appendUtf8(g.bytes, u);
+      std::string utf;
+      appendUtf8(utf, u);
+      g.bytes.assign(utf);
       return g;
     }
     if (LineGlyph line = lineDrawing(u); line.vt100) {
@@ -148,10 +150,10 @@ Glyphs::Glyph Glyphs::glyphFor(char32_t u) const {
       size_t at = acsc_.find(line.vt100);
       while (at != std::string::npos && at % 2 != 0) at = acsc_.find(line.vt100, at + 1);
       if (at != std::string::npos && at + 1 < acsc_.size() && !enterLineDrawing_.empty()) {
-        g.bytes.assign(1, acsc_[at + 1]);
+        g.bytes.assign(acsc_[at + 1]);
         g.lineDrawing = true;
       } else {
-        g.bytes.assign(1, line.plain);
+        g.bytes.assign(line.plain);
         g.lineDrawing = false;
       }
       return g;
@@ -160,12 +162,12 @@ Glyphs::Glyph Glyphs::glyphFor(char32_t u) const {
     char mb[MB_LEN_MAX];
     std::mbstate_t st{};
     size_t n = wcrtomb(mb, static_cast<wchar_t>(u), &st);
-    if (!utf8 && n != static_cast<size_t>(-1) && n > 0 && wcwidth(static_cast<wchar_t>(u)) == 1) {
-      g.bytes.assign(mb, n);
+    if (!utf8 && n != static_cast<size_t>(-1) && n > 0 && wcwidth(static_cast<wchar_t>(u)) == 1 &&
+        g.bytes.assign(std::string_view(mb, n))) {
       g.lineDrawing = false;
       return g;
     }
-    g.bytes.assign(1, plainLetter(u));
+    g.bytes.assign(plainLetter(u));
     g.lineDrawing = false;
   }
   return g;

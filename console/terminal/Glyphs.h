@@ -4,15 +4,38 @@
 // not show what the locale cannot encode, so box drawing falls back to the
 // terminal's line-drawing set and the rest to the nearest plain letter.
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace qp {
 
 class Glyphs {
  public:
+  // A glyph's few bytes, kept in the glyph itself: one character in any
+  // locale's encoding takes a handful at most.
+  class Bytes {
+   public:
+    static constexpr size_t Room = 7;
+    // False, and nothing kept, when the bytes do not fit.
+    bool assign(std::string_view s) {
+      if (s.size() > Room) return false;
+      std::memcpy(data_, s.data(), s.size());
+      size_ = static_cast<uint8_t>(s.size());
+      return true;
+    }
+    void assign(char c) { assign(std::string_view(&c, 1)); }
+    size_t size() const { return size_; }
+    operator std::string_view() const { return {data_, size_}; }
+
+   private:
+    char data_[Room]{};
+    uint8_t size_ = 0;
+  };
   struct Glyph {
-    std::string bytes;         // in the locale's encoding, or the line-drawing set's
+    Bytes bytes;               // in the locale's encoding, or the line-drawing set's
     bool lineDrawing = false;  // needs the terminal's alternate character set
   };
   // Call once the terminal description is loaded (setupterm).

@@ -604,7 +604,7 @@ std::string ScreenWriter::plainText(const Screen& s, int lastRow) const {
     size_t keep = 0;
     for (int c = 0; c < Screen::Cols; ++c) {
       const Glyphs::Glyph& g = glyphs_[s.cells[r][c].ch];
-      line += g.lineDrawing ? std::string("+") : g.bytes;
+      line += g.lineDrawing ? std::string_view("+") : std::string_view(g.bytes);
       if (s.cells[r][c].ch != U' ' && s.cells[r][c].ch != 0 && s.cells[r][c].ch != 0xA0) keep = line.size();
     }
     line.resize(keep);
