@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <ctime>
 
 #include "console/Posix.h"
 
@@ -196,9 +197,19 @@ std::string tempPrefix(const fs::path& target) {
 
 std::string randomSuffix() {
   static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device rd;
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // No randomness to be had yet: the clock and a count still differ from
+    // one try to the next, and a name that exists is tried again anyway.
+    static unsigned long long count = 0;
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    unsigned long long mix =
+        static_cast<unsigned long long>(ts.tv_nsec) * 1000003ull ^ ++count * 0x9e3779b97f4a7c15ull;
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(mix >>= 8);
+  }
   std::string out;
-  for (int i = 0; i < 6; ++i) out += chars[rd() % (sizeof chars - 1)];
+  for (unsigned char b : bytes) out += chars[b % (sizeof chars - 1)];
   return out;
 }
 

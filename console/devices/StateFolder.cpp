@@ -145,16 +145,24 @@ std::string StateFolder::writeWhole(const std::string& name, const std::function
 bool StateFolder::read(const fs::path& path, std::string& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  out.clear();
-  char buf[65536];
+  // Read straight into `out`, sized from the file's length (one byte over,
+  // so that the read finding the end needs no growth): no buffer on the stack.
+  struct stat st;
+  size_t room = 4096;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+    room = static_cast<size_t>(st.st_size) + 1;
+  out.assign(room, '\0');
+  size_t have = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (have == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd, out.data() + have, out.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      out.resize(have);
       ::close(fd);
       return n == 0;
     }
-    out.append(buf, static_cast<size_t>(n));
+    have += static_cast<size_t>(n);
   }
 }
 

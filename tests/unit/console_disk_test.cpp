@@ -1,8 +1,11 @@
 // The drives and channel 1 under the file procedures: how typed names are
 // found, which failures come back as which error numbers, and that an output
 // file replaces its target only when it is whole.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "Harness.h"
 
@@ -212,6 +215,43 @@ TEST(FilesDisk, ALineBeyondTheLimitIsOutOfMemoryAndStaysSo) {
   EXPECT_EQ(h.disk.readLine(line), err::OutOfMemory);
   EXPECT_EQ(h.disk.readLine(line), err::OutOfMemory) << "the rest of the line is not taken for a line";
   EXPECT_FALSE(h.disk.endOfFile());
+}
+
+// A state file comes back whole and byte for byte whatever its length,
+// including lengths about the sizes a reader grows by and a pipe, whose
+// length is not known beforehand; what cannot be read says so.
+TEST(StateFolderRead, GivesBackEveryByteOfAFileOrSaysItCannot) {
+  Harness h;
+  fs::create_directories(h.stateDir);
+  for (size_t length : {0, 1, 4095, 4096, 4097, 65536, 65537, 300001}) {
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    const fs::path file = h.stateDir / ("f" + std::to_string(length));
+    h.writeFile(file, bytes);
+    std::string got = "left over";
+    EXPECT_TRUE(StateFolder::read(file, got)) << length;
+    EXPECT_EQ(got.size(), length);
+    EXPECT_TRUE(got == bytes) << length;
+  }
+
+  const fs::path fifo = h.stateDir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string sent;
+  for (int i = 0; i < 20000; ++i) sent += static_cast<char>('a' + i % 26);
+  std::thread writer([&] {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    for (size_t at = 0; fd >= 0 && at < sent.size(); at += 1000)
+      if (::write(fd, sent.data() + at, 1000) != 1000) break;
+    if (fd >= 0) ::close(fd);
+  });
+  std::string fromPipe;
+  EXPECT_TRUE(StateFolder::read(fifo, fromPipe));
+  writer.join();
+  EXPECT_TRUE(fromPipe == sent) << fromPipe.size();
+
+  std::string none;
+  EXPECT_FALSE(StateFolder::read(h.stateDir / "missing", none));
+  EXPECT_FALSE(StateFolder::read(h.stateDir, none));
 }
 
 }  // namespace
