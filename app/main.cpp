@@ -94,18 +94,15 @@ int listRecovery(qp::StateFolder* folder) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // quilpen, quilpen FILE, quilpen -- FILE, --help (-h), --version, --recover [N].
-  std::vector<std::string> names;
+// The command line: quilpen, quilpen FILE, quilpen -- FILE, --help (-h),
+// --version, --recover [N]. -1 to go on, else the status to end with. Out of
+// line: a plain start runs none of it, and its code stays off the pages the
+// session touches.
+[[gnu::noinline]] int readArguments(int argc, char** argv, qp::StateFolder* state,
+                                    std::vector<std::string>& names, int& recover) {
   bool optionsEnd = false;
-  int recover = -1;  // 0: list them
-  std::optional<std::filesystem::path> stateAt = qp::StateFolder::locationFromEnvironment();
-  std::unique_ptr<qp::StateFolder> state;
-  if (stateAt) state = std::make_unique<qp::StateFolder>(*stateAt);
   if (argc >= 2 && std::strcmp(argv[1], "--recover") == 0 && argc <= 3) {
-    if (argc == 2) return listRecovery(state.get());
+    if (argc == 2) return listRecovery(state);
     char* end = nullptr;
     long n = std::strtol(argv[2], &end, 10);
     std::vector<qp::RecoveryListing> all;
@@ -138,6 +135,20 @@ int main(int argc, char** argv) {
   if (names.size() > 1 || (names.size() == 1 && names[0].empty())) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> names;
+  int recover = -1;  // 0: list them
+  std::optional<std::filesystem::path> stateAt = qp::StateFolder::locationFromEnvironment();
+  std::unique_ptr<qp::StateFolder> state;
+  if (stateAt) state = std::make_unique<qp::StateFolder>(*stateAt);
+  if (argc >= 2) {
+    if (const int status = readArguments(argc, argv, state.get(), names, recover); status >= 0) return status;
   }
   // Said before the terminal is taken, and again once the screen is left:
   // the full screen covers them while the program runs.

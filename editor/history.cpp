@@ -387,7 +387,7 @@ HistoryPart partFrom(const Program& p, int first, int last) {
 
 // Two changes in a row that moved no lines as one: `next` (from the base to
 // the document) after `part`.
-void joinParts(const Program& p, HistoryPart& part, HistoryPart&& next) {
+[[gnu::noinline]] void joinParts(const Program& p, HistoryPart& part, HistoryPart&& next) {
   if (next.before.empty()) return;
   if (part.before.empty()) {
     part = std::move(next);
@@ -724,9 +724,16 @@ void closeOpen(History& h) {
   h.open = {};
 }
 
-void trim(History& h) {
-  while (!h.steps.empty() &&
-         (h.steps.size() > h.maxSteps || (h.bytes > History::MaxBytes && h.steps.size() > 1))) {
+bool overBounds(const History& h) {
+  return !h.steps.empty() &&
+         (h.steps.size() > h.maxSteps || (h.bytes > History::MaxBytes && h.steps.size() > 1));
+}
+
+// The oldest steps dropped while the history is over its bounds. Out of
+// line, as are the other paths a typed key seldom takes, so that the code
+// each key runs stays together in as few pages as it can.
+[[gnu::noinline]] void dropOldest(History& h) {
+  while (overBounds(h)) {
     h.bytes -= bytesAt(h, 0);
     if (h.isOpen && h.steps.size() == 1) {
       h.isOpen = false;
@@ -737,7 +744,11 @@ void trim(History& h) {
   }
 }
 
-void dropRedo(History& h) {
+void trim(History& h) {
+  if (overBounds(h)) dropOldest(h);
+}
+
+[[gnu::noinline]] void dropRedoSteps(History& h) {
   while (h.steps.size() > h.done) {
     h.bytes -= bytesAt(h, h.steps.size() - 1);
     if (h.isOpen) {
@@ -748,6 +759,10 @@ void dropRedo(History& h) {
   }
 }
 
+void dropRedo(History& h) {
+  if (h.steps.size() > h.done) dropRedoSteps(h);
+}
+
 void resize(History& h, HistoryStep& s) {
   h.bytes -= s.bytes;
   s.bytes = bytesOf(s);
@@ -756,7 +771,7 @@ void resize(History& h, HistoryStep& s) {
 
 // Cached values renewed after step i was packed join it: a part of their
 // own after those it has, and the longest line it leaves.
-Moved amendPacked(Program& p, size_t i, int first, int last) {
+[[gnu::noinline]] Moved amendPacked(Program& p, size_t i, int first, int last) {
   History& h = p.history;
   const std::string s = h.steps.at(i);
   Unpacker in{s};

@@ -127,7 +127,6 @@ void Glyphs::setUp(bool utf8) {
 }
 
 Glyphs::Glyph Glyphs::glyphFor(char32_t u) const {
-  const bool utf8 = utf8_;
   Glyph g;
   // The console keeps control codes out of the cells; should one come, it
   // never reaches the terminal as a control.
@@ -136,40 +135,46 @@ Glyphs::Glyph Glyphs::glyphFor(char32_t u) const {
     g.bytes.assign(static_cast<char>(u));
     return g;
   }
-  {
-    // Sent as itself where the terminal's locale takes it for one column.
-    if (utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
-      std::string utf;
-      appendUtf8(utf, u);
-      g.bytes.assign(utf);
-      return g;
-    }
-    if (LineGlyph line = lineDrawing(u); line.vt100) {
-      // The terminal's line-drawing set (its acsc pairs: the VT100's name,
-      // then the terminal's own byte); where it has none, plain ASCII.
-      size_t at = acsc_.find(line.vt100);
-      while (at != std::string::npos && at % 2 != 0) at = acsc_.find(line.vt100, at + 1);
-      if (at != std::string::npos && at + 1 < acsc_.size() && !enterLineDrawing_.empty()) {
-        g.bytes.assign(acsc_[at + 1]);
-        g.lineDrawing = true;
-      } else {
-        g.bytes.assign(line.plain);
-        g.lineDrawing = false;
-      }
-      return g;
-    }
-    // A locale that can encode the character itself (Latin-1 and the like).
-    char mb[MB_LEN_MAX];
-    std::mbstate_t st{};
-    size_t n = wcrtomb(mb, static_cast<wchar_t>(u), &st);
-    if (!utf8 && n != static_cast<size_t>(-1) && n > 0 && wcwidth(static_cast<wchar_t>(u)) == 1 &&
-        g.bytes.assign(std::string_view(mb, n))) {
-      g.lineDrawing = false;
-      return g;
-    }
-    g.bytes.assign(plainLetter(u));
-    g.lineDrawing = false;
+  // Sent as itself where the terminal's locale takes it for one column.
+  if (utf8_ && wcwidth(static_cast<wchar_t>(u)) == 1) {
+    std::string utf;
+    appendUtf8(utf, u);
+    g.bytes.assign(utf);
+    return g;
   }
+  return standIn(u);
+}
+
+// Out of line: a UTF-8 terminal shows nearly every character as itself, and
+// this code stays off the pages a session touches.
+[[gnu::noinline]] Glyphs::Glyph Glyphs::standIn(char32_t u) const {
+  const bool utf8 = utf8_;
+  Glyph g;
+  if (LineGlyph line = lineDrawing(u); line.vt100) {
+    // The terminal's line-drawing set (its acsc pairs: the VT100's name,
+    // then the terminal's own byte); where it has none, plain ASCII.
+    size_t at = acsc_.find(line.vt100);
+    while (at != std::string::npos && at % 2 != 0) at = acsc_.find(line.vt100, at + 1);
+    if (at != std::string::npos && at + 1 < acsc_.size() && !enterLineDrawing_.empty()) {
+      g.bytes.assign(acsc_[at + 1]);
+      g.lineDrawing = true;
+    } else {
+      g.bytes.assign(line.plain);
+      g.lineDrawing = false;
+    }
+    return g;
+  }
+  // A locale that can encode the character itself (Latin-1 and the like).
+  char mb[MB_LEN_MAX];
+  std::mbstate_t st{};
+  size_t n = wcrtomb(mb, static_cast<wchar_t>(u), &st);
+  if (!utf8 && n != static_cast<size_t>(-1) && n > 0 && wcwidth(static_cast<wchar_t>(u)) == 1 &&
+      g.bytes.assign(std::string_view(mb, n))) {
+    g.lineDrawing = false;
+    return g;
+  }
+  g.bytes.assign(plainLetter(u));
+  g.lineDrawing = false;
   return g;
 }
 

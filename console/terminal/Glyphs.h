@@ -48,6 +48,8 @@ class Glyphs {
 
  private:
   Glyph glyphFor(char32_t u) const;
+  // What stands in for a character the terminal cannot show as itself.
+  Glyph standIn(char32_t u) const;
   bool utf8_ = true;
   std::string acsc_, enterLineDrawing_;  // the terminal's line-drawing set
   std::array<Glyph, 128> ascii_{};

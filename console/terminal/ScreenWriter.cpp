@@ -570,14 +570,25 @@ void ScreenWriter::showCursor(bool visible) {
   shape_ = ShapeUnknown;  // some terminals (the Linux console) reset the shape with it
 }
 
+namespace {
+
+// The shape as terminals without a description's string for it take it.
+// Out of line, with the rest of what few terminals need, so that it stays
+// off the pages a session touches.
+[[gnu::noinline]] std::string shapeWithoutCapability(int n, bool block, bool linuxConsole) {
+  if (linuxConsole) {
+    // The Linux console has its own: 0 default, 2 underline, 6 block.
+    return std::string("\033[?") + (n == 0 ? "0" : block ? "6" : "2") + "c";
+  }
+  return "\033[" + std::to_string(n) + " q";
+}
+
+}  // namespace
+
 std::string ScreenWriter::shapeBytes(Shape shape) const {
   int n = shape == ShapeUnknown ? 0 : static_cast<int>(shape);
-  if (linuxConsole_) {
-    // The Linux console has its own: 0 default, 2 underline, 6 block.
-    return std::string("\033[?") + (n == 0 ? "0" : n == ShapeBlock ? "6" : "2") + "c";
-  }
-  if (!capShape_.empty()) return param(capShape_, n);
-  return "\033[" + std::to_string(n) + " q";
+  if (!linuxConsole_ && !capShape_.empty()) return param(capShape_, n);
+  return shapeWithoutCapability(n, n == ShapeBlock, linuxConsole_);
 }
 
 void ScreenWriter::setShape(Shape shape) {
@@ -594,7 +605,13 @@ void ScreenWriter::leave() {
 }
 
 std::string ScreenWriter::restoreBytes() const {
-  return capSgr0_ + capRmacs_ + capability("rmkx") + capRmcup_ + capCnorm_ + shapeBytes(ShapeDefault);
+  std::string out = capSgr0_;
+  out += capRmacs_;
+  out += capability("rmkx");
+  out += capRmcup_;
+  out += capCnorm_;
+  out += shapeBytes(ShapeDefault);
+  return out;
 }
 
 std::string ScreenWriter::plainText(const Screen& s, int lastRow) const {

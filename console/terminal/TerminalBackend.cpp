@@ -51,6 +51,15 @@ const char* capabilityOf(const char* name) {
   return s && s != reinterpret_cast<const char*>(-1) ? s : "";
 }
 
+// A message with the terminal's name in it; out of line, as only a start
+// that fails needs it.
+[[gnu::noinline]] std::string quoted(const char* before, const char* name, const char* after) {
+  std::string out = before;
+  out += name;
+  out += after;
+  return out;
+}
+
 class Terminal final : public TerminalBackend {
  public:
   ~Terminal() override { restore(); }
@@ -145,12 +154,12 @@ bool Terminal::start(std::string& error) {
 
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) {
-    error = std::string("cannot use the terminal type \"") + term + "\"";
+    error = quoted("cannot use the terminal type \"", term, "\"");
     return false;
   }
   if (!*capabilityOf("cup")) {
-    error = std::string("the terminal type \"") + term +
-            "\" cannot place the cursor: a full-screen program needs that";
+    error =
+        quoted("the terminal type \"", term, "\" cannot place the cursor: a full-screen program needs that");
     return false;
   }
   // Flags and a wake-up pipe, so that a signal always ends a sleeping poll.
@@ -168,8 +177,12 @@ bool Terminal::start(std::string& error) {
   // The alternate screen and the keys' application mode (the strings the
   // description gives for the keys are the ones sent in that mode); xterm
   // is asked for Esc + letter on Alt, as every other terminal sends it.
-  enter_ = std::string(capabilityOf("smcup")) + capabilityOf("smkx") + (xterm_ ? "\033[?1036h" : "");
-  leave_ = std::string(xterm_ ? "\033[?1036l" : "") + capabilityOf("rmkx") + capabilityOf("rmcup");
+  enter_ = capabilityOf("smcup");
+  enter_ += capabilityOf("smkx");
+  if (xterm_) enter_ += "\033[?1036h";
+  leave_ = xterm_ ? "\033[?1036l" : "";
+  leave_ += capabilityOf("rmkx");
+  leave_ += capabilityOf("rmcup");
   bell_ = *capabilityOf("bel") ? capabilityOf("bel") : "\a";
   cup_ = capabilityOf("cup");
   writer_.setUp(utf8);
