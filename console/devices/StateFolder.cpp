@@ -1,5 +1,6 @@
 #include "console/devices/StateFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -69,6 +70,31 @@ std::string hexHash(std::string_view s) {
   std::string out(16, '0');
   for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<size_t>(i)] = digits[h & 15];
   return out;
+}
+
+// The names of the entries in `dir` but . and .., none when it cannot be
+// read. readdir(3) rather than a directory iterator: the recovery scan at
+// start-up is the only listing most sessions make, and this is a fraction of
+// the code.
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (const dirent* e = ::readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.emplace_back(e->d_name);
+  ::closedir(d);
+  return out;
+}
+
+// Whether `name` ends in the extension `ext` (".copy"): a name that is the
+// extension alone is a hidden file without one.
+bool hasExtension(const std::string& name, std::string_view ext) {
+  return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+}
+
+bool isRegularFile(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // "SESSION-N.copy" belongs to the run SESSION.
@@ -190,10 +216,11 @@ bool StateFolder::adopt(const fs::path& copy, const std::string& name) {
 std::vector<StateFolder::Entry> StateFolder::copies() const {
   std::vector<Entry> out;
   for (bool aside : {false, true}) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(aside ? asideFolder() : folder_, ec)) {
-      if (e.path().extension() != ".copy" || !e.is_regular_file(ec)) continue;
-      out.push_back({e.path(), aside});
+    const fs::path dir = aside ? asideFolder() : folder_;
+    for (const std::string& name : namesIn(dir)) {
+      if (!hasExtension(name, ".copy")) continue;
+      fs::path path = dir / name;
+      if (isRegularFile(path)) out.push_back({std::move(path), aside});
     }
   }
   return out;
@@ -240,18 +267,17 @@ bool StateFolder::holdRun() {
 }
 
 void StateFolder::sweepEndedRuns() {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder_, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("run-", 0) != 0 || e.path().extension() != ".lock" || e.path() == runLockPath(session_))
-      continue;
+  const std::string mine = "run-" + session_ + ".lock";
+  for (const std::string& name : namesIn(folder_)) {
+    if (name.rfind("run-", 0) != 0 || !hasExtension(name, ".lock") || name == mine) continue;
     const std::string session = name.substr(4, name.size() - 9);
     bool used = false;
     for (const auto& c : copies()) used = used || (!c.aside && sessionOf(c.path) == session);
     if (used) continue;  // its copies are still to be offered
-    int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+    const fs::path path = folder_ / name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(e.path().c_str());
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
     ::close(fd);
   }
 }
@@ -269,11 +295,12 @@ bool StateFolder::runAlive(const fs::path& copy) const {
 
 void StateFolder::expireAside(long long seconds) {
   const std::time_t now = wallSeconds();
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(asideFolder(), ec)) {
+  const fs::path aside = asideFolder();
+  for (const std::string& name : namesIn(aside)) {
+    const fs::path path = aside / name;
     struct stat st;
-    if (::stat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (now - st.st_mtim.tv_sec > seconds) ::unlink(e.path().c_str());
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtim.tv_sec > seconds) ::unlink(path.c_str());
   }
 }
 
