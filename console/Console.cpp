@@ -206,7 +206,7 @@ void Console::openInput(std::u32string_view name, int lines) {
   FileForm form = formFound(shape);
   if (form.encoding == FileForm::Encoding::Utf8)
     verbatim_ = std::make_shared<std::unordered_map<std::u32string, std::string>>();
-  linesRead_ = std::make_shared<std::vector<FileLine>>();
+  linesRead_ = std::make_shared<FileLines>();
   linesRead_->reserve(static_cast<size_t>(shape.lines));
   form.read = linesRead_;
   form_ = form;
@@ -275,7 +275,7 @@ std::u32string Console::fileReadLine() {
     form_.read.reset();  // a line was lost: the file is not as read
     linesRead_.reset();
   } else if (linesRead_) {
-    linesRead_->push_back({line, composed ? encodeLine(form_, text) : std::string(), end});
+    linesRead_->add(line, composed ? encodeLine(form_, text) : std::string(), end);
   }
   return text;
 }

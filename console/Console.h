@@ -283,7 +283,7 @@ class Console {
   std::vector<size_t> lineHashes_;  // InputShape::lineHashes of the UTF-8 file being read
   void writeRecord(std::string_view bytes, std::string_view end);
   // The lines read so far from the open input, as FileForm::read holds them.
-  std::shared_ptr<std::vector<FileLine>> linesRead_;
+  std::shared_ptr<FileLines> linesRead_;
   // A line's text; `composed` says whether it was composed (NFC) from its bytes.
   std::u32string readInForm(const std::string& bytes, bool& composed);
 };

@@ -51,17 +51,34 @@ std::string_view lineEndBytes(LineEnd end) {
 
 namespace {
 
-// Lines compared by their bytes, a hash first.
+// Lines compared by the hash and length of their bytes, and by the bytes
+// themselves where both sides have them. A file line kept without its bytes
+// is found by the first two alone: a document line taken for it writes its
+// own bytes, so two lines that only hash alike can at worst trade line ends.
 struct Keyed {
-  const std::string* bytes;
+  const std::string* bytes;  // null for a file line kept without them
   size_t hash;
-  bool operator==(const Keyed& o) const { return hash == o.hash && *bytes == *o.bytes; }
+  uint32_t length;
+  bool operator==(const Keyed& o) const {
+    return hash == o.hash && length == o.length && (!bytes || !o.bytes || *bytes == *o.bytes);
+  }
 };
 
 std::vector<Keyed> keyed(const std::vector<std::string>& lines, size_t n) {
   std::vector<Keyed> out;
   out.reserve(n);
-  for (size_t i = 0; i < n; ++i) out.push_back({&lines[i], std::hash<std::string>{}(lines[i])});
+  for (size_t i = 0; i < n; ++i)
+    out.push_back({&lines[i], FileLines::textHash(lines[i]), FileLines::lengthKey(lines[i].size())});
+  return out;
+}
+
+std::vector<Keyed> keyed(const FileLines& lines, size_t n) {
+  std::vector<Keyed> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const FileLine* own = lines.own(i);
+    out.push_back({own ? &own->composed : nullptr, lines[i].hash, lines[i].length});
+  }
   return out;
 }
 
@@ -184,7 +201,7 @@ std::string keepUntouchedParts(const FileLine& was, const std::string& text) {
 // a line of its own between two such takes the line end of the file line in
 // its place there, if the file has one (a line changed in place), else the
 // file's first kind.
-void matchedRecords(const std::vector<FileLine>& file, const std::vector<Keyed>& fileKeys,
+void matchedRecords(const FileLines& file, const std::vector<Keyed>& fileKeys,
                     const std::vector<Keyed>& docKeys, std::vector<std::string>& doc, LineEnd first,
                     std::vector<FileLine>& out) {
   const size_t docLines = docKeys.size(), fileLines = fileKeys.size();
@@ -192,8 +209,10 @@ void matchedRecords(const std::vector<FileLine>& file, const std::vector<Keyed>&
   size_t nextFile = 0;  // the file line after the last one matched
   for (size_t i = 0; i < docLines;) {
     if (match[i] >= 0) {
-      out.push_back(file[static_cast<size_t>(match[i])]);
-      nextFile = static_cast<size_t>(match[i]) + 1;
+      const size_t f = static_cast<size_t>(match[i]);
+      if (const FileLine* own = file.own(f)) out.push_back(*own);
+      else out.push_back({std::move(doc[i]), {}, file[f].end});  // the file line's bytes
+      nextFile = f + 1;
       ++i;
       continue;
     }
@@ -206,10 +225,11 @@ void matchedRecords(const std::vector<FileLine>& file, const std::vector<Keyed>&
         out.push_back({std::move(doc[k]), {}, first});
         continue;
       }
-      const FileLine& was = file[inPlace];
-      std::string bytes = was.composed.empty() ? doc[k] : keepUntouchedParts(was, doc[k]);
-      if (bytes == doc[k]) out.push_back({std::move(bytes), {}, was.end});
-      else out.push_back({std::move(bytes), std::move(doc[k]), was.end});
+      const FileLine* was = file.own(inPlace);
+      const LineEnd end = file[inPlace].end;
+      std::string bytes = was ? keepUntouchedParts(*was, doc[k]) : doc[k];
+      if (bytes == doc[k]) out.push_back({std::move(bytes), {}, end});
+      else out.push_back({std::move(bytes), std::move(doc[k]), end});
     }
     i = end;
   }
@@ -228,14 +248,11 @@ std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u
     return finishRecords(form, first, out);
   }
 
-  const std::vector<FileLine>& file = *form.read;
-  std::vector<std::string> fileText;
-  fileText.reserve(file.size());
-  for (const FileLine& line : file) fileText.push_back(line.textBytes());
+  const FileLines& file = *form.read;
   size_t docLines = doc.size(), fileLines = file.size();
   while (docLines > 0 && doc[docLines - 1].empty()) --docLines;
-  while (fileLines > 0 && fileText[fileLines - 1].empty()) --fileLines;
-  const std::vector<Keyed> docKeys = keyed(doc, docLines), fileKeys = keyed(fileText, fileLines);
+  while (fileLines > 0 && file[fileLines - 1].length == 0) --fileLines;
+  const std::vector<Keyed> docKeys = keyed(doc, docLines), fileKeys = keyed(file, fileLines);
   // An empty file stays empty until text is typed (the editor counts the
   // empty line the cursor stands on).
   if (file.empty() && docLines == 0) return out;
@@ -244,8 +261,28 @@ std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u
   // line, where it stands below the text), or the file's where it had more.
   const size_t docEmpty = doc.size() - docLines, fileEmpty = file.size() - fileLines;
   for (size_t k = 0; k < std::max(docEmpty, fileEmpty); ++k)
-    out.push_back(k < fileEmpty ? file[fileLines + k] : FileLine{{}, {}, first});
+    out.push_back(FileLine{{}, {}, k < fileEmpty ? file[fileLines + k].end : first});
   return finishRecords(form, first, out);
+}
+
+FileLines::FileLines(const std::vector<FileLine>& lines) {
+  lines_.reserve(lines.size());
+  for (const FileLine& line : lines) add(line.bytes, line.composed, line.end);
+}
+
+void FileLines::add(std::string_view bytes, std::string composed, LineEnd end) {
+  Line line;
+  line.end = end;
+  if (composed.empty()) {
+    line.hash = textHash(bytes);
+    line.length = lengthKey(bytes.size());
+  } else {
+    line.hash = textHash(composed);
+    line.length = lengthKey(composed.size());
+    line.own = static_cast<int32_t>(own_.size());
+    own_.push_back({std::string(bytes), std::move(composed), end});
+  }
+  lines_.push_back(line);
 }
 
 const char* encodingName(const FileForm& form) {

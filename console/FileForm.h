@@ -1,8 +1,10 @@
 #pragma once
 // The form a document file takes on disk: its encoding, its line ends and
 // whether its last line has one. A loaded file keeps the form it was found
-// in, and each of its lines its own bytes and line end, so that saving it
-// changes only the lines the user changed.
+// in, and what finds each of its lines again with its line end, so that
+// saving it changes only the lines the user changed.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,42 @@ struct FileLine {
   const std::string& textBytes() const { return composed.empty() ? bytes : composed; }
 };
 
+// The lines of a file as a save needs them, kept for as long as the file is
+// the document's. A line whose bytes are the ones its text encodes to (all
+// but the composed) is kept as the hash and length of those bytes and its
+// line end: a document line with that text is found by them, and writes its
+// own bytes, which are that line's. Only a composed line keeps its bytes.
+class FileLines {
+ public:
+  struct Line {
+    size_t hash = 0;      // textHash of the bytes the line's text encodes to
+    uint32_t length = 0;  // their length (at most UINT32_MAX)
+    LineEnd end = LineEnd::None;
+    int32_t own = -1;  // where it keeps its bytes in own(), or -1
+  };
+  FileLines() = default;
+  explicit FileLines(const std::vector<FileLine>& lines);
+
+  void reserve(size_t n) { lines_.reserve(n); }
+  // A line as read: its bytes, the bytes its text encodes to where they
+  // differ (composed), and its line end.
+  void add(std::string_view bytes, std::string composed, LineEnd end);
+  size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  const Line& operator[](size_t i) const { return lines_[i]; }
+  // The composed line's own bytes and its text's; null for any other line.
+  const FileLine* own(size_t i) const {
+    return lines_[i].own < 0 ? nullptr : &own_[static_cast<size_t>(lines_[i].own)];
+  }
+
+  static size_t textHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+  static uint32_t lengthKey(size_t n) { return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n); }
+
+ private:
+  std::vector<Line> lines_;
+  std::vector<FileLine> own_;
+};
+
 struct FileForm {
   enum class Encoding { Cp437, Utf8 };
   enum class LineEnds { CrLf, Lf, Cr };
@@ -33,7 +71,7 @@ struct FileForm {
   bool finalLineEnd = true;            // the last record ends in a line end too
   bool endMark = false;                // a Ctrl-Z follows the last record
   // The file's lines as they were read; none for a file the program creates.
-  std::shared_ptr<const std::vector<FileLine>> read;
+  std::shared_ptr<const FileLines> read;
 
   bool operator==(const FileForm& o) const {
     return encoding == o.encoding && lineEnds == o.lineEnds && finalLineEnd == o.finalLineEnd;

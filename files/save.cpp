@@ -120,7 +120,7 @@ void saveFile(Program& p) {
     // The file holds the document now, all of it, as these records: the
     // next save compares with them.
     if (p.fileForm.endMark) records.pop_back();
-    p.fileForm.read = std::make_shared<const std::vector<FileLine>>(std::move(records));
+    p.fileForm.read = std::make_shared<const FileLines>(records);
     keepDocumentState(p);
     p.fileOnDisk = con.disk().channelFile();
     if (overCutFile) p.cutFile = {};

@@ -187,15 +187,20 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
   if (p.lineCount < std::max(n - 1, 0) || p.lineCount > std::max(n, 1))
     fail("lineCount " + std::to_string(p.lineCount) + " for a file of " + std::to_string(n) + " records");
   // Each line is its record: the same bytes, or the text they compose to
-  // (NFC), which the file's line keeps with its own bytes.
+  // (NFC), which the file's line keeps with its own bytes; the line kept
+  // is found by the bytes of its text.
   const auto& read = p.fileForm.read;
   if (!read || read->size() != want.records.size()) {
     fail("the form does not hold the file's lines as read");
   } else {
     for (int i = 1; i <= std::min(p.lineCount, n); ++i) {
-      const FileLine& line = (*read)[static_cast<size_t>(i - 1)];
-      if (line.bytes != want.records[static_cast<size_t>(i - 1)] ||
-          encodeLine(p.fileForm, p.lines[i]) != line.textBytes()) {
+      const size_t at = static_cast<size_t>(i - 1);
+      const std::string& record = want.records[at];
+      const std::string text = encodeLine(p.fileForm, p.lines[i]);
+      const FileLine* own = read->own(at);
+      if ((own ? own->bytes != record || own->composed != text : text != record) ||
+          (*read)[at].hash != FileLines::textHash(text) ||
+          (*read)[at].length != FileLines::lengthKey(text.size())) {
         fail("line " + std::to_string(i) + " differs from the file's record");
         break;
       }

@@ -115,7 +115,7 @@ TEST(Untouched, EachLineIsFoundAcrossInsertionsAndDeletions) {
   FileForm form;
   form.encoding = FileForm::Encoding::Utf8;
   form.lineEnds = FileForm::LineEnds::CrLf;
-  form.read = std::make_shared<const std::vector<FileLine>>(std::vector<FileLine>{
+  form.read = std::make_shared<const FileLines>(std::vector<FileLine>{
       {"a", {}, LineEnd::CrLf}, {"b", {}, LineEnd::Lf}, {"c", {}, LineEnd::Cr}, {"d", {}, LineEnd::Lf}});
   struct Case {
     const char* what;
@@ -129,6 +129,50 @@ TEST(Untouched, EachLineIsFoundAcrossInsertionsAndDeletions) {
       {"one line made two", {U"a", U"b", U"Y", U"Z", U"d"}, "a\r\nb\nY\rZ\r\nd\n"},
       {"the first line gone, one put at the end", {U"b", U"c", U"d", U"e"}, "b\nc\rd\ne\r\n"},
       {"all text gone", {U""}, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (const FileLine& line : fileRecords(form, c.lines))
+      bytes += line.bytes + std::string(lineEndBytes(line.end));
+    EXPECT_EQ(bytes, c.file) << c.what;
+  }
+}
+
+// Lines moved, written twice and changed in place among a file with a
+// composed line (kept with its own bytes) and two lines of the same text
+// with different line ends (kept without theirs): a line found again writes
+// the file's bytes and line end, a composed one its decomposed bytes.
+TEST(Untouched, MovedDoubledAndChangedLinesAroundAComposedOne) {
+  FileForm form;
+  form.encoding = FileForm::Encoding::Utf8;
+  form.lineEnds = FileForm::LineEnds::CrLf;
+  const std::string decomposed = "Cafe\xCC\x81", composed = "Caf\xC3\xA9";
+  form.read = std::make_shared<const FileLines>(std::vector<FileLine>{{"a", {}, LineEnd::CrLf},
+                                                                      {decomposed, composed, LineEnd::Lf},
+                                                                      {"b", {}, LineEnd::Cr},
+                                                                      {"a", {}, LineEnd::Lf},
+                                                                      {"c", {}, LineEnd::Lf}});
+  const std::u32string cafe = U"Caf\u00E9";
+  const std::u32string cafeX = cafe + U"X";
+  struct Case {
+    const char* what;
+    std::vector<std::u32string_view> lines;
+    std::string file;
+  } cases[] = {
+      {"as read", {U"a", cafe, U"b", U"a", U"c"}, "a\r\n" + decomposed + "\nb\ra\nc\n"},
+      {"the first line moved to the end", {cafe, U"b", U"a", U"c", U"a"}, decomposed + "\nb\ra\nc\na\r\n"},
+      {"the last two lines swapped", {U"a", cafe, U"b", U"c", U"a"}, "a\r\n" + decomposed + "\nb\rc\r\na\n"},
+      {"the composed line written twice",
+       {U"a", cafe, cafe, U"b", U"a", U"c"},
+       "a\r\n" + decomposed + "\n" + composed + "\r\nb\ra\nc\n"},
+      {"a plain line written twice",
+       {U"a", cafe, U"b", U"b", U"a", U"c"},
+       "a\r\n" + decomposed + "\nb\rb\r\na\nc\n"},
+      {"the composed line changed in place",
+       {U"a", cafeX, U"b", U"a", U"c"},
+       "a\r\n" + decomposed + "X\nb\ra\nc\n"},
+      {"a plain line changed in place", {U"a", cafe, U"B", U"a", U"c"}, "a\r\n" + decomposed + "\nB\ra\nc\n"},
+      {"the composed line moved last", {U"a", U"b", U"a", U"c", cafe}, "a\r\nb\ra\nc\n" + composed + "\r\n"},
   };
   for (const Case& c : cases) {
     std::string bytes;
