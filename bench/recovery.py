@@ -2,9 +2,9 @@
 
     python3 bench/recovery.py QUILPEN RUNS
 """
-import os, shutil, statistics, sys, tempfile, time
+import os, shutil, statistics, sys, tempfile, threading
 
-from ptybench import Session, document, environment, prose, quantile
+from ptybench import Session, document, environment, prose, quantile, timed_typing
 
 binary, runs = sys.argv[1], int(sys.argv[2])
 PGDN, DOWN, END = "\x1b[6~", "\x1b[B", "\x1bOF"
@@ -27,50 +27,41 @@ def copies():
     where = os.path.join(state, "quilpen")
     return [n for n in os.listdir(where) if n.endswith(".copy")] if os.path.isdir(where) else []
 
-def answer(s, ch):
-    # One key, once the answer to the one before has come (as timed_typing
-    # types): the latency in ms, or None when no answer came.
-    sent = time.perf_counter()
-    s.send(ch)
-    first = None
-    while True:
-        n = len(s.chunks)
-        if not s.read(1.0 if first is None else 0.005):
-            break
-        if first is None:
-            first = s.chunks[n][0]
-    return None if first is None else (first - sent) * 1000
-
 def typing(text):
-    # The two settings type the same text side by side, a key to each in
-    # turn (which of them first alternates), so that whatever else the
-    # machine does meanwhile falls on both alike.
+    # The two settings type the same text at the same time, each in a thread
+    # of its own at one editor's pace, so that whatever else the machine
+    # does meanwhile falls on both alike.
     sessions = {True: spawn(True, where_on), False: spawn(False, where_off)}
     try:
         for s in sessions.values():
             s.keys([PGDN] * 6 + [DOWN] * 17 + [END, "\r"])  # a new line after line 150
             s.settle(0.3)
-        cpu0 = {k: s.cpu_ns() for k, s in sessions.items()}
-        lat = {True: [], False: []}
-        missed = 0
-        for i, ch in enumerate(text):
-            for recovery in ((True, False) if i % 2 == 0 else (False, True)):
-                ms = answer(sessions[recovery], ch)
-                if ms is None:
-                    missed += 1
-                    if missed >= 20:
-                        raise RuntimeError("typed keys get no answer")
-                else:
-                    lat[recovery].append(ms)
-        cpu = {k: s.cpu_ns() - cpu0[k] for k, s in sessions.items()}
+        start = threading.Barrier(2)
+        out, failed = {}, []
+
+        def run(recovery):
+            s = sessions[recovery]
+            try:
+                start.wait()
+                cpu0 = s.cpu_ns()
+                lat, _, _ = timed_typing(s, text)
+                cpu = s.cpu_ns() - cpu0
+                lat.sort()
+                out[recovery] = dict(p50=quantile(lat, 0.50), p99=quantile(lat, 0.99), cpu_us=cpu / 1000 / len(text))
+            except Exception as e:  # noqa: BLE001 -- said by the main thread
+                failed.append(e)
+
+        threads = [threading.Thread(target=run, args=(k,)) for k in (True, False)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        if failed:
+            raise failed[0]
         for s in sessions.values():
             s.drain(1.0)
         if not copies():
             sys.exit("recovery.sh: no recovery copy was written while typing")
-        out = {}
-        for k in (True, False):
-            lat[k].sort()
-            out[k] = dict(p50=quantile(lat[k], 0.50), p99=quantile(lat[k], 0.99), cpu_us=cpu[k] / 1000 / len(text))
         return out[True], out[False]
     finally:
         for s in sessions.values():

@@ -3,11 +3,9 @@
 # typed character with copies on and with QUILPEN_RECOVERY=off, typing
 # 2,000 characters into line 150 of a 300-line document; and the wake-ups
 # while the editor waits with an unchanged and with a changed document.
-# On and off type side by side in the same run, a key to each in turn, so
-# that the machine's other work falls on both alike; the ratio is on / off.
-# Each of the two answers every key before the other gets its next, so each
-# types at half the pace of one editor alone: the copies (one every 1.5 s
-# while typing goes on) come about twice as often per typed character.
+# On and off type at the same time in the same run, each at one editor's
+# pace in a thread of its own, so that the machine's other work falls on
+# both alike; the ratio is on / off.
 #
 #   sh bench/recovery.sh [runs]      (default 3)
 #

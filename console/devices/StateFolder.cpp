@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -119,6 +120,7 @@ class BlockWriter final : public StateFolder::Pieces {
   explicit BlockWriter(int fd) : fd_(fd) {}
   using Pieces::append;
   void append(std::string_view bytes) override {
+    written_ += bytes.size();
     while (!bytes.empty()) {
       const size_t n = std::min(bytes.size(), sizeof block_ - used_);
       std::memcpy(block_ + used_, bytes.data(), n);
@@ -127,6 +129,18 @@ class BlockWriter final : public StateFolder::Pieces {
       if (used_ == sizeof block_) flush();
     }
   }
+  // `n` line ends.
+  void blank(size_t n) {
+    written_ += n;
+    while (n > 0) {
+      const size_t k = std::min(n, sizeof block_ - used_);
+      std::memset(block_ + used_, '\n', k);
+      used_ += k;
+      n -= k;
+      if (used_ == sizeof block_) flush();
+    }
+  }
+  size_t written() const { return written_; }
   int finish() {
     flush();
     return error_;
@@ -139,27 +153,51 @@ class BlockWriter final : public StateFolder::Pieces {
   }
   int fd_;
   int error_ = 0;
-  size_t used_ = 0;
+  size_t used_ = 0, written_ = 0;
   char block_[4096];
 };
+
+// Beyond a new text shorter than the one before, up to this much of the
+// file is blanked rather than cut off.
+constexpr size_t BlankAtMost = 64 * 1024;
+
+// `temp` takes `target`'s place, and `target`'s file stays as `temp`;
+// where there is no `target` yet, or the file system cannot swap two
+// names, `temp` is renamed over it. 0 or the errno.
+int swapInto(const fs::path& temp, const fs::path& target) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) return 0;
+  if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
 }  // namespace
 
 std::string StateFolder::writeWhole(const std::string& name, std::string_view bytes) {
   return writeWhole(name, [bytes](Pieces& out) { out.append(bytes); });
 }
 
+// The temporary stays beside its file, holding the text before (the two
+// change places at each write), and is written over in place: where the
+// size stays, the blocks are the file's already, and its sync writes the
+// text alone, with none of the file system's records of a new file.
 std::string StateFolder::writeWhole(const std::string& name, const std::function<void(Pieces&)>& fill) {
   if (std::string e = prepare(); !e.empty()) return e;
   const fs::path target = folder_ / name;
   const fs::path temp = folder_ / (name + ".tmp");
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return why(errno);
+  struct stat st;
+  const size_t had = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
   BlockWriter out(fd);
   fill(out);
+  // Blank lines after the text keep the size: a reader stops at the text's
+  // last line.
+  const size_t text = out.written();
+  if (text < had && had - text <= BlankAtMost) out.blank(had - text);
   int e = out.finish();
-  if (!e && ::fsync(fd) != 0 && errno != EINVAL) e = errno;
+  if (!e && out.written() < had && ::ftruncate(fd, static_cast<off_t>(out.written())) != 0) e = errno;
+  if (!e && ::fdatasync(fd) != 0 && errno != EINVAL) e = errno;
   if (::close(fd) != 0 && !e) e = errno;
-  if (!e && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
+  if (!e) e = swapInto(temp, target);
   if (e) {
     ::unlink(temp.c_str());
     return why(e);
@@ -193,13 +231,15 @@ bool StateFolder::read(const fs::path& path, std::string& out) {
 }
 
 void StateFolder::remove(const std::string& name) {
-  if (::unlink((folder_ / name).c_str()) == 0) syncFolder(folder_);
+  const bool gone = ::unlink((folder_ / name).c_str()) == 0;
+  if (::unlink((folder_ / (name + ".tmp")).c_str()) == 0 || gone) syncFolder(folder_);
 }
 
 fs::path StateFolder::moveAside(const fs::path& copy) {
   if (!prepare().empty()) return {};
   fs::path to = asideFolder() / copy.filename();
   if (::rename(copy.c_str(), to.c_str()) != 0) return {};
+  ::unlink((copy.string() + ".tmp").c_str());  // the text before it
   syncFolder(asideFolder());
   syncFolder(copy.parent_path());
   return to;
@@ -208,6 +248,7 @@ fs::path StateFolder::moveAside(const fs::path& copy) {
 bool StateFolder::adopt(const fs::path& copy, const std::string& name) {
   if (!holdRun()) return false;
   if (::rename(copy.c_str(), (folder_ / name).c_str()) != 0) return false;
+  ::unlink((copy.string() + ".tmp").c_str());  // the text before it, of the run that ended
   syncFolder(folder_);
   if (copy.parent_path() != folder_) syncFolder(copy.parent_path());
   return true;
@@ -268,6 +309,10 @@ bool StateFolder::holdRun() {
 
 void StateFolder::sweepEndedRuns() {
   const std::string mine = "run-" + session_ + ".lock";
+  // The temporaries of runs that ended: each holds a text older than its
+  // copy, or half of one.
+  for (const std::string& name : namesIn(folder_))
+    if (hasExtension(name, ".tmp") && !runAlive(folder_ / name)) ::unlink((folder_ / name).c_str());
   for (const std::string& name : namesIn(folder_)) {
     if (name.rfind("run-", 0) != 0 || !hasExtension(name, ".lock") || name == mine) continue;
     const std::string session = name.substr(4, name.size() - 9);

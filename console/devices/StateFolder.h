@@ -44,12 +44,13 @@ class StateFolder {
     ~Pieces() = default;
   };
   // Replaces `name` in the folder by what `fill` appends (0600), whole or
-  // not at all: a temporary beside it, synced, renamed over it, the folder
-  // synced. "" or why it could not.
+  // not at all: written in its temporary (NAME.tmp, which then holds the
+  // text before, to be written over in place the next time), synced, the
+  // two swapped, the folder synced. "" or why it could not.
   std::string writeWhole(const std::string& name, const std::function<void(Pieces&)>& fill);
   std::string writeWhole(const std::string& name, std::string_view bytes);
   static bool read(const std::filesystem::path& path, std::string& out);
-  void remove(const std::string& name);
+  void remove(const std::string& name);  // and its temporary
   // Moves a copy into the aside folder; its new path, or "" when it stays.
   std::filesystem::path moveAside(const std::filesystem::path& copy);
   // Takes a copy left by another run as one of this run's, under `name`.

@@ -156,9 +156,10 @@ TEST(Recovery, KilledWhileTypingEveryWordTwoSecondsOldComesBack) {
   ASSERT_TRUE(quit(t));
 }
 
-// Stopped between the temporary's creation and its rename (inotify sees the
-// temporary appear; SIGSTOP holds the program there), then killed: the copy
-// before it is whole, and it is what the next start offers.
+// Stopped while it writes a copy's temporary and before the temporary takes
+// the copy's place (inotify sees the write; SIGSTOP holds the program
+// there), then killed: the copy before it is whole, and it is what the next
+// start offers.
 TEST(Recovery, KilledInTheMiddleOfACopysWriteLeavesThePreviousCopyWhole) {
   Desk desk;
   const fs::path file = desk.dir.path / "NOTE.TXT";
@@ -173,25 +174,27 @@ TEST(Recovery, KilledInTheMiddleOfACopysWriteLeavesThePreviousCopyWhole) {
 
   int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, desk.copies.c_str(), IN_CREATE), 0);
+  ASSERT_GE(inotify_add_watch(watch, desk.copies.c_str(), IN_MODIFY), 0);
   bool caught = false;
   for (int attempt = 0; attempt < 40 && !caught; ++attempt) {
+    const std::string before = readAll(copy);
     t.send(attempt % 2 ? "b" : "c");
-    // Wait for the temporary to be created, then stop the program at once.
+    // Wait for a write to the temporary, then stop the program at once.
+    bool written = false;
     const auto until = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < until) {
+    while (!written && Clock::now() < until) {
       alignas(inotify_event) char buf[4096];
       ssize_t n = read(watch, buf, sizeof buf);
-      if (n > 0) {
-        t.signal(SIGSTOP);
-        break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (e->len > 0 && std::string_view(e->name).ends_with(".tmp")) written = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       }
-      t.waitFor([] { return false; }, 1);
+      if (written) t.signal(SIGSTOP);
+      else t.waitFor([] { return false; }, 1);
     }
-    // Stopped before its rename: the temporary still stands beside the copy.
-    bool tmpLeft = false;
-    for (const auto& name : namesIn(desk.copies)) tmpLeft = tmpLeft || name.ends_with(".tmp");
-    if (tmpLeft && readAll(copy).find("alpha") != std::string::npos) {
+    // Stopped before the swap: the copy is still the one before the key.
+    if (written && readAll(copy) == before) {
       caught = true;
       break;
     }

@@ -82,6 +82,64 @@ TEST(StateFolderListing, TheSweepTakesOnlyTheLocksOfEndedRunsWithNothingToOffer)
   ::close(held);
 }
 
+// A file written whole changes places with its temporary, which keeps the
+// text before it until the next write goes over that in place, at the same
+// size where it is shorter (blank lines after it), cut where it is much
+// shorter. Removing the file removes its temporary too.
+TEST(StateFolderWriting, EachWriteSwapsWithTheTemporaryHoldingTheTextBefore) {
+  TempDir tmp;
+  StateFolder sf(tmp.path / "quilpen");
+  const fs::path file = sf.folder() / "1-1.copy", temp = sf.folder() / "1-1.copy.tmp";
+  const std::string first = "first text\n", big(100 * 1024, 'b');
+  auto blanked = [](std::string text, size_t size) { return text + std::string(size - text.size(), '\n'); };
+  struct Step {
+    std::string text, file, temp;
+  };
+  const std::vector<Step> steps = {
+      {first, first, ""},
+      {"second, longer text\n", "second, longer text\n", first},
+      {"third\n", blanked("third\n", first.size()), "second, longer text\n"},  // over the first
+      {big, big, blanked("third\n", first.size())},
+      {"fifth\n", blanked("fifth\n", first.size()), big},
+      {"sixth\n", "sixth\n", blanked("fifth\n", first.size())},  // over the big one: cut, not blanked
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("write " + std::to_string(i + 1));
+    ASSERT_EQ(sf.writeWhole("1-1.copy", steps[i].text), "");
+    std::string got;
+    ASSERT_TRUE(StateFolder::read(file, got));
+    EXPECT_EQ(got, steps[i].file);
+    std::string before;
+    EXPECT_EQ(StateFolder::read(temp, before), !steps[i].temp.empty());
+    EXPECT_EQ(before, steps[i].temp);
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  sf.remove("1-1.copy");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST(StateFolderListing, TheSweepTakesTheTemporariesOfEndedRunsOnly) {
+  TempDir tmp;
+  StateFolder sf(tmp.path / "quilpen");
+  ASSERT_TRUE(sf.holdRun());
+  const fs::path dir = sf.folder();
+  touch(dir / "100-1.copy");
+  touch(dir / "100-1.copy.tmp");    // its run ended: goes, the copy stays to be offered
+  touch(dir / "400-4-1.copy.tmp");  // its run is still going: stays
+  touch(dir / "run-400-4.lock");
+  const int held = ::open((dir / "run-400-4.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  sf.sweepEndedRuns();
+  EXPECT_TRUE(fs::exists(dir / "100-1.copy"));
+  EXPECT_FALSE(fs::exists(dir / "100-1.copy.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "400-4-1.copy.tmp"));
+  ::close(held);
+}
+
 TEST(StateFolderListing, ExpiringTheAsideFolderDropsOnlyOldFiles) {
   TempDir tmp;
   StateFolder sf(tmp.path / "quilpen");

@@ -115,6 +115,55 @@ TEST(RecoveryCopy, NamesTheFileByItsRealPath) {
   }
 }
 
+// Each copy is written over the one before last in place, so a text that
+// got shorter leaves blank lines after it where the longer one ended: the
+// file keeps its size, and the copy still reads back as the text it holds.
+TEST(RecoveryCopy, ACopyShorterThanTheOneBeforeLastReadsBackAsItsText) {
+  std::vector<std::string> taken;  // the copy's bytes at each F9
+  std::vector<std::string> shown;  // the document then
+  {
+    Harness h;
+    h.probeOnF9([&] {
+      auto copies = liveCopies(h);
+      taken.push_back(copies.empty() ? "" : h.readFile(copies.front()));
+      std::string all;
+      for (const auto& l : h.document()) all += l + "|";
+      shown.push_back(all);
+    });
+    h.type("<End> and a good many more words after it", 10);
+    h.type("<F9>", 2000);
+    h.type("<End> and still more", 10);
+    h.type("<F9>", 2000);
+    h.type("<Up><F8><F8>", 10);
+    h.type("<F9>", 2000);
+    h.edit({"one line", "another line of text here", "last"}, "");
+  }
+  ASSERT_EQ(taken.size(), 3u);
+  for (const auto& t : taken) ASSERT_FALSE(t.empty());
+  EXPECT_EQ(taken[2].size(), taken[0].size());  // written over the first in place
+  const std::string& last = taken[2];
+  const size_t count = last.find("\nlines ");
+  ASSERT_NE(count, std::string::npos);
+  const size_t text = last.find('\n', count + 1) + 1;
+  const size_t lines = std::stoul(last.substr(count + 7));
+  size_t end = text;
+  for (size_t i = 0; i < lines; ++i) end = last.find('\n', end) + 1;
+  EXPECT_EQ(last.find_first_not_of('\n', end), std::string::npos) << "only blank lines after the text";
+  EXPECT_GT(last.size(), end) << "the shorter text leaves blanks behind it";
+
+  Harness again;
+  const fs::path left = again.tmp.path / "left.copy";
+  again.writeFile(left, last);
+  std::string restored;
+  again.probeOnF9([&] {
+    ASSERT_TRUE(openRecoveryCopy(again.p, left.string()));
+    for (const auto& l : again.document()) restored += l + "|";
+  });
+  again.type("<F9>");
+  again.edit({}, "");
+  EXPECT_EQ(restored, shown[2]);
+}
+
 TEST(RecoveryCopy, AFolderThatCannotBeMadeIsSaidOnceOnRow25) {
   Harness h;
   h.writeFile(h.stateTmp.path / "blocked", "a file where the folder should be");
