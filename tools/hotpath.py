@@ -7,6 +7,8 @@ The kernel brings in a program's code 64 kB around each page it first
 touches, so a key that runs through functions spread over the whole binary
 keeps nearly all of it resident. Linked with this script (CMakeLists.txt),
 the code a session runs shares a few such blocks and the rest stays on disk.
+The hot code and the constant data each end a segment of their own (a page
+of unused addresses after each), so that those blocks never reach past them.
 
 How: the editor runs under callgrind in a pty of 80x25, the way
 bench/peers.sh drives it (main menu, GET A FILE of a 300-line document,
@@ -131,7 +133,13 @@ def main():
             if n not in done:
                 done.add(n)
                 lines.append(f"    *(.text.{n} .text.{n}.*)")
-    lines += ["  }", "}", "INSERT BEFORE .text;"]
+    # A page of addresses left unused after the hot code and after the
+    # constant data: the linker starts a new segment there, so each is a
+    # mapping of its own, and the kernel's 64 kB blocks around a page touched
+    # stop at its end instead of taking in the code (or the unwind tables)
+    # that follows, wherever the load address puts the blocks' edges.
+    gap = "  . = ALIGN(0x1000) + 0x1000;"
+    lines += ["  }", gap, "}", "INSERT BEFORE .text;", "SECTIONS", "{", gap, "}", "INSERT AFTER .rodata;"]
     with open(target, "w") as f:
         f.write("\n".join(lines) + "\n")
     print(f"hotpath.py: {len(names)} functions ran; {target} written", file=sys.stderr)
