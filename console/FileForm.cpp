@@ -279,10 +279,15 @@ void FileLines::add(std::string_view bytes, std::string composed, LineEnd end) {
   } else {
     line.hash = textHash(composed);
     line.length = lengthKey(composed.size());
-    line.own = static_cast<int32_t>(own_.size());
+    ownAt_.push_back(lines_.size());
     own_.push_back({std::string(bytes), std::move(composed), end});
   }
   lines_.push_back(line);
+}
+
+const FileLine* FileLines::own(size_t i) const {
+  auto at = std::lower_bound(ownAt_.begin(), ownAt_.end(), i);
+  return at != ownAt_.end() && *at == i ? &own_[static_cast<size_t>(at - ownAt_.begin())] : nullptr;
 }
 
 const char* encodingName(const FileForm& form) {

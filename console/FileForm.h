@@ -3,6 +3,7 @@
 // whether its last line has one. A loaded file keeps the form it was found
 // in, and what finds each of its lines again with its line end, so that
 // saving it changes only the lines the user changed.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +39,6 @@ class FileLines {
     size_t hash = 0;      // textHash of the bytes the line's text encodes to
     uint32_t length = 0;  // their length (at most UINT32_MAX)
     LineEnd end = LineEnd::None;
-    int32_t own = -1;  // where it keeps its bytes in own(), or -1
   };
   FileLines() = default;
   explicit FileLines(const std::vector<FileLine>& lines);
@@ -51,17 +51,17 @@ class FileLines {
   bool empty() const { return lines_.empty(); }
   const Line& operator[](size_t i) const { return lines_[i]; }
   // The composed line's own bytes and its text's; null for any other line.
-  const FileLine* own(size_t i) const {
-    return lines_[i].own < 0 ? nullptr : &own_[static_cast<size_t>(lines_[i].own)];
-  }
+  const FileLine* own(size_t i) const;
 
   static size_t textHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
   static uint32_t lengthKey(size_t n) { return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n); }
 
  private:
   std::vector<Line> lines_;
-  std::vector<FileLine> own_;
+  std::vector<size_t> ownAt_;  // the lines that keep their bytes, in order
+  std::vector<FileLine> own_;  // and those bytes
 };
+static_assert(sizeof(FileLines::Line) <= 16, "a line kept without its bytes takes 16 bytes");
 
 struct FileForm {
   enum class Encoding { Cp437, Utf8 };

@@ -54,8 +54,9 @@ void onStop(int) {
 
 void openQuietOutput() {
   if (gQuietFd >= 0) return;
-  const char* name = ttyname(STDOUT_FILENO);
-  if (!name) return;
+  // ttyname_r: ttyname would keep a 4 kB buffer of its own for the session.
+  char name[256];
+  if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return;
   gQuietFd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat out, err;
   gQuietErr = gQuietFd >= 0 && fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
