@@ -235,7 +235,8 @@ void Console::stepBoundary() {
 }
 
 namespace {
-bool parseInteger(const std::u32string& s, int& out) {
+// Out of line: only the entries of a number (margins, a line to go to) take it.
+[[gnu::noinline]] bool parseInteger(const std::u32string& s, int& out) {
   if (s.empty()) {
     out = 0;
     return true;

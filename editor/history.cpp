@@ -194,7 +194,7 @@ std::string_view baseText(const History& h, int i) {
   return std::string_view(h.baseBytes).substr(h.baseAt[Slot(i)], h.baseSize[Slot(i)]);
 }
 
-void closeUpBase(History& h) {
+[[gnu::noinline]] void closeUpBase(History& h) {
   std::vector<uint32_t> order;
   for (uint32_t i = 0; i < h.baseAt.size(); ++i) {
     if (h.baseRoom[i] > 0) order.push_back(i);

@@ -94,6 +94,38 @@ int Disk::driveRoot(char letter, fs::path& out) const {
   return 0;
 }
 
+namespace {
+
+// `p` with each part that is not there as written taken as the entry of
+// its folder that differs from it only in letter case, where there is one.
+// Out of line, as are the drives' own paths: a name typed as it stands
+// runs none of it.
+[[gnu::noinline]] fs::path caseMatched(const fs::path& p) {
+  std::error_code ec;
+  fs::path built = p.root_path();
+  for (const auto& part : p.relative_path()) {
+    fs::path next = built / part;
+    if (!fs::exists(next, ec) && part != "." && part != "..") {
+      if (auto m = caseMatch(built.empty() ? fs::path(".") : built, part.string())) next = built / *m;
+    }
+    built = next;
+  }
+  return built;
+}
+
+// "C:\DOCS\X.TXT" lies in drive C:'s folder `base`, never at the host's
+// root, and ".." never climbs out of it ("C:..\X.TXT" has no folder above).
+[[gnu::noinline]] int onDrivePath(const std::string& name, const fs::path& base, fs::path& p) {
+  size_t first = name.find_first_not_of('/');
+  if (first == std::string::npos) return err::BadFileName;
+  fs::path inside = fs::path(name.substr(first)).lexically_normal();
+  if (!inside.empty() && *inside.begin() == "..") return err::PathNotFound;
+  p = base / inside;
+  return 0;
+}
+
+}  // namespace
+
 int Disk::resolve(std::string_view typed, fs::path& out) const {
   // Blanks around a name are not part of it, as on DOS: "LETTER.TXT " is
   // LETTER.TXT, not a second file whose name ends in a blank.
@@ -122,13 +154,7 @@ int Disk::resolve(std::string_view typed, fs::path& out) const {
 
   fs::path p;
   if (onDrive) {
-    // "C:\DOCS\X.TXT" lies in drive C:'s folder, never at the host's root,
-    // and ".." never climbs out of it ("C:..\X.TXT" has no folder above).
-    size_t first = name.find_first_not_of('/');
-    if (first == std::string::npos) return err::BadFileName;
-    fs::path inside = fs::path(name.substr(first)).lexically_normal();
-    if (!inside.empty() && *inside.begin() == "..") return err::PathNotFound;
-    p = base / inside;
+    if (int e = onDrivePath(name, base, p)) return e;
   } else {
     p = name[0] == '/' ? fs::path(name) : base / name;
   }
@@ -137,19 +163,8 @@ int Disk::resolve(std::string_view typed, fs::path& out) const {
   for (const auto& part : p)
     if (part.string().size() > 255) return err::BadFileName;
 
-  // Case-insensitive fall-back, one part at a time.
   std::error_code ec;
-  if (!fs::exists(p, ec)) {
-    fs::path built = p.root_path();
-    for (const auto& part : p.relative_path()) {
-      fs::path next = built / part;
-      if (!fs::exists(next, ec) && part != "." && part != "..") {
-        if (auto m = caseMatch(built.empty() ? fs::path(".") : built, part.string())) next = built / *m;
-      }
-      built = next;
-    }
-    p = built;
-  }
+  if (!fs::exists(p, ec)) p = caseMatched(p);
   // A device name as the last part ("LPT1", "C:\LPT2"), unless a file of
   // that name is there: an existing file is always the file it is.
   if (isDeviceName(last) && !fs::is_regular_file(p, ec)) return err::DeviceUnavailable;
