@@ -139,6 +139,54 @@ int listRecovery(qp::StateFolder* folder) {
   return -1;
 }
 
+// The session, in a frame of its own: main, whose frame is small, takes the
+// terminal first, and the reading of its description (which runs deep in
+// the stack) touches pages that this frame, holding the program's state
+// (28 kB), uses again afterwards.
+[[gnu::noinline]] int edit(qp::TerminalBackend& backend, qp::StateFolder* stateFolder,
+                           const std::vector<std::string>& names, int recover,
+                           const qp::FileForm& newFileForm, size_t undoSteps,
+                           const std::function<void()>& sayWarnings) {
+  qp::Disk disk(qp::Disk::fromEnvironment());
+  std::unique_ptr<qp::PrinterPort> printer = qp::openPrinterFromEnvironment();
+  qp::Console con(backend, disk, *printer);
+  con.setShellProgram(shellProgram());
+  con.setStateFolder(stateFolder);
+  qp::Program p(con);
+  p.newFileForm = newFileForm;
+  p.fileForm = newFileForm;
+  p.history.maxSteps = undoSteps;
+
+  // The terminal hung up or we were told to stop: keep the text, give the
+  // terminal back, say where the text went, and end.
+  bool stopped = false;
+  con.hangupHandler = [&] {
+    if (stopped) std::_Exit(129);  // something carried on past the end: stop now
+    stopped = true;
+    bool text = holdsText(p) && qp::documentChanged(p);  // unchanged text is on disk already
+    std::string saved = qp::emergencySave(p);
+    backend.restore();
+    sayWarnings();
+    if (!saved.empty()) std::fprintf(stderr, "quilpen: your document was saved to %s\n", saved.c_str());
+    else if (text) std::fprintf(stderr, "quilpen: your document could not be saved anywhere\n");
+    qp::endProgram(p);
+  };
+
+  std::function<void()> first;
+  if (!names.empty()) first = [&p, name = names[0]] { qp::startUpWith(p, name); };
+  if (recover > 0) {
+    std::string path = qp::listRecoveryCopies(*stateFolder)[static_cast<size_t>(recover - 1)].path;
+    first = [&p, path] { qp::startUpRecovered(p, path); };
+  }
+  int status = qp::runProgram(p, first);
+  backend.restore();
+  sayWarnings();
+  // After the screen is left, so that it stays to be read.
+  if (std::string note = qp::keptAsideNote(p); !note.empty())
+    std::fprintf(stderr, "quilpen: %s\n", note.c_str());
+  return stopped ? 129 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,42 +214,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quilpen: %s\n", error.c_str());
     return 1;
   }
-  qp::Disk disk(qp::Disk::fromEnvironment());
-  std::unique_ptr<qp::PrinterPort> printer = qp::openPrinterFromEnvironment();
-  qp::Console con(*backend, disk, *printer);
-  con.setShellProgram(shellProgram());
-  con.setStateFolder(state.get());
-  qp::Program p(con);
-  p.newFileForm = newFileForm;
-  p.fileForm = newFileForm;
-  p.history.maxSteps = undoSteps;
-
-  // The terminal hung up or we were told to stop: keep the text, give the
-  // terminal back, say where the text went, and end.
-  bool stopped = false;
-  con.hangupHandler = [&] {
-    if (stopped) std::_Exit(129);  // something carried on past the end: stop now
-    stopped = true;
-    bool text = holdsText(p) && qp::documentChanged(p);  // unchanged text is on disk already
-    std::string saved = qp::emergencySave(p);
-    backend->restore();
-    sayWarnings();
-    if (!saved.empty()) std::fprintf(stderr, "quilpen: your document was saved to %s\n", saved.c_str());
-    else if (text) std::fprintf(stderr, "quilpen: your document could not be saved anywhere\n");
-    qp::endProgram(p);
-  };
-
-  std::function<void()> first;
-  if (!names.empty()) first = [&p, name = names[0]] { qp::startUpWith(p, name); };
-  if (recover > 0) {
-    std::string path = qp::listRecoveryCopies(*state)[static_cast<size_t>(recover - 1)].path;
-    first = [&p, path] { qp::startUpRecovered(p, path); };
-  }
-  int status = qp::runProgram(p, first);
-  backend->restore();
-  sayWarnings();
-  // After the screen is left, so that it stays to be read.
-  if (std::string note = qp::keptAsideNote(p); !note.empty())
-    std::fprintf(stderr, "quilpen: %s\n", note.c_str());
-  return stopped ? 129 : status;
+  return edit(*backend, state.get(), names, recover, newFileForm, undoSteps, sayWarnings);
 }
