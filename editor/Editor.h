@@ -176,9 +176,10 @@ enum class HistoryKey { Other, Character, Blank };
 // Called once a key and what it set off are done: what changed since the
 // last call becomes one step of the history (a typed run grows its step).
 void recordHistory(Program& p, HistoryKey key);
-// The same around a function key's handler, which may run in the middle of
-// another operation.
-void recordHistoryAtTrap(Program& p);
+// The same before and after a function key's handler, which may run in the
+// middle of another operation.
+void recordHistoryBeforeTrap(Program& p);
+void recordHistoryAfterTrap(Program& p);
 // Ctrl+Z and Ctrl+Y: false when there is no step to take back or put back.
 bool undoChange(Program& p);
 bool redoChange(Program& p);

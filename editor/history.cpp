@@ -2,7 +2,8 @@
 // whatever it set off, a wrap, a reflow, a join) the document is compared
 // with what it was before the key, and what differs becomes one step. Only
 // the slots the key reached for writing are compared, so a typed character
-// costs the look at a line or two.
+// costs the look at a line or two; what those slots held before the key the
+// line table kept aside when they were first reached (Slots::before).
 //
 // A step that is done is packed into one byte string. Every number is kept
 // in groups of seven bits, the lowest first, the top bit set on every group
@@ -155,114 +156,18 @@ std::u32string unpackText(std::string_view packedText) {
   return out;
 }
 
-void packText(std::string& out, std::u32string_view s) {
-  const bool single = singleBytes(s);
-  out.resize(single ? s.size() : packedSize(s));
-  packCharacters(out.data(), s, single);
-}
-
-// Whether a packed text holds s, without unpacking it.
-bool sameText(std::u32string_view s, std::string_view packedText) {
-  if (packedText.size() == s.size()) {
-    // As many bytes as characters: equal only if every one is a single byte.
-    char32_t differ = 0;
-    eachOf(s.size(), [&](size_t i) {
-      const auto b = static_cast<unsigned char>(packedText[i]);
-      differ |= (s[i] ^ b) | (b & 0x80U);
-    });
-    return differ == 0;
-  }
-  if (packedText.size() < s.size()) return false;  // every character takes a byte at least
-  Unpacker in{packedText};
-  for (char32_t c : s)
-    if (!in.more() || in.number() != c) return false;
-  return !in.more();
-}
-
-// ---- the base
+// ---- the document before the key
 
 LineRecord recordOf(const Program& p, int i) { return {p.lines[i], p.lineLength[i], p.lineEnd[i]}; }
 
-// The base's texts lie end to end in one string, each slot's in room of
-// its own; a text that outgrows its room moves to the end, a little more
-// room with it, so that a line typed on moves only now and then. When a
-// quarter of the string is room nobody holds, the texts close up.
-// (Offsets are 32 bits: the document would need 16 GB to pass them.)
-
-std::string_view baseText(const History& h, int i) {
-  if (h.baseSize[Slot(i)] == 0) return {};
-  return std::string_view(h.baseBytes).substr(h.baseAt[Slot(i)], h.baseSize[Slot(i)]);
+LineRecord recordBefore(const Program& p, int i) {
+  return {p.lines.before(i), p.lineLength.before(i), p.lineEnd.before(i)};
 }
 
-[[gnu::noinline]] void closeUpBase(History& h) {
-  std::vector<uint32_t> order;
-  for (uint32_t i = 0; i < h.baseAt.size(); ++i) {
-    if (h.baseRoom[i] > 0) order.push_back(i);
-    else h.baseAt[i] = 0;
-  }
-  std::sort(order.begin(), order.end(), [&h](uint32_t a, uint32_t b) { return h.baseAt[a] < h.baseAt[b]; });
-  size_t to = 0;
-  for (const uint32_t i : order) {
-    // Each text moves down, never over one still to move.
-    std::memmove(h.baseBytes.data() + to, h.baseBytes.data() + h.baseAt[i], h.baseSize[i]);
-    h.baseAt[i] = static_cast<uint32_t>(to);
-    h.baseRoom[i] = h.baseSize[i];
-    to += h.baseSize[i];
-  }
-  h.baseBytes.resize(to);
-  h.baseLoose = 0;
-}
-
-// Where slot i's text of n bytes is to be written.
-char* baseRoomFor(History& h, int i, size_t n) {
-  const size_t s = Slot(i);
-  if (n > h.baseRoom[s]) {
-    h.baseLoose += h.baseRoom[s];
-    h.baseAt[s] = h.baseSize[s] = h.baseRoom[s] = 0;
-    if (h.baseLoose > h.baseBytes.size() / 4 + 4096) closeUpBase(h);
-    const size_t room = n + n / 8 + 8;
-    h.baseAt[s] = static_cast<uint32_t>(h.baseBytes.size());
-    h.baseRoom[s] = static_cast<uint32_t>(room);
-    h.baseBytes.resize(h.baseBytes.size() + room);
-  }
-  h.baseSize[s] = static_cast<uint32_t>(n);
-  return h.baseBytes.data() + h.baseAt[s];
-}
-
-void setBaseText(History& h, int i, std::u32string_view text) {
-  const bool single = singleBytes(text);
-  const size_t n = single ? text.size() : packedSize(text);
-  packCharacters(baseRoomFor(h, i, n), text, single);
-}
-
-LineRecord baseRecord(const History& h, int i) {
-  return {unpackText(baseText(h, i)), h.baseLength[Slot(i)], h.baseEnd[Slot(i)]};
-}
-
-// The base takes slot i from the document.
-void baseFollows(Program& p, int i) {
-  History& h = p.history;
-  setBaseText(h, i, std::as_const(p.lines)[i]);
-  h.baseLength[Slot(i)] = std::as_const(p.lineLength)[i];
-  h.baseEnd[Slot(i)] = std::as_const(p.lineEnd)[i];
-}
-
-// Slot `to` takes slot `from`'s text and values; `from` is left empty.
-void moveBase(History& h, int from, int to) {
-  const size_t f = Slot(from), t = Slot(to);
-  h.baseLoose += h.baseRoom[t];
-  h.baseAt[t] = h.baseAt[f];
-  h.baseSize[t] = h.baseSize[f];
-  h.baseRoom[t] = h.baseRoom[f];
-  h.baseAt[f] = h.baseSize[f] = h.baseRoom[f] = 0;
-  h.baseLength[t] = h.baseLength[f];
-  h.baseEnd[t] = h.baseEnd[f];
-}
-
-bool sameAsBase(const Program& p, int i, int j) {
-  const History& h = p.history;
-  return p.lineLength[i] == h.baseLength[Slot(j)] && p.lineEnd[i] == h.baseEnd[Slot(j)] &&
-         sameText(p.lines[i], baseText(h, j));
+// Whether slot i holds what slot j held before the key.
+bool sameAsBefore(const Program& p, int i, int j) {
+  return p.lineLength[i] == p.lineLength.before(j) && p.lineEnd[i] == p.lineEnd.before(j) &&
+         p.lines[i] == p.lines.before(j);
 }
 
 // Where the cursor stands: in the editor the screen cursor is the position;
@@ -291,7 +196,7 @@ DocumentScalars scalarsOf(const Program& p) {
   return s;
 }
 
-// The base's scalars follow the document, the buffers copied only when
+// The scalars before the next key follow the document, the buffers copied only when
 // they changed (they are compared at every key).
 void baseScalarsFollow(Program& p) {
   DocumentScalars& s = p.history.baseScalars;
@@ -313,25 +218,6 @@ void forgetTouched(Program& p) {
 
 void takeBase(Program& p) {
   History& h = p.history;
-  const auto n = Slot(LineSlots + 1);
-  size_t total = 0;
-  for (const std::u32string& text : p.lines.all()) total += packedSize(text);
-  h.baseBytes.clear();
-  h.baseBytes.shrink_to_fit();
-  h.baseBytes.reserve(total + total / 4 + 4096);
-  h.baseAt.assign(n, 0);
-  h.baseSize.assign(n, 0);
-  h.baseRoom.assign(n, 0);
-  h.baseLoose = 0;
-  for (size_t i = 0; i < n; ++i) {
-    std::string text;
-    packText(text, p.lines.all()[i]);
-    h.baseAt[i] = static_cast<uint32_t>(h.baseBytes.size());
-    h.baseSize[i] = h.baseRoom[i] = static_cast<uint32_t>(text.size());
-    h.baseBytes += text;
-  }
-  h.baseLength.assign(p.lineLength.all().begin(), p.lineLength.all().end());
-  h.baseEnd.assign(p.lineEnd.all().begin(), p.lineEnd.all().end());
   h.baseScalars = scalarsOf(p);
   h.haveBase = true;
   forgetTouched(p);
@@ -352,7 +238,7 @@ size_t bytesOf(const HistoryStep& s) {
   return n;
 }
 
-// The change from the base to the document, given that the slots that
+// The change from the document before the key to the document, given that the slots that
 // differ lie in first..last. When lines were added or taken out, the lines
 // below moved: matching them from the top of the table down, shifted by the
 // difference of the counts, keeps the part to the lines that really changed.
@@ -368,25 +254,25 @@ HistoryPart partFrom(const Program& p, int first, int last) {
     // k runs down the longer side; k - shift is the same line on the other.
     int k = LineSlots;
     if (d > 0) {
-      while (k - shift >= first && sameAsBase(p, k, k - shift)) --k;
+      while (k - shift >= first && sameAsBefore(p, k, k - shift)) --k;
     } else {
-      while (k - shift >= first && sameAsBase(p, k - shift, k)) --k;
+      while (k - shift >= first && sameAsBefore(p, k - shift, k)) --k;
     }
     const int longer = k - first + 1, shorter = longer - shift;
     if (longer + shorter + shift < 2 * (last - first + 1)) {
       toAfter = d > 0 ? k : k - shift;
       toBefore = d > 0 ? k - shift : k;
       for (int i = LineSlots - shift + 1; i <= LineSlots; ++i)
-        part.tail.push_back(d > 0 ? baseRecord(h, i) : recordOf(p, i));
+        part.tail.push_back(d > 0 ? recordBefore(p, i) : recordOf(p, i));
     }
   }
-  for (int i = first; i <= toBefore; ++i) part.before.push_back(baseRecord(h, i));
+  for (int i = first; i <= toBefore; ++i) part.before.push_back(recordBefore(p, i));
   for (int i = first; i <= toAfter; ++i) part.after.push_back(recordOf(p, i));
   return part;
 }
 
-// Two changes in a row that moved no lines as one: `next` (from the base to
-// the document) after `part`.
+// Two changes in a row that moved no lines as one: `next` (this key's) after
+// `part`.
 [[gnu::noinline]] void joinParts(const Program& p, HistoryPart& part, HistoryPart&& next) {
   if (next.before.empty()) return;
   if (part.before.empty()) {
@@ -407,48 +293,17 @@ HistoryPart partFrom(const Program& p, int first, int last) {
     if (i >= part.first && i <= aLast) {
       joined.before.push_back(std::move(part.before[Slot(i - part.first)]));
     } else {
-      // Not changed by the part before: what the base holds is what was.
-      joined.before.push_back(baseRecord(p.history, i));
+      // Not changed by the part before: what it held before this key is what was.
+      joined.before.push_back(recordBefore(p, i));
     }
     joined.after.push_back(recordOf(p, i));
   }
   part = std::move(joined);
 }
 
-// Where a change that moved lines left them: the slots from `first` on
-// that now hold `count` lines, and how far the lines below moved.
-struct Moved {
-  int first = 1, count = 0, delta = 0;
-};
-
-Moved movedBy(const HistoryPart& part) {
-  if (!part.moves()) return {};
-  const auto before = static_cast<int>(part.before.size()), after = static_cast<int>(part.after.size());
-  return {part.first, after, after - before};
-}
-
-// The base follows the document: first..last are all the slots that
-// differ. Lines that moved as a whole move in the base too, packed as
-// they are.
-void baseFollowsAll(Program& p, int first, int last, const Moved& moved) {
-  if (moved.delta == 0) {
-    for (int i = first; i <= last; ++i) baseFollows(p, i);
-    return;
-  }
-  History& h = p.history;
-  const int after = moved.first + moved.count;
-  if (moved.delta > 0) {
-    for (int i = LineSlots; i >= after; --i) moveBase(h, i - moved.delta, i);
-  } else {
-    for (int i = after; i <= LineSlots + moved.delta; ++i) moveBase(h, i - moved.delta, i);
-    for (int i = LineSlots + moved.delta + 1; i <= LineSlots; ++i) baseFollows(p, i);
-  }
-  for (int i = std::min(first, moved.first); i < after; ++i) baseFollows(p, i);
-}
-
-// The change from the base to the document added to `step`.
-Moved addChange(Program& p, HistoryStep& step, int first, int last) {
-  if (first > last) return {};
+// What this key changed added to `step`.
+void addChange(Program& p, HistoryStep& step, int first, int last) {
+  if (first > last) return;
   if (!step.parts.empty() && p.lineCount == p.history.baseScalars.lineCount) {
     // The next character typed on the same line: the part's new text only.
     HistoryPart& part = step.parts.back();
@@ -460,15 +315,13 @@ Moved addChange(Program& p, HistoryStep& step, int first, int last) {
         r.length = std::as_const(p.lineLength)[i];
         r.end = std::as_const(p.lineEnd)[i];
       }
-      return {};
+      return;
     }
   }
   HistoryPart next = partFrom(p, first, last);
-  const Moved moved = movedBy(next);
   if (!step.parts.empty() && !step.parts.back().moves() && !next.moves())
     joinParts(p, step.parts.back(), std::move(next));
   else step.parts.push_back(std::move(next));
-  return moved;
 }
 
 // ---- a packed step
@@ -582,7 +435,7 @@ std::string packStep(const HistoryStep& s) {
   });
 }
 
-// A packed line: its text still packed, as the base keeps it.
+// A packed line: its text still packed.
 struct PackedLine {
   std::string_view text;
   int length = 0, end = 0;
@@ -632,51 +485,48 @@ PackedPart unpackPart(Unpacker& in) {
 
 // ---- taking back and putting back
 
-void setBase(History& h, int i, const PackedLine& r) {
-  std::copy(r.text.begin(), r.text.end(), baseRoomFor(h, i, r.text.size()));
-  h.baseLength[Slot(i)] = r.length;
-  h.baseEnd[Slot(i)] = r.end;
+void setLine(Program& p, int i, const PackedLine& r) {
+  unpackText(p.lines[i], r.text);
+  p.lineLength[i] = r.length;
+  p.lineEnd[i] = r.end;
+}
+
+void moveLine(Program& p, int from, int to) {
+  p.lines.move(from, to);
+  p.lineLength.move(from, to);
+  p.lineEnd.move(from, to);
 }
 
 // The part's lines of one side give way to those of the other: the lines
-// both have are rebuilt from the base (which the document matches), those
-// below follow, and `tail` fills the top of the table when they move up.
+// both have are rebuilt from the document's, those below move, and `tail`
+// fills the top of the table when they move up.
 void replaceSlots(Program& p, const PackedPart& part, bool undo) {
-  History& h = p.history;
   const auto& with = undo ? part.before : part.after;
   const auto pairs = static_cast<int>(part.pairs.size());
   const int oldCount = pairs + static_cast<int>(undo ? part.after.size() : part.before.size());
   const int newCount = pairs + static_cast<int>(with.size());
   const int first = part.first;
   if (first < 0 || first + std::max(oldCount, newCount) - 1 > LineSlots) return;
-  std::u32string text;
   for (int j = 0; j < pairs; ++j) {
     const PackedPair& q = part.pairs[Slot(j)];
     const PackedLine& to = undo ? q.before : q.after;
-    unpackText(text, baseText(h, first + j));
+    std::u32string& text = p.lines[first + j];
     const size_t head = std::min(q.head, text.size());
     const size_t tail = std::min(q.tail, text.size() - head);
     text.replace(head, text.size() - head - tail, unpackText(to.text));
-    setBaseText(h, first + j, text);
-    h.baseLength[Slot(first + j)] = to.length;
-    h.baseEnd[Slot(first + j)] = to.end;
+    p.lineLength[first + j] = to.length;
+    p.lineEnd[first + j] = to.end;
   }
   const int delta = newCount - oldCount;
   const int after = first + newCount;
   if (delta > 0) {
-    for (int i = LineSlots; i >= after; --i) moveBase(h, i - delta, i);
+    for (int i = LineSlots; i >= after; --i) moveLine(p, i - delta, i);
   } else if (delta < 0) {
-    for (int i = after; i <= LineSlots + delta; ++i) moveBase(h, i - delta, i);
+    for (int i = after; i <= LineSlots + delta; ++i) moveLine(p, i - delta, i);
     for (int j = 0; j < -delta && Slot(j) < part.tail.size(); ++j)
-      setBase(h, LineSlots + delta + 1 + j, part.tail[Slot(j)]);
+      setLine(p, LineSlots + delta + 1 + j, part.tail[Slot(j)]);
   }
-  for (int j = pairs; j < newCount; ++j) setBase(h, first + j, with[Slot(j - pairs)]);
-  const int top = delta == 0 ? after - 1 : LineSlots;
-  for (int i = first; i <= top; ++i) {
-    unpackText(p.lines[i], baseText(h, i));
-    p.lineLength[i] = h.baseLength[Slot(i)];
-    p.lineEnd[i] = h.baseEnd[Slot(i)];
-  }
+  for (int j = pairs; j < newCount; ++j) setLine(p, first + j, with[Slot(j - pairs)]);
 }
 
 // The document as the step left it or found it, and the cursor where the
@@ -771,7 +621,7 @@ void resize(History& h, HistoryStep& s) {
 
 // Cached values renewed after step i was packed join it: a part of their
 // own after those it has, and the longest line it leaves.
-[[gnu::noinline]] Moved amendPacked(Program& p, size_t i, int first, int last) {
+[[gnu::noinline]] void amendPacked(Program& p, size_t i, int first, int last) {
   History& h = p.history;
   const std::string s = h.steps.at(i);
   Unpacker in{s};
@@ -788,10 +638,9 @@ void resize(History& h, HistoryStep& s) {
   h.bytes -= bytesAt(h, i);
   h.steps.replace(i, amended);
   h.bytes += bytesAt(h, i);
-  return movedBy(more);
 }
 
-Moved keep(Program& p, HistoryKey key, int first, int last) {
+void keep(Program& p, HistoryKey key, int first, int last) {
   History& h = p.history;
   dropRedo(h);
   const bool typed = key == HistoryKey::Character || key == HistoryKey::Blank;
@@ -804,14 +653,13 @@ Moved keep(Program& p, HistoryKey key, int first, int last) {
   }
   // A new step, or the next character of a typed run: one step from before its first.
   HistoryStep& step = h.open;
-  const Moved moved = addChange(p, step, first, last);
+  addChange(p, step, first, last);
   step.is = scalarsOf(p);
   step.typing = key == HistoryKey::Character;
   step.buffers = step.was.erasedLine != step.is.erasedLine || step.was.copiedLine != step.is.copiedLine;
   resize(h, step);
   if (!step.typing) closeOpen(h);
   trim(h);
-  return moved;
 }
 
 // Step i unpacked as far as undo and redo need it.
@@ -823,9 +671,7 @@ std::vector<PackedPart> partsOf(const std::string& s, StepHead& head) {
   return parts;
 }
 
-}  // namespace
-
-void recordHistory(Program& p, HistoryKey key) {
+void record(Program& p, HistoryKey key) {
   History& h = p.history;
   if (h.maxSteps == 0) return;
   if (!h.haveBase) {
@@ -844,9 +690,9 @@ void recordHistory(Program& p, HistoryKey key) {
       if (i > LineSlots) break;
       // A text not reached for writing is as it was.
       const bool text =
-          (texts[w] >> (Slot(i) % 64) & 1) != 0 && !sameText(std::as_const(p.lines)[i], baseText(h, i));
-      if (text || p.lineLength.all()[Slot(i)] != h.baseLength[Slot(i)] ||
-          p.lineEnd.all()[Slot(i)] != h.baseEnd[Slot(i)]) {
+          (texts[w] >> (Slot(i) % 64) & 1) != 0 && std::as_const(p.lines)[i] != p.lines.before(i);
+      if (text || std::as_const(p.lineLength)[i] != p.lineLength.before(i) ||
+          std::as_const(p.lineEnd)[i] != p.lineEnd.before(i)) {
         textChanged = textChanged || text;
         first = std::min(first, i);
         last = std::max(last, i);
@@ -861,9 +707,8 @@ void recordHistory(Program& p, HistoryKey key) {
     for (int i = std::min(p.lineCount, was.lineCount) + 1; i <= std::max(p.lineCount, was.lineCount); ++i)
       if (i >= 0 && i <= LineSlots && !std::as_const(p.lines)[i].empty()) changed = true;
   }
-  Moved moved;
   if (changed) {
-    moved = keep(p, key, first, last);
+    keep(p, key, first, last);
   } else {
     // A move, a redraw or a recount: no step of its own. The cached values
     // it renewed join the last step, so that taking that step back puts
@@ -871,26 +716,44 @@ void recordHistory(Program& p, HistoryKey key) {
     if (h.done > 0 && (first <= last || p.longestLine != was.longestLine)) {
       if (h.isOpen && h.done == h.steps.size()) {
         HistoryStep& s = h.open;
-        if (first <= last) moved = addChange(p, s, first, last);
+        if (first <= last) addChange(p, s, first, last);
         s.is.longestLine = p.longestLine;
         resize(h, s);
       } else {
-        moved = amendPacked(p, h.done - 1, first, last);
+        amendPacked(p, h.done - 1, first, last);
       }
     }
     if (key != HistoryKey::Character) closeOpen(h);
   }
-  baseFollowsAll(p, first, last, moved);
   baseScalarsFollow(p);
   forgetTouched(p);
 }
-void recordHistoryAtTrap(Program& p) {
-  recordHistory(p, HistoryKey::Other);
-  // The key cycle that goes on may write through a line it took before the
-  // trap ran: it compares every slot, not only those marked since.
-  p.lines.touchAll();
-  p.lineLength.touchAll();
-  p.lineEnd.touchAll();
+}  // namespace
+
+void recordHistory(Program& p, HistoryKey key) {
+  record(p, key);
+  // The cycle is over: no reference taken before a trap lives on.
+  p.lines.releaseHeld();
+  p.lineLength.releaseHeld();
+  p.lineEnd.releaseHeld();
+}
+
+void recordHistoryBeforeTrap(Program& p) {
+  // The cycle the trap interrupts may go on to write through a line it took
+  // before the trap ran.
+  p.lines.holdTouched();
+  p.lineLength.holdTouched();
+  p.lineEnd.holdTouched();
+  record(p, HistoryKey::Other);
+}
+
+void recordHistoryAfterTrap(Program& p) {
+  record(p, HistoryKey::Other);
+  // Those lines are compared again at the end of the cycle, with what they
+  // hold now.
+  p.lines.touchHeld();
+  p.lineLength.touchHeld();
+  p.lineEnd.touchHeld();
 }
 
 bool undoChange(Program& p) {

@@ -13,9 +13,9 @@ namespace qp {
 
 void openLinesBelow(Program& p, int c, int n) {
   for (int i = p.lineCount + 1; i >= c + 1; --i) {
-    p.lines[i + n] = std::move(p.lines[i]);  // moved, not copied: a line may be long
-    p.lineLength[i + n] = p.lineLength[i];
-    p.lineEnd[i + n] = p.lineEnd[i];
+    p.lines.move(i, i + n);  // moved, not copied: a line may be long
+    p.lineLength.move(i, i + n);
+    p.lineEnd.move(i, i + n);
   }
   for (int i = c + 1; i <= c + n; ++i) {
     p.lines[i].clear();
@@ -28,9 +28,9 @@ void closeLine(Program& p, int c) {
   // document, so a removed line never stays behind as a copy.
   const int last = std::max(c, p.lineCount);
   for (int i = c; i <= last; ++i) {
-    p.lines[i] = std::move(p.lines[i + 1]);
-    p.lineLength[i] = p.lineLength[i + 1];
-    p.lineEnd[i] = p.lineEnd[i + 1];
+    p.lines.move(i + 1, i);
+    p.lineLength.move(i + 1, i);
+    p.lineEnd.move(i + 1, i);
   }
   refreshLine(p, last + 1);  // the slot the last line left
 }

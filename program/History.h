@@ -118,16 +118,11 @@ struct History {
   bool isOpen = false;
   HistoryStep open;
 
-  // The document as of the last key cycle, to compare the next one with:
-  // the texts of slots 0 .. LineSlots packed as a step packs them, end to
-  // end in one string (slot i's baseSize[i] bytes at baseAt[i], with room
-  // for baseRoom[i]; editor/history.cpp keeps them), and their cached values
-  // side by side as the line table holds them.
+  // Whether the document as of the last key cycle is known, to compare the
+  // next one with: while it is, the line table keeps aside what the slots a
+  // key reaches for writing held before it (program/Program.h, Slots), and
+  // these are the rest of the document as it was then.
   bool haveBase = false;
-  std::string baseBytes;
-  std::vector<uint32_t> baseAt, baseSize, baseRoom;
-  size_t baseLoose = 0;  // bytes of baseBytes that no slot holds
-  std::vector<int> baseLength, baseEnd;
   DocumentScalars baseScalars;
 
   // A new document: no steps, and the next look takes the document as it is.

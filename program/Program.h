@@ -75,47 +75,129 @@ struct KeyBinding {
 // range" (error 9) through the error trap, never a stray memory access.
 // Every slot reached for writing is marked, so that the undo history need
 // look only at those when it compares a key's work with the document before.
+// While the history looks (the flag `keeping` points at says so), the table
+// also knows what each slot held at the last forgetTouched: a slot keeps its
+// old value aside the first time it is reached for writing, before the
+// reference is handed out, and a move carries old values along instead of
+// copying them, so that a line put down by Enter costs no copy.
 template <typename T>
 class Slots {
  public:
   static constexpr int Count = LineSlots + 1;
   static constexpr int Words = (Count + 63) / 64;
 
-  explicit Slots(Console& con) : con_(con) { slots_.fill(T{}); }
+  Slots(Console& con, const bool& keeping) : con_(con), keeping_(keeping) {
+    slots_.fill(T{});
+    for (size_t i = 0; i < Count; ++i) holds_[i] = was_[i] = static_cast<uint16_t>(i);
+  }
   T& operator[](int i) {
-    if (i < 0 || i > LineSlots) return outOfRange();
-    const auto u = static_cast<unsigned>(i);
-    touched_[u / 64] |= uint64_t{1} << (u % 64);
+    if (!inRange(i)) return outOfRange();
+    const auto u = static_cast<size_t>(i);
+    mark(u);
+    keepAside(u, slots_[u]);
     return slots_[u];
   }
   const T& operator[](int i) const {
-    if (i < 0 || i > LineSlots) return const_cast<Slots&>(*this).outOfRange();
+    if (!inRange(i)) return const_cast<Slots&>(*this).outOfRange();
     return slots_[static_cast<size_t>(i)];
   }
+  // Slot `to` takes slot `from`'s value, as `t[to] = std::move(t[from])`
+  // does.
+  void move(int from, int to) {
+    if (!inRange(from) || !inRange(to) || from == to) {
+      (*this)[to] = std::move((*this)[from]);
+      return;
+    }
+    const auto f = static_cast<size_t>(from), t = static_cast<size_t>(to);
+    mark(f);
+    mark(t);
+    if (!keeping_) {
+      slots_[t] = std::move(slots_[f]);
+      return;
+    }
+    keepAside(t, std::move(slots_[t]));
+    slots_[t] = std::move(slots_[f]);
+    holds_[t] = holds_[f];
+    if (holds_[t] != Nowhere) was_[holds_[t]] = static_cast<uint16_t>(t);
+    holds_[f] = Nowhere;
+  }
   void fill(const T& v) {
-    slots_.fill(v);
-    touchAll();
+    for (size_t u = 0; u < Count; ++u) {
+      mark(u);
+      keepAside(u, std::move(slots_[u]));
+      slots_[u] = v;
+    }
   }
   // The slots reached for writing since the last forgetTouched, 64 to a word.
   const std::array<uint64_t, Words>& touched() const { return touched_; }
-  void forgetTouched() { touched_.fill(0); }
-  void touchAll() { touched_.fill(~uint64_t{0}); }
+  // What slot i held at the last forgetTouched (while the history looks).
+  const T& before(int i) const {
+    const size_t w = was_[static_cast<size_t>(i)];
+    return w < Count ? slots_[w] : kept_[w - Count];
+  }
+  // The slots as they are now become those that were.
+  void forgetTouched() {
+    for (size_t w = 0; w < Words; ++w) {
+      for (uint64_t bits = touched_[w]; bits != 0; bits &= bits - 1) {
+        const size_t u = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+        holds_[u] = was_[u] = static_cast<uint16_t>(u);
+      }
+      touched_[w] = 0;
+    }
+    kept_.clear();
+    if (kept_.capacity() > 16) kept_.shrink_to_fit();  // after a load or a restore
+  }
+  // A trap that interrupts a key cycle: the slots that cycle has reached
+  // for writing may yet be written through the references it holds.
+  void holdTouched() {
+    for (size_t w = 0; w < Words; ++w) held_[w] |= touched_[w];
+  }
+  // ... so once the trap is done they count as reached again, their
+  // present values the ones to compare with.
+  void touchHeld() {
+    for (size_t w = 0; w < Words; ++w)
+      for (uint64_t bits = held_[w]; bits != 0; bits &= bits - 1)
+        (*this)[static_cast<int>(w * 64) + __builtin_ctzll(bits)];
+  }
+  void releaseHeld() { held_.fill(0); }
   const std::array<T, Count>& all() const { return slots_; }
 
  private:
+  static constexpr uint16_t Nowhere = 0xffff;
+  static bool inRange(int i) { return i >= 0 && i <= LineSlots; }
+  void mark(size_t u) { touched_[u / 64] |= uint64_t{1} << (u % 64); }
+  // Slot u is about to change: the old value it still holds goes aside.
+  template <typename V>
+  void keepAside(size_t u, V&& value) {
+    if (!keeping_ || holds_[u] == Nowhere) return;
+    was_[holds_[u]] = static_cast<uint16_t>(Count + kept_.size());
+    kept_.push_back(std::forward<V>(value));
+    holds_[u] = Nowhere;
+  }
   T& outOfRange() {
     con_.raise(9);
     scratch_ = T{};
     return scratch_;
   }
   Console& con_;
+  const bool& keeping_;
   std::array<T, Count> slots_;
   std::array<uint64_t, Words> touched_{};
+  std::array<uint64_t, Words> held_{};  // reached before a trap, see holdTouched
+  // holds_[j]: the slot whose old value slot j still holds unchanged, or
+  // Nowhere; was_[i]: where slot i's old value is, a slot or, from Count
+  // on, kept_[was_[i] - Count].
+  std::array<uint16_t, Count> holds_, was_;
+  std::vector<T> kept_;
   T scratch_{};
 };
 
 struct Program {
-  explicit Program(Console& console) : con(console), lines(console), lineLength(console), lineEnd(console) {}
+  explicit Program(Console& console)
+      : con(console),
+        lines(console, history.haveBase),
+        lineLength(console, history.haveBase),
+        lineEnd(console, history.haveBase) {}
 
   Console& con;
 

@@ -102,9 +102,9 @@ void connectShell(Program& p) {
       // What these do is a step of its own in the undo history, apart from
       // the key they may have interrupted.
       p.con.setTrapHandler(b.key.functionKey(), [&p, handler] {
-        recordHistoryAtTrap(p);
+        recordHistoryBeforeTrap(p);
         handler(p);
-        recordHistoryAtTrap(p);
+        recordHistoryAfterTrap(p);
       });
       continue;
     }

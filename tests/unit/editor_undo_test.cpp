@@ -326,6 +326,63 @@ TEST(Undo, TheHistoryStartsAfreshAtALoad) {
   EXPECT_TRUE(h.p.history.steps.empty());
 }
 
+// An operation that holds a line while it waits for a key, with F6 waiting:
+// the trap's handler centres the line at the wait, and the operation then
+// writes through the reference it took before. That write is a step of its
+// own, taken back and put back with the others exactly. (F9 is the
+// operation here: a probe that holds the line and waits.)
+TEST(Undo, AWriteThroughALineHeldAcrossATrapIsKept) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> doc;
+    std::function<void(std::u32string&)> write;
+    std::string expect;
+  };
+  const std::vector<Case> cases = {
+      {"a character changed", {"  abc", "next"}, [](std::u32string& l) { l.back() = U'Q'; }, "abQ"},
+      {"the text replaced",
+       {"to be centred", "next"},
+       [](std::u32string& l) { l.replace(l.find(U'b'), 2, U"XY"); },
+       "to XY centred"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto slotsAfter = [&](const std::string& keys, std::string* first = nullptr) {
+      EditCase e;
+      e.h.probeOnF9([&e, &c] {
+        Program& p = e.h.p;
+        std::u32string& line = p.lines[p.currentLine];
+        p.con.wait(0);
+        c.write(line);
+      });
+      e.run(c.doc, keys);
+      EXPECT_EQ(e.errors, std::vector<int>{});
+      if (first) *first = e.line(1);
+      Slots s = Slots::of(e);
+      s.cursor = {};
+      s.topLine = 0;
+      return s;
+    };
+    const std::string change = "<F9><F6><#1>";
+    std::string firstLine;
+    const Slots start = slotsAfter("");
+    const Slots end = slotsAfter(change, &firstLine);
+    // Centred first, then written through the line held.
+    const size_t text = firstLine.find_first_not_of(' ');
+    ASSERT_NE(text, 0u) << firstLine;
+    ASSERT_NE(text, std::string::npos) << firstLine;
+    ASSERT_EQ(firstLine.substr(text), c.expect);
+    std::string back, forth;
+    for (int k = 0; k < 6; ++k) {
+      back += Undo;
+      forth += Redo;
+    }
+    EXPECT_EQ(slotsAfter(change + Undo), slotsAfter("<F6>")) << "the write alone taken back";
+    EXPECT_EQ(slotsAfter(change + back), start);
+    EXPECT_EQ(slotsAfter(change + back + forth), end);
+  }
+}
+
 // Random runs of editing keys over a text of every character width: taking
 // back every step gives the text before the first key, and putting them all
 // back gives the text after the last, slot for slot. (Alt+K alone changes no
