@@ -165,7 +165,7 @@ LineRecord recordBefore(const Program& p, int i) {
 }
 
 // Whether slot i holds what slot j held before the key.
-bool sameAsBefore(const Program& p, int i, int j) {
+bool sameAsBase(const Program& p, int i, int j) {
   return p.lineLength[i] == p.lineLength.before(j) && p.lineEnd[i] == p.lineEnd.before(j) &&
          p.lines[i] == p.lines.before(j);
 }
@@ -254,9 +254,9 @@ HistoryPart partFrom(const Program& p, int first, int last) {
     // k runs down the longer side; k - shift is the same line on the other.
     int k = LineSlots;
     if (d > 0) {
-      while (k - shift >= first && sameAsBefore(p, k, k - shift)) --k;
+      while (k - shift >= first && sameAsBase(p, k, k - shift)) --k;
     } else {
-      while (k - shift >= first && sameAsBefore(p, k - shift, k)) --k;
+      while (k - shift >= first && sameAsBase(p, k - shift, k)) --k;
     }
     const int longer = k - first + 1, shorter = longer - shift;
     if (longer + shorter + shift < 2 * (last - first + 1)) {

@@ -94,7 +94,7 @@ class Slots {
     if (!inRange(i)) return outOfRange();
     const auto u = static_cast<size_t>(i);
     mark(u);
-    keepAside(u, slots_[u]);
+    if (keeping_ && holds_[u] != Nowhere) keepCopy(u);
     return slots_[u];
   }
   const T& operator[](int i) const {
@@ -102,8 +102,8 @@ class Slots {
     return slots_[static_cast<size_t>(i)];
   }
   // Slot `to` takes slot `from`'s value, as `t[to] = std::move(t[from])`
-  // does.
-  void move(int from, int to) {
+  // does (one copy of the code, for the few loops that shift lines).
+  [[gnu::noinline]] void move(int from, int to) {
     if (!inRange(from) || !inRange(to) || from == to) {
       (*this)[to] = std::move((*this)[from]);
       return;
@@ -115,7 +115,7 @@ class Slots {
       slots_[t] = std::move(slots_[f]);
       return;
     }
-    keepAside(t, std::move(slots_[t]));
+    if (holds_[t] != Nowhere) keepMoved(t);
     slots_[t] = std::move(slots_[f]);
     holds_[t] = holds_[f];
     if (holds_[t] != Nowhere) was_[holds_[t]] = static_cast<uint16_t>(t);
@@ -166,6 +166,10 @@ class Slots {
   static constexpr uint16_t Nowhere = 0xffff;
   static bool inRange(int i) { return i >= 0 && i <= LineSlots; }
   void mark(size_t u) { touched_[u / 64] |= uint64_t{1} << (u % 64); }
+  // Out of line: a key that types reaches this once, and most reaches of a
+  // slot pass it by.
+  [[gnu::noinline]] void keepCopy(size_t u) { keepAside(u, slots_[u]); }
+  [[gnu::noinline]] void keepMoved(size_t u) { keepAside(u, std::move(slots_[u])); }
   // Slot u is about to change: the old value it still holds goes aside.
   template <typename V>
   void keepAside(size_t u, V&& value) {
