@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/Console.h"
@@ -28,7 +29,7 @@ std::string shellProgram() {
 bool holdsText(qp::Program& p) {
   int count = p.lineCount > qp::LineSlots ? qp::LineSlots : p.lineCount;
   for (int i = 1; i <= count; ++i)
-    if (!p.lines[i].empty()) return true;
+    if (!std::as_const(p.lines)[i].empty()) return true;
   return false;
 }
 

@@ -1,6 +1,8 @@
 // The six cursor keys: Left, Right, Home, End, Up and Down. Each works on the
 // position the key cycle has just read back from the screen cursor and ends by
 // leaving the cursor where editing goes on; the next cycle reads it again.
+#include <utility>
+
 #include "editor/Editor.h"
 
 namespace qp {
@@ -71,7 +73,7 @@ void cursorUp(Program& p) {
   if (p.insertMode) toggleInsert(p);
   if (p.currentLine == 1) return;
   // One empty line left behind by moving down is dropped per press.
-  if (p.lines[p.lineCount].empty()) {
+  if (std::as_const(p.lines)[p.lineCount].empty()) {
     --p.lineCount;
     --p.currentLine;
   }

@@ -1,6 +1,7 @@
 // Backspace and Del: erasing characters, cutting a line back, removing empty
 // lines, and joining lines to re-break a paragraph.
 #include <algorithm>
+#include <utility>
 
 #include "editor/Editor.h"
 
@@ -62,7 +63,7 @@ void deleteLeft(Program& p) {
     for (int r = row; r <= EditBottom; ++r) blankRow(p, r);
     closeLine(p, c);
     for (int r = row, i = c; r <= EditBottom && i <= LineSlots; ++r, ++i) {
-      drawTextRow(p, r, p.lines[i]);
+      drawTextRow(p, r, std::as_const(p.lines)[i]);
       refreshLine(p, i);
     }
     p.lineCount = std::max(1, p.lineCount - 1);
@@ -72,7 +73,7 @@ void deleteLeft(Program& p) {
   // On the top row: the view moves back one line.
   if (row == EditTop && c > 1) {
     --p.topLine;
-    if (p.lines[p.lineCount].empty()) --p.lineCount;
+    if (std::as_const(p.lines)[p.lineCount].empty()) --p.lineCount;
     redrawScreen(p);
     con.locate(EditTop, L, true);
   }

@@ -14,7 +14,7 @@ int rtrimLength(std::u32string_view s) {
 }
 
 void refreshLine(Program& p, int i) {
-  p.lineLength[i] = rtrimLength(p.lines[i]);
+  p.lineLength[i] = rtrimLength(std::as_const(p.lines)[i]);
   p.lineEnd[i] = p.lineLength[i] + p.leftMargin;
 }
 
@@ -45,7 +45,7 @@ void settlePosition(Program& p, int row, int col) {
 }
 
 void trimTrailingEmpty(Program& p) {
-  while (p.lineCount > 0 && p.lines[p.lineCount].empty()) --p.lineCount;
+  while (p.lineCount > 0 && std::as_const(p.lines)[p.lineCount].empty()) --p.lineCount;
 }
 
 std::u32string mid(Program& p, const std::u32string& s, int start, int length) {

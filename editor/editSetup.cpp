@@ -1,4 +1,6 @@
 // The edit set-up: draws the document on the text rows and starts the editor.
+#include <utility>
+
 #include "editor/Editor.h"
 #include "program/Flow.h"
 
@@ -6,7 +8,7 @@ namespace qp {
 
 namespace {
 void recompute(Program& p, int i) {
-  p.lineLength[i] = rtrimLength(p.lines[i]);
+  p.lineLength[i] = rtrimLength(std::as_const(p.lines)[i]);
   p.lineEnd[i] = p.lineLength[i] + p.leftMargin;
 }
 
@@ -28,7 +30,7 @@ void drawAndEdit(Program& p) {
     con.locate(p.cursorRow, p.leftMargin, true);
     // A line too long for its row is shown as far as the row goes, so it
     // never spills onto the next row or scrolls the text area.
-    drawTextRow(p, p.cursorRow, p.lines[p.currentLine]);
+    drawTextRow(p, p.cursorRow, std::as_const(p.lines)[p.currentLine]);
     recompute(p, p.currentLine);
     ++p.currentLine;
   }

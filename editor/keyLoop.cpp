@@ -1,5 +1,7 @@
 // The editor: its entry, the key cycle, and the dispatch that sends each key
 // through the key table to its operation.
+#include <utility>
+
 #include "editor/Editor.h"
 #include "program/Flow.h"
 
@@ -118,7 +120,7 @@ void beginCycle(Program& p, Cycle next) {
     if (p.lineCount <= MaxLines) wrapLine(p);
     con.locate(std::nullopt, std::nullopt, true);
   }
-  if (p.currentLine + 1 == p.lineCount && p.lines[p.lineCount].empty()) --p.lineCount;
+  if (p.currentLine + 1 == p.lineCount && std::as_const(p.lines)[p.lineCount].empty()) --p.lineCount;
   refreshLine(p, p.currentLine);
 }
 

@@ -3,6 +3,7 @@
 // table the other editing operations share.
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "editor/Editor.h"
@@ -170,7 +171,7 @@ void eraseLine(Program& p) {
   const int L = p.leftMargin;
   const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
 
-  if (c == p.lineCount && p.lines[c].empty()) {
+  if (c == p.lineCount && std::as_const(p.lines)[c].empty()) {
     int row = r > EditTop ? r - 1 : r;
     con.locate(row, std::clamp(p.cursorCol, 1, 80));
     p.lineCount = std::max(1, lineOnRow(p, row));
@@ -182,7 +183,7 @@ void eraseLine(Program& p) {
   for (int row = r; row <= EditBottom; ++row) blankRow(p, row);
   closeLine(p, c);
   for (int row = r, i = c; row <= EditBottom && i <= LineSlots; ++row, ++i) {
-    drawTextRow(p, row, p.lines[i]);
+    drawTextRow(p, row, std::as_const(p.lines)[i]);
     refreshLine(p, i);
   }
   if (p.lineCount > c) --p.lineCount;
@@ -229,14 +230,14 @@ void putCopiedLine(Program& p) {
   p.lineCount += static_cast<int>(ins->block.size()) - 1;
   // A new last line that is empty (the empty line the copy went in front of)
   // is not counted.
-  if (p.lines[p.lineCount].empty() && p.lineCount > c + ins->insertedAt) --p.lineCount;
+  if (std::as_const(p.lines)[p.lineCount].empty() && p.lineCount > c + ins->insertedAt) --p.lineCount;
   redrawScreen(p);
   for (int i = std::max(1, p.topLine); i <= p.lineCount && i <= p.topLine + 22; ++i) refreshLine(p, i);
 
   const int at = c + ins->insertedAt;
   const int row = at - p.topLine + 2;
-  drawTextRow(p, row, p.lines[at]);
-  con.locate(row, columnAfter(p, p.lines[at]), true);
+  drawTextRow(p, row, std::as_const(p.lines)[at]);
+  con.locate(row, columnAfter(p, std::as_const(p.lines)[at]), true);
   p.copiedLine.clear();
 }
 

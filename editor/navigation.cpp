@@ -1,5 +1,7 @@
 // Moving through the document by screens, to its first and last screen, by
 // words, to the top row and the last line, and to the one bookmark.
+#include <utility>
+
 #include "editor/Editor.h"
 
 namespace qp {
@@ -18,13 +20,13 @@ void drawPage(Program& p, int first, int last) {
   con.clear();
   int i = first;
   for (int row = EditTop; row <= EditBottom && i <= last; ++row, ++i) {
-    drawTextRow(p, row, p.lines[i]);
+    drawTextRow(p, row, std::as_const(p.lines)[i]);
     refreshLine(p, i);
     if (p.lineEnd[i] > p.rightMargin + 1) p.lineEnd[i] = p.rightMargin + 1;
   }
 }
 
-bool isBlankAt(Program& p, int pos) { return mid(p, p.lines[p.currentLine], pos, 1) == U" "; }
+bool isBlankAt(Program& p, int pos) { return mid(p, std::as_const(p.lines)[p.currentLine], pos, 1) == U" "; }
 
 }  // namespace
 
@@ -43,7 +45,7 @@ bool pageUp(Program& p) {
   Console& con = p.con;
   if (p.lineCount == 1) return false;
   const int row = p.cursorRow;
-  while (p.lineCount > 0 && p.lines[p.lineCount].empty()) {
+  while (p.lineCount > 0 && std::as_const(p.lines)[p.lineCount].empty()) {
     --p.lineCount;
     --p.currentLine;
   }
@@ -113,7 +115,7 @@ void wordRight(Program& p) {
       con.locate(std::nullopt, end);
       return;
     }
-    if (p.cursorCol == L + 1 && p.lines[p.currentLine].starts_with(U"    ")) {
+    if (p.cursorCol == L + 1 && std::as_const(p.lines)[p.currentLine].starts_with(U"    ")) {
       con.locate(std::nullopt, L + 4);  // onto the text after a four-blank indent
       return;
     }
@@ -129,7 +131,7 @@ void topTextRow(Program& p) {
   // Empty lines that moving down added below the text go, but never the
   // line the cursor comes to or any above it.
   for (int n = p.lineCount - p.currentLine; n > 0; --n)
-    if (p.lines[p.lineCount].empty()) --p.lineCount;
+    if (std::as_const(p.lines)[p.lineCount].empty()) --p.lineCount;
   refreshLine(p, p.currentLine);
   p.con.locate(EditTop, p.cursorCol, true);
 }

@@ -3,6 +3,7 @@
 // through the following lines; Del at a line's end pulls the next line up
 // and breaks it again (the reflow both share).
 #include <algorithm>
+#include <utility>
 
 #include "editor/Editor.h"
 #include "editor/lineBreak.h"
@@ -42,7 +43,7 @@ void wrapLine(Program& p) {
     ++p.lineCount;
     con.clear();
     for (int r = EditTop, i = std::max(p.topLine, 1); r <= EditBottom && i <= LineSlots; ++r, ++i)
-      drawTextRow(p, r, p.lines[i]);
+      drawTextRow(p, r, std::as_const(p.lines)[i]);
     if (row < EditBottom) {
       newRow = row + 1;
     } else {
@@ -117,14 +118,14 @@ void reflowLines(Program& p) {
   for (const ReflowStep& step : flow.steps) {
     if (row < EditBottom) {
       blankRow(p, row);
-      drawTextRow(p, row, p.lines[step.line]);
+      drawTextRow(p, row, std::as_const(p.lines)[step.line]);
       ++row;
       blankRow(p, row);
       drawTextRow(p, row, step.nextShown);
       con.locate(row, static_cast<int>(std::min<size_t>(static_cast<size_t>(L) + step.nextSize, 80)), true);
     } else {
       blankRow(p, EditBottom);
-      drawTextRow(p, EditBottom, p.lines[step.line]);
+      drawTextRow(p, EditBottom, std::as_const(p.lines)[step.line]);
       con.write("", Ending::LineEnd);
       ++p.topLine;
       redrawScreen(p);

@@ -74,7 +74,7 @@ std::string emergencySave(Program& p) {
   // copy is what F2 would write.
   const int count = std::clamp(p.lineCount, 0, LineSlots);
   bool anyText = false;
-  for (int i = 1; i <= count; ++i) anyText = anyText || !p.lines[i].empty();
+  for (int i = 1; i <= count; ++i) anyText = anyText || !std::as_const(p.lines)[i].empty();
   if (!anyText) return {};
   std::string bytes;
   for (const FileLine& record : documentRecords(p, count)) {

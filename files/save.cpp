@@ -4,6 +4,8 @@
 // file's lines keep their own bytes and line ends. The file on disk is
 // replaced only once every record is written (the disk layer writes beside
 // it and renames over it).
+#include <utility>
+
 #include "console/Cp437.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
@@ -49,7 +51,7 @@ bool replaceCutFile(Program& p) {
 
 std::vector<FileLine> documentRecords(Program& p, int count) {
   std::vector<std::u32string_view> lines;
-  for (int i = 1; i <= count; ++i) lines.emplace_back(p.lines[i]);
+  for (int i = 1; i <= count; ++i) lines.emplace_back(std::as_const(p.lines)[i]);
   std::vector<FileLine> records = fileRecords(p.fileForm, lines);
   if (p.fileForm.endMark) records.push_back({"\x1a", {}, LineEnd::None});  // as the file ended
   return records;
