@@ -196,8 +196,8 @@ DocumentScalars scalarsOf(const Program& p) {
   return s;
 }
 
-// The scalars before the next key follow the document, the buffers copied only when
-// they changed (they are compared at every key).
+// The scalars before the next key follow the document, the buffers copied
+// only when they changed (they are compared at every key).
 void baseScalarsFollow(Program& p) {
   DocumentScalars& s = p.history.baseScalars;
   s.lineCount = p.lineCount;
@@ -238,10 +238,11 @@ size_t bytesOf(const HistoryStep& s) {
   return n;
 }
 
-// The change from the document before the key to the document, given that the slots that
-// differ lie in first..last. When lines were added or taken out, the lines
-// below moved: matching them from the top of the table down, shifted by the
-// difference of the counts, keeps the part to the lines that really changed.
+// The change from the document before the key to the document, given that
+// the slots that differ lie in first..last. When lines were added or taken
+// out, the lines below moved: matching them from the top of the table down,
+// shifted by the difference of the counts, keeps the part to the lines that
+// really changed.
 HistoryPart partFrom(const Program& p, int first, int last) {
   const History& h = p.history;
   HistoryPart part;
