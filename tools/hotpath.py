@@ -8,7 +8,9 @@ touches, so a key that runs through functions spread over the whole binary
 keeps nearly all of it resident. Linked with this script (CMakeLists.txt),
 the code a session runs shares a few such blocks and the rest stays on disk.
 The hot code and the constant data each end a segment of their own (a page
-of unused addresses after each), so that those blocks never reach past them.
+of unused addresses after each), so that those blocks never reach past them;
+the constant data that only the guide, printing, other menus and a fatal
+error read (COLD_DATA, by archive member) is a segment before the rest.
 
 How: the editor runs under callgrind in a pty of 80x25, the way
 bench/peers.sh drives it (main menu, GET A FILE of a 300-line document,
@@ -64,6 +66,13 @@ def executed(profile):
                     seen.add(fn)
                     names.append(fn)
     return names
+
+
+# Archive members whose constant data a session of typing never reads.
+COLD_DATA = [f"libquilpen_core.a:{name}.cpp.o" for name in (
+    "help", "envelope", "printJob", "printLine", "printerMenu", "writeAndEnvelope",
+    "miscMenu", "rename", "listing", "emergencySave")] + [
+    "libstdc++.a:cp-demangle.o", "libstdc++.a:cxx11-ios_failure.o", "libgcc_eh.a:unwind-dw2*.o"]
 
 
 def patterns(symbol):
@@ -140,6 +149,12 @@ def main():
     # that follows, wherever the load address puts the blocks' edges.
     gap = "  . = ALIGN(0x1000) + 0x1000;"
     lines += ["  }", gap, "}", "INSERT BEFORE .text;", "SECTIONS", "{", gap, "}", "INSERT AFTER .rodata;"]
+    # The constant data of what a session of typing never reaches (the
+    # guide, printing, the MISC MENU's other screens, the demangler and
+    # the unwinder of a fatal error) in a segment of its own before the rest.
+    lines += ["SECTIONS", "{", gap, "  .rodata.cold :", "  {"]
+    lines += [f"    *{member}(.rodata .rodata.*)" for member in COLD_DATA]
+    lines += ["  }", gap, "}", "INSERT BEFORE .rodata;"]
     with open(target, "w") as f:
         f.write("\n".join(lines) + "\n")
     print(f"hotpath.py: {len(names)} functions ran; {target} written", file=sys.stderr)
