@@ -35,7 +35,7 @@ void cursorRight(Program& p) {
 void cursorHome(Program& p) {
   p.con.locate(std::nullopt, p.leftMargin);
   p.cursorCol = p.leftMargin;
-  if (p.lineLength[p.currentLine] == 0) p.lines.clear(p.currentLine);  // a line of blanks empties
+  if (p.lineLength[p.currentLine] == 0) p.lines[p.currentLine].clear();  // a line of blanks empties
 }
 
 void cursorEnd(Program& p) {

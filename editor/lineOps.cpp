@@ -19,7 +19,7 @@ void openLinesBelow(Program& p, int c, int n) {
     p.lineEnd.move(i, i + n);
   }
   for (int i = c + 1; i <= c + n; ++i) {
-    p.lines.clear(i);
+    p.lines[i].clear();
     refreshLine(p, i);
   }
 }
@@ -106,7 +106,7 @@ void splitLine(Program& p) {
     return;
   }
   if (c == p.lineCount && col >= p.lineEnd[c]) {
-    p.lines.clear(c + 1);
+    p.lines[c + 1].clear();
     p.lineLength[c + 1] = 0;
     p.lineEnd[c + 1] = L;
     ++p.lineCount;

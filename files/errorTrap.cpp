@@ -38,7 +38,7 @@ Case caseOf(int number) {
 // the lines read so far and slots from before.
 void dropDocument(Program& p) {
   for (int i = 1; i <= LineSlots; ++i) {
-    p.lines.clear(i);
+    p.lines[i].clear();
     p.lineLength[i] = 0;
     p.lineEnd[i] = p.leftMargin;
   }

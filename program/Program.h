@@ -121,18 +121,6 @@ class Slots {
     if (holds_[t] != Nowhere) was_[holds_[t]] = static_cast<uint16_t>(t);
     holds_[f] = Nowhere;
   }
-  // Slot i emptied, as `t[i].clear()` does; an old value kept aside goes
-  // there whole instead of as a copy (a document closing empties them all).
-  void clear(int i) {
-    if (!inRange(i)) {
-      (*this)[i] = T{};
-      return;
-    }
-    const auto u = static_cast<size_t>(i);
-    mark(u);
-    if (keeping_ && holds_[u] != Nowhere) keepMoved(u);
-    slots_[u] = T{};
-  }
   void fill(const T& v) {
     for (size_t u = 0; u < Count; ++u) {
       mark(u);

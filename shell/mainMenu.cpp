@@ -57,7 +57,7 @@ void mainMenu(Program& p) {
   con.resetViewport();
   p.activity = ActMainMenu;
   documentClosing(p);
-  for (int i = 1; i <= p.lineCount; ++i) p.lines.clear(i);
+  for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
   p.fileName.clear();
   forgetDocumentFile(p);
   p.currentLine = 1;

@@ -34,7 +34,7 @@ void quitConfirm(Program& p) {
 void restartReset(Program& p) {
   Console& con = p.con;
   documentClosing(p);
-  for (int i = 1; i <= p.lineCount; ++i) p.lines.clear(i);
+  for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
   p.fileName.clear();
   con.resetViewport();
   con.clear();
