@@ -98,6 +98,9 @@ bool isRegularFile(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A file's temporary, beside it: where the next write of it goes.
+fs::path temporaryOf(const fs::path& file) { return file.string() + ".tmp"; }
+
 // "SESSION-N.copy" belongs to the run SESSION.
 std::string sessionOf(const fs::path& copy) {
   std::string stem = copy.stem().string();
@@ -182,7 +185,7 @@ std::string StateFolder::writeWhole(const std::string& name, std::string_view by
 std::string StateFolder::writeWhole(const std::string& name, const std::function<void(Pieces&)>& fill) {
   if (std::string e = prepare(); !e.empty()) return e;
   const fs::path target = folder_ / name;
-  const fs::path temp = folder_ / (name + ".tmp");
+  const fs::path temp = temporaryOf(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return why(errno);
   struct stat st;
@@ -231,15 +234,16 @@ bool StateFolder::read(const fs::path& path, std::string& out) {
 }
 
 void StateFolder::remove(const std::string& name) {
-  const bool gone = ::unlink((folder_ / name).c_str()) == 0;
-  if (::unlink((folder_ / (name + ".tmp")).c_str()) == 0 || gone) syncFolder(folder_);
+  const fs::path file = folder_ / name;
+  const bool gone = ::unlink(file.c_str()) == 0;
+  if (::unlink(temporaryOf(file).c_str()) == 0 || gone) syncFolder(folder_);
 }
 
 fs::path StateFolder::moveAside(const fs::path& copy) {
   if (!prepare().empty()) return {};
   fs::path to = asideFolder() / copy.filename();
   if (::rename(copy.c_str(), to.c_str()) != 0) return {};
-  ::unlink((copy.string() + ".tmp").c_str());  // the text before it
+  ::unlink(temporaryOf(copy).c_str());  // the text before it
   syncFolder(asideFolder());
   syncFolder(copy.parent_path());
   return to;
@@ -248,7 +252,7 @@ fs::path StateFolder::moveAside(const fs::path& copy) {
 bool StateFolder::adopt(const fs::path& copy, const std::string& name) {
   if (!holdRun()) return false;
   if (::rename(copy.c_str(), (folder_ / name).c_str()) != 0) return false;
-  ::unlink((copy.string() + ".tmp").c_str());  // the text before it, of the run that ended
+  ::unlink(temporaryOf(copy).c_str());  // the text before it, of the run that ended
   syncFolder(folder_);
   if (copy.parent_path() != folder_) syncFolder(copy.parent_path());
   return true;
@@ -311,13 +315,15 @@ void StateFolder::sweepEndedRuns() {
   const std::string mine = "run-" + session_ + ".lock";
   // The temporaries of runs that ended: each holds a text older than its
   // copy, or half of one.
-  for (const std::string& name : namesIn(folder_))
+  const std::vector<std::string> names = namesIn(folder_);
+  for (const std::string& name : names)
     if (hasExtension(name, ".tmp") && !runAlive(folder_ / name)) ::unlink((folder_ / name).c_str());
-  for (const std::string& name : namesIn(folder_)) {
+  const std::vector<Entry> live = copies();  // listed once, not once for each lock
+  for (const std::string& name : names) {
     if (name.rfind("run-", 0) != 0 || !hasExtension(name, ".lock") || name == mine) continue;
     const std::string session = name.substr(4, name.size() - 9);
     bool used = false;
-    for (const auto& c : copies()) used = used || (!c.aside && sessionOf(c.path) == session);
+    for (const auto& c : live) used = used || (!c.aside && sessionOf(c.path) == session);
     if (used) continue;  // its copies are still to be offered
     const fs::path path = folder_ / name;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
