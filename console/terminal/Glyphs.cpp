@@ -137,9 +137,8 @@ Glyphs::Glyph Glyphs::glyphFor(char32_t u) const {
   }
   // Sent as itself where the terminal's locale takes it for one column.
   if (utf8_ && wcwidth(static_cast<wchar_t>(u)) == 1) {
-    std::string utf;
-    appendUtf8(utf, u);
-    g.bytes.assign(utf);
+    char utf[4];
+    g.bytes.assign(std::string_view(utf, static_cast<size_t>(encodeUtf8(u, utf))));
     return g;
   }
   return standIn(u);
