@@ -2,6 +2,11 @@
 few hundred typed characters, laid side by side at the start of its code.
 
     python3 tools/hotpath.py [build/quilpen] [app/hot-path.ld]
+    python3 tools/hotpath.py --check [build/quilpen] [app/hot-path.ld]
+
+With --check nothing is written: it runs the same session and fails, naming
+them, if functions ran that the list does not lay out (CI runs it, so that a
+change to the code a session runs comes with the list written again).
 
 The kernel brings in a program's code 64 kB around each page it first
 touches, so a key that runs through functions spread over the whole binary
@@ -29,8 +34,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from ptybench import Session, document, environment, prose  # noqa: E402
 
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-binary = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "quilpen"))
-target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "app", "hot-path.ld")
+args = sys.argv[1:]
+check = bool(args) and args[0] == "--check"
+if check:
+    args = args[1:]
+binary = os.path.realpath(args[0] if args else os.path.join(root, "build", "quilpen"))
+target = args[1] if len(args) > 1 else os.path.join(root, "app", "hot-path.ld")
 
 
 def executed(profile):
@@ -124,6 +133,19 @@ def main():
         names = executed(dump)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+    if check:
+        with open(target) as f:
+            listed = set(re.findall(r"\*\(\.text\.(\S+) \.text\.", f.read()))
+        missing = [n for n in names if not listed & set(patterns(n))]
+        if missing:
+            print(f"hotpath.py: {len(missing)} of the {len(names)} functions a session runs are not in {target}:",
+                  file=sys.stderr)
+            for n in missing[:40]:
+                print(f"  {n}", file=sys.stderr)
+            sys.exit("hotpath.py: write it again (python3 tools/hotpath.py) and commit it")
+        print(f"hotpath.py: all {len(names)} functions a session runs are in {target}", file=sys.stderr)
+        return
 
     lines = [
         "/* The functions a session runs from start-up to typing, side by side",
