@@ -102,7 +102,9 @@ Result run(const fs::path& folder, size_t bytes) {
   // The baseline: one copy of a line that long, as the program holds text.
   auto c0 = std::chrono::steady_clock::now();
   {
-    std::decay_t<decltype(p.lines[1])> line(bytes, 'x'), copy = line;
+    Line line;
+    line.append(bytes, 'x');
+    const Line copy = line;
     if (copy.size() != bytes) std::abort();
   }
   r.copyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count();
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path folder = buf.data();
-  const size_t charSize = sizeof(std::decay_t<decltype(std::declval<Program&>().lines[1])>::value_type);
+  // The long line's words are ASCII: a line holds them a byte a character.
+  const size_t charSize = 1;
 
   std::printf(
       "line (bytes)   Del ms   copy ms   Del/copy   resident before (MB)   peak (MB)   added (MB)   "

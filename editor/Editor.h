@@ -30,6 +30,8 @@ void settlePosition(Program& p, int row, int col);
 // length is error 5). Positions count from 1.
 std::u32string mid(Program& p, const std::u32string& s, int start, int length = -1);
 std::u32string left(Program& p, const std::u32string& s, int length);
+// Whether a line starts with an indent of four blanks.
+bool indented(const Line& line);
 
 // ---- editor/editScreen.cpp
 void drawRuler(Program& p);
@@ -78,6 +80,7 @@ std::u32string fitNote(std::u32string_view note, size_t width = 80);
 void showInsertCursor(Program& p);
 // A line's text on its row from column L, cut at column 80 when too long.
 void drawTextRow(Program& p, int row, const std::u32string& text);
+void drawTextRow(Program& p, int row, const Line& text);
 // Blanks a text row from column 1 (80 blanks).
 void blankRow(Program& p, int row);
 // Writes text at (row, col), cut at column 80 so it never runs onto the next row.

@@ -9,7 +9,7 @@ namespace qp {
 
 namespace {
 
-void rewriteRow(Program& p, int row, const std::u32string& text) {
+void rewriteRow(Program& p, int row, const Line& text) {
   blankRow(p, row);
   drawTextRow(p, row, text);
 }
@@ -20,7 +20,7 @@ void deleteLeft(Program& p) {
   Console& con = p.con;
   const int L = p.leftMargin;
   const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
-  std::u32string& line = p.lines[c];
+  Line& line = p.lines[c];
 
   // At the left margin below the top row: to the end of the line above.
   if (col == L && row > EditTop) {
@@ -31,7 +31,8 @@ void deleteLeft(Program& p) {
   // Inside the text: the character left of the cursor goes.
   if (col > L && col < p.lineEnd[c]) {
     const int q = col - L;
-    line = left(p, line, q - 1) + mid(p, line, q + 1) + U" ";
+    line.erase(static_cast<size_t>(q - 1), 1);
+    line.append(1, ' ');
     drawTextRow(p, row, line);
     con.locate(row, col - 1);
     refreshLine(p, c);
@@ -40,9 +41,10 @@ void deleteLeft(Program& p) {
   // At the left margin of the top row: leading blanks go, an indent of
   // four or more stays.
   if (col == L) {
-    if (line.compare(0, 4, U"    ") != 0) {
-      size_t b = line.find_first_not_of(' ');
-      line = b == std::u32string::npos ? std::u32string() : line.substr(b);
+    if (!indented(line)) {
+      size_t b = 0;
+      while (b < line.size() && line[b] == ' ') ++b;
+      line.erase(0, b);
       rewriteRow(p, row, line);
       con.locate(row, L);
     }
@@ -51,7 +53,7 @@ void deleteLeft(Program& p) {
   // At or past the end of the text: the line is cut back.
   if (p.lineLength[c] >= 1 && col >= p.lineEnd[c]) {
     if (p.insertMode) toggleInsert(p);
-    line = left(p, line, col - L - 1);
+    line.erase(static_cast<size_t>(col - L - 1));
     rewriteRow(p, row, line);
     con.locate(row, std::min(screenCol(p, static_cast<int>(line.size()) + 1), 80));
     refreshLine(p, c);
@@ -84,7 +86,7 @@ void deleteRight(Program& p) {
   Console& con = p.con;
   const int L = p.leftMargin;
   const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
-  std::u32string& line = p.lines[c];
+  Line& line = p.lines[c];
 
   if (p.lineLength[c] == 0) {
     line.clear();
@@ -97,9 +99,10 @@ void deleteRight(Program& p) {
   }
   const int pos = std::max(1, textPos(p, col));
   const int length = p.lineLength[c];
-  line = left(p, line, pos - 1) + mid(p, line, pos + 1) + U" ";
-  writeClipped(p, row, col, mid(p, line, pos));
-  line = left(p, line, length - 1);
+  line.erase(static_cast<size_t>(pos - 1), 1);
+  line.append(1, ' ');
+  writeClipped(p, row, col, mid(p, line.str(), pos));
+  line.erase(static_cast<size_t>(length - 1));
   p.lineLength[c] = length - 1;
   p.lineEnd[c] = p.lineLength[c] + L;
   con.locate(row, col);

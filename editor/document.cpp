@@ -13,6 +13,21 @@ int rtrimLength(std::u32string_view s) {
   return static_cast<int>(n);
 }
 
+int rtrimLength(const Line& line) {
+  return line.visit([](auto chars) {
+    size_t n = chars.size();
+    while (n > 0 && chars[n - 1] == ' ') --n;
+    return static_cast<int>(n);
+  });
+}
+
+bool indented(const Line& line) {
+  if (line.size() < 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (line[i] != ' ') return false;
+  return true;
+}
+
 void refreshLine(Program& p, int i) {
   p.lineLength[i] = rtrimLength(std::as_const(p.lines)[i]);
   p.lineEnd[i] = p.lineLength[i] + p.leftMargin;

@@ -1,6 +1,7 @@
 // The edit screen: the ruler with its margin markers on row 1, the text rows
 // 2 to 24, the key legend on row 25, and the notices that borrow row 25.
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "console/Cp437.h"
@@ -42,6 +43,19 @@ void drawTextRow(Program& p, int row, const std::u32string& text) {
   con.locate(row, p.leftMargin);
   const size_t room = static_cast<size_t>(81 - p.leftMargin);
   con.write(text.size() > room ? std::u32string_view(text).substr(0, room) : std::u32string_view(text));
+}
+
+void drawTextRow(Program& p, int row, const Line& text) {
+  // No more than a row's worth of the line is widened, on the stack.
+  std::array<char32_t, 80> shown;
+  const size_t n = std::min(text.size(), static_cast<size_t>(81 - p.leftMargin));
+  if (n > shown.size()) {
+    drawTextRow(p, row, text.str());
+    return;
+  }
+  text.visit([&](auto chars) { std::copy_n(chars.begin(), n, shown.begin()); });
+  p.con.locate(row, p.leftMargin);
+  p.con.write(std::u32string_view(shown.data(), n));
 }
 
 void blankRow(Program& p, int row) {

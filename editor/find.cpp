@@ -76,7 +76,7 @@ void findText(Program& p) {
   // From the cursor's line on, round to the top and back to the cursor.
   for (int n = 0; n <= count; ++n) {
     const int line = (here - 1 + n) % count + 1;
-    const std::u32string text = folded(std::as_const(p.lines)[line]);
+    const std::u32string text = folded(std::as_const(p.lines)[line].str());
     size_t at = std::u32string::npos;
     if (n == 0) {
       at = start <= text.size() ? text.find(key, start) : std::u32string::npos;
@@ -106,7 +106,7 @@ void replaceText(Program& p) {
   const std::u32string by = asStored(p, with);
   int replaced = 0;
   for (int i = 1; i <= p.lineCount; ++i) {
-    const std::u32string& line = std::as_const(p.lines)[i];
+    const std::u32string line = std::as_const(p.lines)[i].str();
     size_t at = line.find(from);
     if (at == std::u32string::npos) continue;
     std::u32string out;
@@ -120,7 +120,7 @@ void replaceText(Program& p) {
     out.append(line, done);
     // A line longer than the margins keeps its whole text, as a long line
     // read from a file does.
-    p.lines[i] = std::move(out);
+    p.lines[i] = out;
     refreshLine(p, i);
   }
   if (replaced > 0) redrawScreen(p);

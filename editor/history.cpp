@@ -158,10 +158,10 @@ std::u32string unpackText(std::string_view packedText) {
 
 // ---- the document before the key
 
-LineRecord recordOf(const Program& p, int i) { return {p.lines[i], p.lineLength[i], p.lineEnd[i]}; }
+LineRecord recordOf(const Program& p, int i) { return {p.lines[i].str(), p.lineLength[i], p.lineEnd[i]}; }
 
 LineRecord recordBefore(const Program& p, int i) {
-  return {p.lines.before(i), p.lineLength.before(i), p.lineEnd.before(i)};
+  return {p.lines.before(i).str(), p.lineLength.before(i), p.lineEnd.before(i)};
 }
 
 // Whether slot i holds what slot j held before the key.
@@ -312,7 +312,7 @@ void addChange(Program& p, HistoryStep& step, int first, int last) {
     if (!part.moves() && first >= part.first && last <= partLast) {
       for (int i = first; i <= last; ++i) {
         LineRecord& r = part.after[Slot(i - part.first)];
-        r.text = std::as_const(p.lines)[i];
+        std::as_const(p.lines)[i].visit([&r](auto chars) { r.text.assign(chars.begin(), chars.end()); });
         r.length = std::as_const(p.lineLength)[i];
         r.end = std::as_const(p.lineEnd)[i];
       }
@@ -487,7 +487,7 @@ PackedPart unpackPart(Unpacker& in) {
 // ---- taking back and putting back
 
 void setLine(Program& p, int i, const PackedLine& r) {
-  unpackText(p.lines[i], r.text);
+  p.lines[i] = unpackText(r.text);
   p.lineLength[i] = r.length;
   p.lineEnd[i] = r.end;
 }
@@ -511,10 +511,11 @@ void replaceSlots(Program& p, const PackedPart& part, bool undo) {
   for (int j = 0; j < pairs; ++j) {
     const PackedPair& q = part.pairs[Slot(j)];
     const PackedLine& to = undo ? q.before : q.after;
-    std::u32string& text = p.lines[first + j];
+    std::u32string text = std::as_const(p.lines)[first + j].str();
     const size_t head = std::min(q.head, text.size());
     const size_t tail = std::min(q.tail, text.size() - head);
     text.replace(head, text.size() - head - tail, unpackText(to.text));
+    p.lines[first + j] = text;
     p.lineLength[first + j] = to.length;
     p.lineEnd[first + j] = to.end;
   }

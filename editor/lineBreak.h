@@ -11,9 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "program/Line.h"
+
 namespace qp {
 
-int rtrimLength(std::u32string_view s);  // length without trailing blanks
+// Length without trailing blanks.
+int rtrimLength(std::u32string_view s);
+int rtrimLength(const Line& line);
 
 // A cursor beyond column R + 1 has been pushed past the right margin: its
 // line wraps at the start of the next key cycle.
@@ -54,6 +58,16 @@ inline void putLine(std::u32string& slot, std::u32string&& text) {
   slot = std::move(text);
   if (slot.capacity() > 2 * slot.size() + 64) slot.shrink_to_fit();
 }
+
+// A slot's text taken out to be pushed down, the slot left empty.
+inline std::u32string&& taken(std::u32string& slot) { return std::move(slot); }
+inline std::u32string taken(Line& slot) {
+  std::u32string text = slot.str();
+  slot.clear();
+  return text;
+}
+// A line kept as a Line takes exactly the room its text needs.
+inline void putLine(Line& slot, std::u32string&& text) { slot = text; }
 
 // The text the reflow pushes down the lines: the lines it has taken in, in
 // order, each read from `from` on. Lines are moved in whole and a line's
@@ -186,7 +200,7 @@ Reflowed reflowText(Lines& lines, int first, int L, int R, int lastLine, int las
   Reflowed out;
   int holder = first;  // the line whose text the carry holds
   Carry<Text> carry;
-  if (first >= 1 && first <= lastSlot) carry.append(std::move(lines[first]));
+  if (first >= 1 && first <= lastSlot) carry.append(reflow::taken(lines[first]));
   for (int c = first;; ++c) {
     // The last line cannot pass words on: there is no line after it to take them.
     if (c >= lastLine || c < 1) {
@@ -197,7 +211,7 @@ Reflowed reflowText(Lines& lines, int first, int L, int R, int lastLine, int las
     // below without its own (which is left empty).
     carry.trimEnd();
     carry.appendBlank();
-    Text below = std::move(lines[c + 1]);
+    Text below = reflow::taken(lines[c + 1]);
     below.resize(static_cast<size_t>(rtrimLength(below)));
     carry.append(std::move(below));
 

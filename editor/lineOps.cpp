@@ -39,7 +39,7 @@ void closeLine(Program& p, int c) {
 namespace {
 
 // The column just after a text written from column L, kept on the screen.
-int columnAfter(const Program& p, const std::u32string& text) {
+int columnAfter(const Program& p, const Line& text) {
   return std::min(screenCol(p, static_cast<int>(text.size()) + 1), 80);
 }
 
@@ -76,7 +76,7 @@ struct Insertion {
 };
 
 Insertion planInsertion(Program& p, int c, int pos, const std::u32string& text) {
-  const std::u32string& line = p.lines[c];
+  const std::u32string line = p.lines[c].str();
   std::u32string head = left(p, line, pos - 1);
   std::u32string tail = mid(p, line, pos);
   if (rtrimLength(head) == 0) return {{text, line}, 0};
@@ -123,7 +123,7 @@ void splitLine(Program& p) {
 
   const int pos = std::max(1, textPos(p, col));
   openLinesBelow(p, c, 1);
-  std::u32string line = p.lines[c];
+  const std::u32string line = p.lines[c].str();
   // Empty by where the cursor stood, not by what the parts hold: a part of
   // blanks is not empty.
   const bool leftEmpty = col <= L, rightEmpty = pos > static_cast<int>(line.size());
@@ -179,7 +179,7 @@ void eraseLine(Program& p) {
     return;
   }
 
-  p.erasedLine = p.lines[c];
+  p.erasedLine = p.lines[c].str();
   for (int row = r; row <= EditBottom; ++row) blankRow(p, row);
   closeLine(p, c);
   for (int row = r, i = c; row <= EditBottom && i <= LineSlots; ++row, ++i) {
@@ -213,7 +213,7 @@ void restoreErasedLine(Program& p) {
 
 // ---- Alt+K and Alt+P
 
-void copyLine(Program& p) { p.copiedLine = p.lines[p.currentLine]; }
+void copyLine(Program& p) { p.copiedLine = p.lines[p.currentLine].str(); }
 
 void putCopiedLine(Program& p) {
   Console& con = p.con;
@@ -257,7 +257,7 @@ void centreLine(Program& p) {
   const int L = p.leftMargin;
   const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
 
-  std::u32string text = p.lines[c];
+  std::u32string text = p.lines[c].str();
   size_t b = text.find_first_not_of(' ');
   text = b == std::u32string::npos ? std::u32string()
                                    : text.substr(b, static_cast<size_t>(rtrimLength(text)) - b);
@@ -288,14 +288,14 @@ void centreLine(Program& p) {
 
 void changeCase(Program& p) {
   Console& con = p.con;
-  std::u32string& line = p.lines[p.currentLine];
+  Line& line = p.lines[p.currentLine];
   const int pos = textPos(p, p.cursorCol);
   if (pos < 1 || pos > static_cast<int>(line.size())) return;
-  char ch = line[static_cast<size_t>(pos - 1)];
-  if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  else if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  char32_t ch = line[static_cast<size_t>(pos - 1)];
+  if (ch >= 'a' && ch <= 'z') ch -= 32;
+  else if (ch >= 'A' && ch <= 'Z') ch += 32;
   con.write(std::u32string(1, ch));
-  line[static_cast<size_t>(pos - 1)] = ch;
+  line.set(static_cast<size_t>(pos - 1), ch);
 }
 
 }  // namespace qp

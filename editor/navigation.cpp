@@ -26,7 +26,16 @@ void drawPage(Program& p, int first, int last) {
   }
 }
 
-bool isBlankAt(Program& p, int pos) { return mid(p, std::as_const(p.lines)[p.currentLine], pos, 1) == U" "; }
+// The character at text position pos is a blank; a position below 1 is
+// error 5, as a slice there is.
+bool isBlankAt(Program& p, int pos) {
+  if (pos < 1) {
+    p.con.raise(5);
+    return false;
+  }
+  const Line& line = std::as_const(p.lines)[p.currentLine];
+  return static_cast<size_t>(pos) <= line.size() && line[static_cast<size_t>(pos - 1)] == ' ';
+}
 
 }  // namespace
 
@@ -115,7 +124,7 @@ void wordRight(Program& p) {
       con.locate(std::nullopt, end);
       return;
     }
-    if (p.cursorCol == L + 1 && std::as_const(p.lines)[p.currentLine].starts_with(U"    ")) {
+    if (p.cursorCol == L + 1 && indented(std::as_const(p.lines)[p.currentLine])) {
       con.locate(std::nullopt, L + 4);  // onto the text after a four-blank indent
       return;
     }

@@ -31,14 +31,14 @@ void typeCharacter(Program& p, char32_t k) {
     k = cp437Char(static_cast<uint8_t>(unicodeToCp437(k)));
   const int L = p.leftMargin, R = p.rightMargin;
   const int c = p.currentLine, col = p.cursorCol, pos = std::max(1, col - L + 1);
-  std::u32string& line = p.lines[c];
+  Line& line = p.lines[c];
   const char32_t ch = k;
 
   if (p.insertMode == 0) {
     const int n = static_cast<int>(line.size());
     if (col >= L + n) {
       line.append(static_cast<size_t>(col - (L + n)), ' ');
-      line += ch;
+      line.append(1, ch);
       con.write(std::u32string(1, ch));
       // With the right margin at 79 or 80 (a line that long, kept by F4 or
       // a load) the cursor cannot stand beyond the screen to start the wrap:
@@ -50,7 +50,7 @@ void typeCharacter(Program& p, char32_t k) {
         return;
       }
     } else {
-      line[static_cast<size_t>(pos - 1)] = ch;
+      line.set(static_cast<size_t>(pos - 1), ch);
       drawTextRow(p, p.cursorRow, line);
       con.locate(p.cursorRow, std::min(L + pos, 80));
     }
@@ -108,7 +108,7 @@ void typeTab(Program& p) {
     return;
   }
   if (col == p.lineEnd[c]) toggleInsert(p);
-  std::u32string& line = p.lines[c];
+  Line& line = p.lines[c];
   const size_t at = static_cast<size_t>(std::max(0, col - L));
   if (line.size() < at) line.append(at - line.size(), ' ');
   line.insert(at, 4, ' ');

@@ -19,7 +19,7 @@ void wrapLine(Program& p) {
     return;
   }
 
-  Wrapped w = wrapText(p.lines[c], L, R);
+  Wrapped w = wrapText(p.lines[c].str(), L, R);
   const std::u32string& head = w.head;
   const std::u32string& tail = w.tail;
 
@@ -76,9 +76,9 @@ void insertIntoFullLine(Program& p, char32_t k) {
   }
   const int row = p.cursorRow, col = p.cursorCol, pos = std::max(1, textPos(p, col));
 
-  PushedDown pushed = pushIntoFullLine(p.lines[c], p.lines[c + 1], pos, k, L, R);
-  p.lines[c + 1] = std::move(pushed.below);
-  p.lines[c] = std::move(pushed.line);
+  PushedDown pushed = pushIntoFullLine(p.lines[c].str(), p.lines[c + 1].str(), pos, k, L, R);
+  p.lines[c + 1] = pushed.below;
+  p.lines[c] = pushed.line;
   refreshLine(p, c);
   refreshLine(p, c + 1);
   if (p.lineLength[c + 1] > 0 && c + 1 > p.lineCount) p.lineCount = c + 1;

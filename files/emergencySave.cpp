@@ -53,7 +53,9 @@ unsigned long long documentDigest(Program& p) {
   unsigned long long h = DigestStart;
   auto mix = [&h](unsigned long long v) { h = mixed(h, v); };
   for (int i = 1; i <= count; ++i) {
-    for (char32_t c : lines[i]) mix(c);
+    lines[i].visit([&mix](auto chars) {
+      for (char32_t c : chars) mix(c);
+    });
     mix(0x110000);  // the line's end, which no character equals
   }
   mix(static_cast<unsigned long long>(count));

@@ -37,8 +37,8 @@ constexpr long long KeepAsideSeconds = 7LL * 24 * 3600;
 // encoded. Gathered in a buffer of its own and appended a block at a time:
 // this file is compiled for size, and the string's own operations, called
 // for each character, would cost a copy three times the work.
-template <typename Out>
-void appendEscaped(Out& out, std::u32string_view text) {
+template <typename Out, typename Chars>
+void appendEscaped(Out& out, const Chars& text) {
   char block[512];
   size_t n = 0;
   for (char32_t c : text) {
@@ -131,7 +131,7 @@ void writeCopyText(Program& p, StateFolder::Pieces& out) {
   // Read without marking the lines as written, as the digest reads them.
   const auto& lines = std::as_const(p.lines);
   for (int i = 1; i <= count; ++i) {
-    appendEscaped(out, lines[i]);
+    lines[i].visit([&out](auto chars) { appendEscaped(out, chars); });
     out.append("\n", 1);
   }
 }

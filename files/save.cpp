@@ -4,7 +4,10 @@
 // file's lines keep their own bytes and line ends. The file on disk is
 // replaced only once every record is written (the disk layer writes beside
 // it and renames over it).
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "console/Cp437.h"
 #include "editor/Editor.h"
@@ -50,8 +53,10 @@ bool replaceCutFile(Program& p) {
 }  // namespace
 
 std::vector<FileLine> documentRecords(Program& p, int count) {
-  std::vector<std::u32string_view> lines;
-  for (int i = 1; i <= count; ++i) lines.emplace_back(std::as_const(p.lines)[i]);
+  std::vector<std::u32string> texts;
+  texts.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 1; i <= count; ++i) texts.push_back(std::as_const(p.lines)[i].str());
+  const std::vector<std::u32string_view> lines(texts.begin(), texts.end());
   std::vector<FileLine> records = fileRecords(p.fileForm, lines);
   if (p.fileForm.endMark) records.push_back({"\x1a", {}, LineEnd::None});  // as the file ended
   return records;

@@ -54,7 +54,7 @@ Pieces split(const std::u32string& line, int length, int p1) {
 
 void printLine(Program& p) {
   Console& con = p.con;
-  const std::u32string line = p.lines[p.currentLine];
+  const std::u32string line = p.lines[p.currentLine].str();
   const int length = p.lineLength[p.currentLine];
   const std::u32string italicOn = p.escChar + U"4", italicOff = p.escChar + U"5";
   const bool allItalic = p.printMode == "ITAL";

@@ -147,8 +147,8 @@ void Line::insert(size_t at, size_t n, char32_t c) {
 
 void Line::erase(size_t at, size_t n) {
   const size_t s = size();
+  if (at >= s) return;
   n = std::min(n, s - at);
-  if (n == 0) return;
   if (n == s) {
     clear();
     return;

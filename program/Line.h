@@ -34,6 +34,8 @@ class Line {
 
   size_t size() const noexcept { return rep_ == nullptr ? 0 : rep_->size; }
   bool empty() const noexcept { return rep_ == nullptr; }
+  // Characters the block has room for at the line's width.
+  size_t capacity() const noexcept { return rep_ == nullptr ? 0 : rep_->room / (rep_->wide != 0 ? 4 : 1); }
   // Four bytes a character (a character above U+00FF is in it, or was).
   bool wide() const noexcept { return rep_ != nullptr && rep_->wide != 0; }
   void clear() noexcept;
@@ -52,7 +54,7 @@ class Line {
   // The edits typing makes, in place. Positions are at most size().
   void set(size_t i, char32_t c);                // i below size()
   void insert(size_t at, size_t n, char32_t c);  // n copies of c before position at
-  void erase(size_t at, size_t n = npos);        // up to n characters from at
+  void erase(size_t at, size_t n = npos);        // up to n characters from at, if any
   void append(size_t n, char32_t c) { insert(size(), n, c); }
   void append(std::u32string_view text);
 

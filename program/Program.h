@@ -12,6 +12,7 @@
 #include "console/Console.h"
 #include "console/FileForm.h"
 #include "program/History.h"
+#include "program/Line.h"
 
 namespace qp {
 
@@ -206,10 +207,10 @@ struct Program {
   Console& con;
 
   // ---- the document
-  Slots<std::u32string> lines;  // line i's text as typed, without the left margin
-  Slots<int> lineLength;        // length without trailing blanks
-  Slots<int> lineEnd;           // column just after the last non-blank: lineLength + leftMargin
-  int lineCount = 1;            // lines in the document, 0..MaxLines
+  Slots<Line> lines;      // line i's text as typed, without the left margin
+  Slots<int> lineLength;  // length without trailing blanks
+  Slots<int> lineEnd;     // column just after the last non-blank: lineLength + leftMargin
+  int lineCount = 1;      // lines in the document, 0..MaxLines
 
   // ---- the editor position
   int topLine = 1;       // line shown on row EditTop

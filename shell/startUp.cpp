@@ -27,7 +27,7 @@ void initialise(Program& p) {
   p.escChar = U"\x1b";
   p.crChar = U"\r";
   p.formFeed = U"\f";
-  p.lines.fill(std::u32string());
+  p.lines.fill(Line());
   p.lineLength.fill(0);
   p.lineEnd.fill(0);
   resetPosition(p);

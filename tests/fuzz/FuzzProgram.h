@@ -283,7 +283,7 @@ inline std::u32string nonBlank(Program& p, int most = LineSlots) {
   std::u32string s;
   int n = std::clamp(p.lineCount, 0, most);
   for (int i = 1; i <= n; ++i)
-    for (char32_t c : p.lines[i])
+    for (char32_t c : p.lines[i].str())
       if (c != ' ') s += c;
   return s;
 }

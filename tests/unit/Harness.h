@@ -164,7 +164,7 @@ struct Harness {
   std::pair<int, int> cursorShape() const { return {con.screen().shapeStart, con.screen().shapeEnd}; }
 
   // ---- the document
-  std::string line(int i) { return toUtf8(p.lines[i]); }
+  std::string line(int i) { return toUtf8(p.lines[i].str()); }
   std::vector<std::string> document() {
     std::vector<std::string> out;
     for (int i = 1; i <= p.lineCount; ++i) out.push_back(line(i));

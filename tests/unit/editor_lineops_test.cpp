@@ -310,8 +310,15 @@ TEST(EditLetterCase, AltLSwapsTheLetterCase) {
     int cursorCol;
   };
   const Case cases[] = {
-      {"cat", 3, "Cat", 4}, {"CAT", 4, "CaT", 5}, {"a1b", 4, "a1b", 5},
-      {"ab", 10, "ab", 10}, {"ab", 5, "ab", 5},
+      {"cat", 3, "Cat", 4},
+      {"CAT", 4, "CaT", 5},
+      {"a1b", 4, "a1b", 5},
+      {"ab", 10, "ab", 10},
+      {"ab", 5, "ab", 5},
+      // Only the letters A to Z change: any other character stays itself.
+      {"\u00E9t\u00E9", 3, "\u00E9t\u00E9", 4},
+      {"a\u2500b", 4, "a\u2500b", 5},
+      {"\u263Ax", 3, "\u263Ax", 4},
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.line + " " + std::to_string(t.col));

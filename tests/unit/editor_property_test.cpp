@@ -31,7 +31,7 @@ struct Driver {
     for (int n = rnd(1, 9); n > 0; --n) w += static_cast<char>('a' + rnd(0, 25));
     return w;
   }
-  std::vector<std::string> lineWords(int i) { return wordsOf({toUtf8(p().lines[i])}); }
+  std::vector<std::string> lineWords(int i) { return wordsOf({toUtf8(p().lines[i].str())}); }
   int wordsBefore(int c) {
     int n = 0;
     for (int i = 1; i < c; ++i) n += static_cast<int>(lineWords(i).size());
@@ -95,7 +95,7 @@ struct Driver {
     const int lastRow = std::clamp(pr.lineCount - pr.topLine + 2, EditTop, EditBottom);
     const int row = rnd(EditTop, lastRow);
     const int c = row + pr.topLine - 2;
-    const std::string text = c <= LineSlots ? toUtf8(pr.lines[c]) : std::string();
+    const std::string text = c <= LineSlots ? toUtf8(pr.lines[c].str()) : std::string();
     const int len = rtrimLength(fromUtf8(text));
     const int end = L + len;
     const auto words = lineWords(c);

@@ -24,7 +24,7 @@ struct State {
     State s;
     const Program& p = h.p;
     for (int i = 1; i <= LineSlots; ++i) {
-      s.slots.push_back(toUtf8(p.lines[i]));
+      s.slots.push_back(toUtf8(p.lines[i].str()));
       s.lengths.push_back(p.lineLength[i]);
       s.ends.push_back(p.lineEnd[i]);
     }

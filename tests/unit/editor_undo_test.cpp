@@ -134,7 +134,7 @@ struct Slots {
     Slots s;
     const Program& p = e.p();
     for (int i = 0; i <= LineSlots; ++i) {
-      s.texts.push_back(p.lines[i]);
+      s.texts.push_back(p.lines[i].str());
       s.lengths.push_back(p.lineLength[i]);
       s.ends.push_back(p.lineEnd[i]);
     }
@@ -351,9 +351,11 @@ TEST(Undo, AWriteThroughALineHeldAcrossATrapIsKept) {
       EditCase e;
       e.h.probeOnF9([&e, &c] {
         Program& p = e.h.p;
-        std::u32string& line = p.lines[p.currentLine];
+        Line& line = p.lines[p.currentLine];
         p.con.wait(0);
-        c.write(line);
+        std::u32string text = line.str();
+        c.write(text);
+        line = text;
       });
       e.run(c.doc, keys);
       EXPECT_EQ(e.errors, std::vector<int>{});
