@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 namespace qp::posix {
 
@@ -92,6 +94,25 @@ void killChild(pid_t pid, int& status) {
   kill(pid, SIGKILL);
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+void releaseStackBelow(size_t keepBytes) {
+  const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (frame <= keepBytes + page) return;
+  const uintptr_t end = (frame - keepBytes) & ~(page - 1);
+  // How far down the mapping goes: halving steps of mincore(2), which fails
+  // on addresses that nothing maps. The kernel keeps other mappings a gap
+  // away from a stack that grows down, so what is mapped below the frame
+  // without a break is the stack.
+  constexpr uintptr_t kMost = uintptr_t{1} << 20;
+  unsigned char resident[256];
+  uintptr_t low = end;
+  for (uintptr_t step = kMost; step >= page; step /= 2) {
+    if (low < step || step / page > sizeof resident) continue;
+    if (mincore(reinterpret_cast<void*>(low - step), step, resident) == 0) low -= step;
+  }
+  if (low < end) (void)madvise(reinterpret_cast<void*>(low), end - low, MADV_DONTNEED);
 }
 
 }  // namespace qp::posix

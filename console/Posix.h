@@ -41,4 +41,15 @@ bool waitChild(pid_t pid, int ms, int& status);
 // Ends the child and everything in its session at once, and reaps it.
 void killChild(pid_t pid, int& status);
 
+// Gives the kernel back the pages of the stack that lie more than
+// `keepBytes` below the caller's frame. Deep calls that run once (the
+// reading of the terminal description at start-up) leave pages resident
+// that a session never reaches again; without this they would count for as
+// long as the program runs. Sound only in a program of one thread, and
+// only where nothing lives below the caller's frame: what is below the
+// stack pointer is dead, a signal handler builds its frame there afresh
+// after the call, and a page given back reads as zeros if it is touched
+// again. Does nothing when the stack's mapping cannot be told.
+void releaseStackBelow(size_t keepBytes);
+
 }  // namespace qp::posix

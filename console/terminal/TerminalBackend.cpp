@@ -120,6 +120,8 @@ class Terminal final : public TerminalBackend {
   bool haveUserModes_ = false;
   bool xterm_ = false;
   int rows_ = 25, cols_ = 80;  // the terminal's size
+  // The size its description gives, for a terminal that cannot tell its own.
+  int describedRows_ = -1, describedCols_ = -1;
   std::string enter_, leave_, bell_, cup_;
   int escDelayMs_ = 25;
 
@@ -187,6 +189,8 @@ bool Terminal::start(std::string& error) {
   cup_ = capabilityOf("cup");
   writer_.setUp(utf8);
   keys_.bind(utf8);
+  describedRows_ = tigetnum(const_cast<char*>("lines"));
+  describedCols_ = tigetnum(const_cast<char*>("cols"));
   // Sent with the first screen, in the same write; with the scrolling region
   // that a program before us may have left set back to the whole screen.
   readSize();
@@ -198,6 +202,13 @@ bool Terminal::start(std::string& error) {
   crash += "\r\n";
   signals::setCrashRestore(crash, haveUserModes_ ? &userModes_ : nullptr);
   if (tooSmall_) checkSize();  // says so at once
+  // Every string and number the session uses is copied by now, and tiparm
+  // needs only the string it is given: the loaded description goes back to
+  // the heap before the document takes its place.
+  del_curterm(cur_term);
+  // The description's reader ran deep in the stack; nothing at start-up
+  // goes that deep again.
+  posix::releaseStackBelow(8192);
   return true;
 }
 
@@ -223,9 +234,8 @@ void Terminal::readSize() {
     rows_ = ws.ws_row;
     cols_ = ws.ws_col;
   } else {
-    int r = tigetnum(const_cast<char*>("lines")), c = tigetnum(const_cast<char*>("cols"));
-    if (r > 0) rows_ = r;
-    if (c > 0) cols_ = c;
+    if (describedRows_ > 0) rows_ = describedRows_;
+    if (describedCols_ > 0) cols_ = describedCols_;
   }
   tooSmall_ = rows_ < Screen::Rows || cols_ < Screen::Cols;
 }
