@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "console/Cp437.h"
 #include "console/devices/Disk.h"
@@ -238,10 +239,14 @@ void matchedRecords(const FileLines& file, const std::vector<Keyed>& fileKeys,
 }  // namespace
 
 std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u32string_view>& lines) {
-  const LineEnd first = firstEnd(form);
   std::vector<std::string> doc;
   doc.reserve(lines.size());
   for (std::u32string_view line : lines) doc.push_back(encodeLine(form, line));
+  return encodedRecords(form, std::move(doc));
+}
+
+std::vector<FileLine> encodedRecords(const FileForm& form, std::vector<std::string> doc) {
+  const LineEnd first = firstEnd(form);
   std::vector<FileLine> out;
   if (!form.read) {
     for (std::string& bytes : doc) out.push_back({std::move(bytes), {}, first});

@@ -112,6 +112,8 @@ std::string_view lineEndBytes(LineEnd end);
 // file's last line had none. So a document whose text is the file's is the
 // file as read, and an empty file stays empty until text is typed.
 std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u32string_view>& lines);
+// The same for the lines each already encoded by encodeLine.
+std::vector<FileLine> encodedRecords(const FileForm& form, std::vector<std::string> doc);
 // "code page 437" or "UTF-8", for the user.
 const char* encodingName(const FileForm& form);
 

@@ -53,11 +53,15 @@ bool replaceCutFile(Program& p) {
 }  // namespace
 
 std::vector<FileLine> documentRecords(Program& p, int count) {
-  std::vector<std::u32string> texts;
-  texts.reserve(static_cast<size_t>(std::max(count, 0)));
-  for (int i = 1; i <= count; ++i) texts.push_back(std::as_const(p.lines)[i].str());
-  const std::vector<std::u32string_view> lines(texts.begin(), texts.end());
-  std::vector<FileLine> records = fileRecords(p.fileForm, lines);
+  // Each line encoded as it is read, through one buffer of characters.
+  std::vector<std::string> doc;
+  doc.reserve(static_cast<size_t>(std::max(count, 0)));
+  std::u32string text;
+  for (int i = 1; i <= count; ++i) {
+    std::as_const(p.lines)[i].visit([&text](auto chars) { text.assign(chars.begin(), chars.end()); });
+    doc.push_back(encodeLine(p.fileForm, text));
+  }
+  std::vector<FileLine> records = encodedRecords(p.fileForm, std::move(doc));
   if (p.fileForm.endMark) records.push_back({"\x1a", {}, LineEnd::None});  // as the file ended
   return records;
 }
