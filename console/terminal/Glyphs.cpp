@@ -1,6 +1,6 @@
 #include "console/terminal/Glyphs.h"
 
-#include <term.h>
+#include "console/terminal/Description.h"
 
 #include <climits>
 #include <cstdlib>
@@ -114,8 +114,8 @@ char plainLetter(char32_t u) {
 void Glyphs::setUp(bool utf8) {
   utf8_ = utf8;
   auto capability = [](const char* name) {
-    const char* v = tigetstr(const_cast<char*>(name));
-    return v && v != reinterpret_cast<const char*>(-1) ? std::string(v) : std::string();
+    const char* v = description::string(name);
+    return v ? std::string(v) : std::string();
   };
   acsc_ = capability("acsc");
   enterLineDrawing_ = capability("smacs");

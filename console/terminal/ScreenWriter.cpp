@@ -1,6 +1,7 @@
 #include "console/terminal/ScreenWriter.h"
 
 #include "console/Posix.h"
+#include "console/terminal/Description.h"
 #include "console/terminal/Signals.h"
 
 #include <term.h>
@@ -39,12 +40,11 @@ std::string unpadded(const char* s) {
 }
 
 std::string capability(const char* name) {
-  const char* s = tigetstr(const_cast<char*>(name));
-  if (!s || s == reinterpret_cast<const char*>(-1)) return {};
-  return unpadded(s);
+  const char* s = description::string(name);
+  return s ? unpadded(s) : std::string();
 }
 
-bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+bool flag(const char* name) { return description::flag(name); }
 
 std::string param(const std::string& cap, int a, int b = 0) {
   if (cap.empty()) return {};
@@ -96,7 +96,7 @@ void ScreenWriter::setUp(bool utf8) {
   // Tabs only where the stops are the ones the terminal starts with every
   // eight columns (a terminal that tabs strangely says so with xt).
   capHt_ = capability("ht");
-  int tabs = tigetnum(const_cast<char*>("it"));
+  int tabs = description::number("it");
   tabWidth_ = tabs == 8 && !flag("xt") ? 8 : 0;
 #ifdef TABDLY
   // A driver that turns tabs into blanks would write over the cells.
@@ -110,7 +110,7 @@ void ScreenWriter::setUp(bool utf8) {
   const char* term = std::getenv("TERM");
   linuxConsole_ = term && std::strncmp(term, "linux", 5) == 0;
 
-  int colours = tigetnum(const_cast<char*>("colors"));
+  int colours = description::number("colors");
   colourMode_ = 0;
   if (!capSetaf_.empty() && !capSetab_.empty() && colours >= 8) colourMode_ = colours >= 16 ? 16 : 8;
   invalidate();

@@ -26,6 +26,7 @@
 #include <ctime>
 
 #include "console/Posix.h"
+#include "console/terminal/Description.h"
 #include "console/terminal/ScreenWriter.h"
 #include "console/terminal/Signals.h"
 #include "console/terminal/TerminalKeys.h"
@@ -47,8 +48,8 @@ bool startsWith(const char* s, const char* prefix) {
 }
 
 const char* capabilityOf(const char* name) {
-  const char* s = tigetstr(const_cast<char*>(name));
-  return s && s != reinterpret_cast<const char*>(-1) ? s : "";
+  const char* s = description::string(name);
+  return s ? s : "";
 }
 
 // A message with the terminal's name in it; out of line, as only a start
@@ -189,8 +190,8 @@ bool Terminal::start(std::string& error) {
   cup_ = capabilityOf("cup");
   writer_.setUp(utf8);
   keys_.bind(utf8);
-  describedRows_ = tigetnum(const_cast<char*>("lines"));
-  describedCols_ = tigetnum(const_cast<char*>("cols"));
+  describedRows_ = description::number("lines");
+  describedCols_ = description::number("cols");
   // Sent with the first screen, in the same write; with the scrolling region
   // that a program before us may have left set back to the whole screen.
   readSize();

@@ -1,6 +1,6 @@
 #include "console/terminal/TerminalKeys.h"
 
-#include <term.h>
+#include "console/terminal/Description.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -57,8 +57,8 @@ const Named kStandard[] = {
 };
 
 const char* terminfoString(const char* name) {
-  const char* s = tigetstr(const_cast<char*>(name));
-  return s && s != reinterpret_cast<const char*>(-1) && *s ? s : nullptr;
+  const char* s = description::string(name);
+  return s && *s ? s : nullptr;
 }
 
 bool isLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
