@@ -50,7 +50,8 @@ void typeCharacter(Program& p, char32_t k) {
         return;
       }
     } else {
-      line.set(static_cast<size_t>(pos - 1), ch);
+      // (A cursor left of the margin over an empty line has no character to type over.)
+      if (static_cast<size_t>(pos - 1) < line.size()) line.set(static_cast<size_t>(pos - 1), ch);
       drawTextRow(p, p.cursorRow, line);
       con.locate(p.cursorRow, std::min(L + pos, 80));
     }
