@@ -123,7 +123,19 @@ void Glyphs::setUp(bool utf8) {
   for (char32_t c = 0; c < ascii_.size(); ++c) ascii_[c] = glyphFor(c);
   // The PC's own characters, looked up once now rather than on the screen's
   // first showing of each.
-  for (int b = 0; b < 256; ++b) (void)(*this)[cp437ToUnicode(static_cast<uint8_t>(b))];
+  for (int b = 0; b < 256; ++b) {
+    const char32_t u = cp437ToUnicode(static_cast<uint8_t>(b));
+    pc_[static_cast<size_t>(b)] = u < ascii_.size() ? ascii_[u] : glyphFor(u);
+  }
+}
+
+const Glyphs::Glyph& Glyphs::beyondAscii(char32_t c) const {
+  // A character code page 437 has (its code gives the same character back:
+  // beta shares the sharp s's code, but not its glyph).
+  if (const int b = unicodeToCp437(c); b >= 0 && cp437ToUnicode(static_cast<uint8_t>(b)) == c)
+    return pc_[static_cast<size_t>(b)];
+  auto it = others_.find(c);
+  return it != others_.end() ? it->second : others_.emplace(c, glyphFor(c)).first->second;
 }
 
 Glyphs::Glyph Glyphs::glyphFor(char32_t u) const {

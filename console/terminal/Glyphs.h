@@ -40,19 +40,20 @@ class Glyphs {
   };
   // Call once the terminal description is loaded (setupterm).
   void setUp(bool utf8);
-  const Glyph& operator[](char32_t c) const {
-    if (c < ascii_.size()) return ascii_[c];
-    auto it = others_.find(c);
-    return it != others_.end() ? it->second : others_.emplace(c, glyphFor(c)).first->second;
-  }
+  const Glyph& operator[](char32_t c) const { return c < ascii_.size() ? ascii_[c] : beyondAscii(c); }
 
  private:
+  const Glyph& beyondAscii(char32_t c) const;
   Glyph glyphFor(char32_t u) const;
   // What stands in for a character the terminal cannot show as itself.
   Glyph standIn(char32_t u) const;
   bool utf8_ = true;
   std::string acsc_, enterLineDrawing_;  // the terminal's line-drawing set
   std::array<Glyph, 128> ascii_{};
+  // The PC's own characters beyond ASCII (box drawing, accents, its symbols
+  // for the control codes), by their code page 437 code: what the screens
+  // show most, without a node on the heap for each.
+  std::array<Glyph, 256> pc_{};
   // Every other character, looked up the first time a cell shows it.
   mutable std::unordered_map<char32_t, Glyph> others_;
 };
