@@ -79,7 +79,7 @@ void showPrinterNote(Program& p, const std::string& note);
 std::u32string fitNote(std::u32string_view note, size_t width = 80);
 void showInsertCursor(Program& p);
 // A line's text on its row from column L, cut at column 80 when too long.
-void drawTextRow(Program& p, int row, const std::u32string& text);
+void drawTextRow(Program& p, int row, std::u32string_view text);
 void drawTextRow(Program& p, int row, const Line& text);
 // Blanks a text row from column 1 (80 blanks).
 void blankRow(Program& p, int row);

@@ -38,11 +38,10 @@ void drawKeyLegend(Program& p) {
 // Writes a line's text on its row from column L. A text longer than the room
 // to column 80 (only a loaded file can hold one) shows as far as it goes, so
 // it never spills onto the next row or scrolls the text area.
-void drawTextRow(Program& p, int row, const std::u32string& text) {
+void drawTextRow(Program& p, int row, std::u32string_view text) {
   Console& con = p.con;
   con.locate(row, p.leftMargin);
-  const size_t room = static_cast<size_t>(81 - p.leftMargin);
-  con.write(text.size() > room ? std::u32string_view(text).substr(0, room) : std::u32string_view(text));
+  con.write(text.substr(0, static_cast<size_t>(81 - p.leftMargin)));
 }
 
 void drawTextRow(Program& p, int row, const Line& text) {
@@ -54,8 +53,7 @@ void drawTextRow(Program& p, int row, const Line& text) {
     return;
   }
   text.visit([&](auto chars) { std::copy_n(chars.begin(), n, shown.begin()); });
-  p.con.locate(row, p.leftMargin);
-  p.con.write(std::u32string_view(shown.data(), n));
+  drawTextRow(p, row, std::u32string_view(shown.data(), n));
 }
 
 void blankRow(Program& p, int row) {

@@ -37,14 +37,15 @@ Line::Rep* Line::allocate(size_t bytes) {
   return r;
 }
 
-Line::Line(const Line& other) {
-  if (other.rep_ == nullptr) return;
-  const size_t bytes = size_t{other.rep_->size} * (other.wide() ? 4 : 1);
-  rep_ = allocate(bytes);
-  rep_->size = other.rep_->size;
-  rep_->wide = other.rep_->wide;
-  std::memcpy(rep_ + 1, other.rep_ + 1, bytes);
+void Line::roomFor(size_t bytes) {
+  // A block kept for a shorter text must not go on holding a long line's memory.
+  if (rep_ != nullptr && rep_->room >= bytes && rep_->room <= 2 * bytes + 64) return;
+  Rep* r = allocate(bytes);
+  std::free(rep_);
+  rep_ = r;
 }
+
+Line::Line(const Line& other) { *this = other; }
 
 Line& Line::operator=(const Line& other) {
   if (this == &other) return *this;
@@ -53,12 +54,7 @@ Line& Line::operator=(const Line& other) {
     return *this;
   }
   const size_t bytes = size_t{other.rep_->size} * (other.wide() ? 4 : 1);
-  // A block kept for a shorter text must not go on holding a long line's memory.
-  if (rep_ == nullptr || rep_->room < bytes || rep_->room > 2 * bytes + 64) {
-    Rep* r = allocate(bytes);
-    std::free(rep_);
-    rep_ = r;
-  }
+  roomFor(bytes);
   rep_->size = other.rep_->size;
   rep_->wide = other.rep_->wide;
   std::memcpy(rep_ + 1, other.rep_ + 1, bytes);
@@ -88,12 +84,7 @@ void Line::assign(std::u32string_view text) {
   }
   const bool w = anyWide(text);
   if (text.size() > MaxRoom / (w ? 4 : 1)) throw std::length_error("line too long");
-  const size_t bytes = text.size() * (w ? 4 : 1);
-  if (rep_ == nullptr || rep_->room < bytes || rep_->room > 2 * bytes + 64) {
-    Rep* r = allocate(bytes);
-    std::free(rep_);
-    rep_ = r;
-  }
+  roomFor(text.size() * (w ? 4 : 1));
   rep_->size = static_cast<uint32_t>(text.size());
   rep_->wide = w ? 1 : 0;
   if (w) copyChars(chars32(), text);

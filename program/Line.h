@@ -71,6 +71,9 @@ class Line {
   uint8_t* chars8() const noexcept { return reinterpret_cast<uint8_t*>(rep_ + 1); }
   char32_t* chars32() const noexcept { return reinterpret_cast<char32_t*>(rep_ + 1); }
   void assign(std::u32string_view text);
+  // A block of at least `bytes` for characters, the present one while it is
+  // not much larger (its characters are then overwritten).
+  void roomFor(size_t bytes);
   // Room for `size` characters of the given width, the present ones kept
   // (widened when the line widens); growing doubles the room.
   void reserve(size_t size, bool wide);
