@@ -157,6 +157,20 @@ class Console {
     Console* con_;
   };
 
+  // While one lives, the function keys are not trapped: a poll reads them
+  // as the keys they are, and none of their handlers runs. A question that
+  // stands before the document is in place takes only its answer.
+  class TrapsOff {
+   public:
+    explicit TrapsOff(Console& con) : con_(con) { ++con.trapsOff_; }
+    ~TrapsOff() { --con_.trapsOff_; }
+    TrapsOff(const TrapsOff&) = delete;
+    TrapsOff& operator=(const TrapsOff&) = delete;
+
+   private:
+    Console& con_;
+  };
+
   // How many trap handlers have started and not yet ended (the pending
   // return points).
   int pendingReturns() const { return static_cast<int>(running_.size()); }
@@ -262,6 +276,7 @@ class Console {
   bool pressable_ = true;
   std::array<Trap, 11> traps_{};  // 1..10
   int trapHolds_ = 0;             // TrapHolds alive
+  int trapsOff_ = 0;              // TrapsOffs alive
   std::deque<int> running_;
   bool clockRead_ = false;
   int printerCount_ = 0;

@@ -12,7 +12,7 @@ namespace qp {
 
 bool Console::isTrapped(const Key& k) const {
   int n = k.functionKey();
-  return n >= 1 && n <= 10 && traps_[n].armed && traps_[n].handler;
+  return trapsOff_ == 0 && n >= 1 && n <= 10 && traps_[n].armed && traps_[n].handler;
 }
 
 bool Console::heldPress(const Key& k) const { return isTrapped(k) && traps_[k.functionKey()].held; }

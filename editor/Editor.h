@@ -60,8 +60,10 @@ void writeNoticeRow(Program& p, std::u32string_view text);
 // cursor back at cursorRow, cursorCol.
 void showNotice(Program& p, std::u32string_view text, int seconds);
 // A question on row 25 in colour::Heading from column 1, waiting for Y or N
-// (Esc answers N); the row is closed once it is answered. True for Y.
-bool askOnMessageRow(Program& p, std::u32string_view question);
+// (Esc answers N); the row is closed once it is answered. True for Y. With
+// `beforeDocument` (the document is not yet in place) the function keys do
+// nothing while it waits but sound the refusal tones.
+bool askOnMessageRow(Program& p, std::u32string_view question, bool beforeDocument = false);
 // A note of one or more lines (a print job's "Printed to ..."), kept for the
 // editor's row 25: the screens the note comes from leave their rows as
 // they are.

@@ -123,13 +123,19 @@ void showNotice(Program& p, std::u32string_view text, int seconds) {
   con.locate(p.cursorRow, p.cursorCol, true);
 }
 
-bool askOnMessageRow(Program& p, std::u32string_view question) {
+bool askOnMessageRow(Program& p, std::u32string_view question, bool beforeDocument) {
   Console& con = p.con;
   openMessageRow(p, colour::Heading);
   con.write(question);
-  auto answer = [&con] {
+  std::optional<Console::TrapsOff> trapsOff;
+  if (beforeDocument) trapsOff.emplace(con);
+  auto answer = [&con, &p] {
     for (;;) {
       std::optional<Key> k = con.poll();
+      if (k && k->functionKey() > 0) {
+        lineLimitTones(p);
+        continue;
+      }
       if (!k || k->extended()) continue;
       switch (k->code) {
         case U'y':
@@ -142,6 +148,7 @@ bool askOnMessageRow(Program& p, std::u32string_view question) {
     }
   };
   const bool yes = answer();
+  trapsOff.reset();
   closeMessageRow(p);
   return yes;
 }

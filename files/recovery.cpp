@@ -435,7 +435,7 @@ bool openGuard(Program& p) {
       case StateFolder::Lock::HeldElsewhere: {
         const std::u32string rest = U" is open in another Quilpen (process " + fromUtf8(std::to_string(pid)) +
                                     U"). Open it anyway Y/N ?";
-        if (!askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79)))
+        if (!askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79), true))
           reenter(p);  // back where the open began
         break;
       }
@@ -448,7 +448,7 @@ bool openGuard(Program& p) {
   if (mine.empty()) return false;
   const std::u32string rest = U" kept " + fromUtf8(mine.front().record.shown) + U". Restore them Y/N ?";
   const std::u32string ask = U"Changes to " + nameFor(p.fileName, rest.size() + 11) + rest;
-  const bool restore = askOnMessageRow(p, fitted(ask, 79));
+  const bool restore = askOnMessageRow(p, fitted(ask, 79), true);
   size_t first = 0;
   if (restore) {
     const std::u32string asTyped = p.fileName;

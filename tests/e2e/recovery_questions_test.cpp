@@ -1,0 +1,91 @@
+// The questions that stand between a file and the document made of it, and
+// what a save replaces, with the real program in a pseudo-terminal: nothing
+// the user did not see goes over a file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Desk.h"
+#include "PtyTerminal.h"
+#include "Steps.h"
+
+namespace qp::e2e {
+namespace {
+
+using namespace desk;
+
+// F2, F5, and F7 then 1 (SAVE File & QUIT) at a question asked before the
+// document is in place: each is refused with the bells, nothing is written
+// or printed, and the question still stands.
+void functionKeysRefused(PtyTerminal& t, const fs::path& file, const std::string& before,
+                         const fs::path& printed, const std::string& question) {
+  for (const char* key : {F2, F5, F7}) {
+    SCOPED_TRACE(key + 1);
+    const size_t rung = bells(t);
+    t.send(key);
+    ASSERT_TRUE(t.waitFor([&] { return bells(t) > rung; })) << t.row(25);
+    if (key == F7) t.send("1");  // what would quit with a save from the MISC MENU
+    ASSERT_TRUE(t.settle());
+    EXPECT_TRUE(t.shows(question)) << t.row(25);
+    EXPECT_FALSE(t.shows("SAVING YOUR FILE")) << t.row(25);
+    EXPECT_FALSE(t.shows("SELECT 1 THROUGH 7"));
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_FALSE(fs::exists(printed));
+    EXPECT_TRUE(t.running());
+  }
+}
+
+TEST(QuestionBeforeTheDocument, RestoreQuestionTakesOnlyItsAnswer) {
+  Desk desk;
+  const fs::path printed = desk.dir.path / "printed.prn";
+  desk.extra = {"QUILPEN_PRINTER=" + printed.string()};
+  const fs::path file = desk.dir.path / "A.TXT";
+  writeFile(file, "fifteen bytes\r\n");
+  {
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "A.TXT"));
+    ASSERT_TRUE(inEditor(t));
+    t.send("X");
+    ASSERT_TRUE(copyHolds(t, desk, "Xifteen"));
+    ASSERT_TRUE(kill9(t));
+  }
+  PtyTerminal t;
+  ASSERT_TRUE(desk.open(t, "A.TXT"));
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Restore them Y/N ?"); })) << t.row(25);
+  functionKeysRefused(t, file, "fifteen bytes\r\n", printed, "Restore them Y/N ?");
+  t.send("y");
+  ASSERT_TRUE(inEditor(t));
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Xifteen bytes") != std::string::npos; })) << t.row(2);
+  EXPECT_EQ(readAll(file), "fifteen bytes\r\n");
+  ASSERT_TRUE(save(t, file, "Xifteen"));
+  EXPECT_EQ(readAll(file), "Xifteen bytes\r\n");
+  ASSERT_TRUE(quit(t));
+}
+
+TEST(QuestionBeforeTheDocument, OtherQuilpenQuestionTakesOnlyItsAnswer) {
+  Desk desk;
+  const fs::path printed = desk.dir.path / "printed.prn";
+  desk.extra = {"QUILPEN_PRINTER=" + printed.string()};
+  const fs::path file = desk.dir.path / "A.TXT";
+  writeFile(file, "fifteen bytes\r\n");
+  PtyTerminal first;
+  ASSERT_TRUE(desk.open(first, "A.TXT"));
+  ASSERT_TRUE(inEditor(first));
+  PtyTerminal second;
+  ASSERT_TRUE(desk.open(second, "A.TXT"));
+  const std::string ask = "Open it anyway Y/N ?";
+  ASSERT_TRUE(second.waitFor([&] { return second.shows(ask); })) << second.row(25);
+  functionKeysRefused(second, file, "fifteen bytes\r\n", printed, ask);
+  second.send("y");
+  ASSERT_TRUE(inEditor(second));
+  EXPECT_NE(second.row(2).find("fifteen bytes"), std::string::npos) << second.row(2);
+  EXPECT_EQ(readAll(file), "fifteen bytes\r\n");
+  ASSERT_TRUE(quit(second));
+  ASSERT_TRUE(quit(first));
+}
+
+}  // namespace
+}  // namespace qp::e2e
