@@ -198,6 +198,14 @@ void narrowRightMargin(Program& p);
 // ---- editor/status.cpp
 void showLineInfo(Program& p);
 void showClock(Program& p);
+// Alt+D: words (runs of characters other than blanks), characters (of the
+// lines without their trailing blanks) and lines, on row 25.
+struct WordCount {
+  long words = 0, characters = 0;
+  int lines = 0;
+};
+WordCount countWords(const Program& p);
+void showWordCount(Program& p);
 void shellOut(Program& p);
 
 }  // namespace qp

@@ -1,5 +1,8 @@
-// The status keys that borrow row 25 (line and page counts, the clock) and
-// the trip out to the command interpreter.
+// The status keys that borrow row 25 (line and page counts, the clock, the
+// word count) and the trip out to the command interpreter.
+#include <string>
+
+#include "console/Utf8.h"
 #include "editor/Editor.h"
 
 namespace qp {
@@ -74,6 +77,39 @@ void showClock(Program& p) {
   // The legend covers columns 3 to 78 and so the whole time and date.
   closeMessageRow(p, RowBlank::None);
   con.locate(p.cursorRow, p.cursorCol, true);
+}
+
+WordCount countWords(const Program& p) {
+  WordCount n;
+  for (int i = 1; i <= std::min(p.lineCount, LineSlots); ++i) {
+    const Line& line = std::as_const(p.lines)[i];
+    if (!line.empty()) n.lines = i;  // trailing empty lines are no lines of the text
+    line.visit([&n](auto chars) {
+      bool inWord = false;
+      size_t length = 0;  // without the trailing blanks
+      for (size_t k = 0; k < chars.size(); ++k) {
+        const auto c = static_cast<char32_t>(chars[k]);
+        const bool blank = c == U' ' || (c >= U'\t' && c <= U'\r');
+        if (!blank) {
+          if (!inWord) ++n.words;
+          length = k + 1;
+        }
+        inWord = !blank;
+      }
+      n.characters += static_cast<long>(length);
+    });
+  }
+  return n;
+}
+
+void showWordCount(Program& p) {
+  const WordCount n = countWords(p);
+  std::string text = "    The document holds " + std::to_string(n.words) + " words and " +
+                     std::to_string(n.characters) + " characters in " + std::to_string(n.lines) + " lines.";
+  text.resize(78, ' ');
+  // Ended as Alt+C's notice ends: 3 seconds, or a key that is then read as
+  // the next key.
+  showNotice(p, fromUtf8(text), 3);
 }
 
 void shellOut(Program& p) {

@@ -54,6 +54,7 @@ constexpr KeyBinding kKeyTable[] = {
     {alt('f'), "go to the bookmark", full<findBookmark>},
     {alt('c'), "line number, line count and pages", full<showLineInfo>},
     {alt('t'), "time and date", full<showClock>},
+    {alt('d'), "word, character and line counts", full<showWordCount>},
     {alt('s'), "shell to the command interpreter",
      [](Program& p) {
        p.shellRow = p.cursorRow;

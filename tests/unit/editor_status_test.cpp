@@ -133,8 +133,39 @@ TEST(Clock, AltTShowsTimeAndDateFromColumn19) {
   EXPECT_EQ(h.con.viewTop(), 2);
 }
 
+// Words as `wc -w` counts them (runs of characters other than blanks),
+// characters without the blanks that end a line, and lines up to the last
+// that holds anything.
+TEST(WordCount, AltDCountsWordsCharactersAndLines) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string shown;
+  } cases[] = {
+      {{"Dear Ann,", "", "  thanks  for  the tea.   "},
+       "    The document holds 6 words and 32 characters in 3 lines."},
+      // Punctuation and digits are characters of a word; a lone dash is a word.
+      {{"it's 9:30 - late", "x"}, "    The document holds 5 words and 17 characters in 2 lines."},
+      // Characters, not bytes: an accented letter counts once.
+      {{"caf\u00e9 na\u00efve \u00fcber"}, "    The document holds 3 words and 15 characters in 1 lines."},
+      // A line of blanks holds no words and no characters, but is a line.
+      {{"one", "     ", "two"}, "    The document holds 2 words and 6 characters in 3 lines."},
+      {{}, "    The document holds 0 words and 0 characters in 0 lines."},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    Look look;
+    h.probeOnF9([&] { look = {h.row(25), h.fg(25, 5)}; });
+    h.edit(c.lines, "<Down><Right><A-d><F9>");
+    EXPECT_EQ(look.row, padded(c.shown)) << c.shown;
+    EXPECT_EQ(look.colour, 11) << c.shown;
+    EXPECT_TRUE(legendBack(h)) << c.shown;
+    EXPECT_EQ(h.cursorRow(), 3) << c.shown;
+    EXPECT_EQ(h.cursorCol(), 4) << c.shown;
+  }
+}
+
 TEST(StatusWaits, ThreeSecondsOrUntilAKeyThatIsThenHandled) {
-  for (const char* key : {"<A-c>", "<A-t>"}) {
+  for (const char* key : {"<A-c>", "<A-t>", "<A-d>"}) {
     Harness h;
     h.edit(numberedLines(5), key);
     EXPECT_EQ(h.backend.nowMs(), 3000) << key;
