@@ -116,9 +116,13 @@ void writeCopyText(Program& p, StateFolder::Pieces& out) {
   s += "\nshown " + shownNow(p);
   s += "\nname " + escape(p.fileName);
   s += "\npath " + escape(fromUtf8(realPathOf(p, p.fileName)));
-  const FileIdentity& id = p.fileOnDisk;
-  s += "\nfile " + std::to_string(id.known) + " " + std::to_string(id.device) + " " +
-       std::to_string(id.inode) + " " + std::to_string(id.size) + " " + std::to_string(id.mtimeNs);
+  auto identity = [](const FileIdentity& id) {
+    return std::to_string(id.known) + " " + std::to_string(id.device) + " " + std::to_string(id.inode) + " " +
+           std::to_string(id.size) + " " + std::to_string(id.mtimeNs);
+  };
+  s += "\nfile " + identity(p.fileOnDisk);
+  // The file the document was read from in part: a save over it asks first.
+  if (p.cutFile.known) s += "\ncut " + identity(p.cutFile);
   s += "\nform " + std::to_string(static_cast<int>(f.encoding)) + " " +
        std::to_string(static_cast<int>(f.lineEnds)) + " " + std::to_string(f.finalLineEnd) + " " +
        std::to_string(f.endMark);
@@ -142,6 +146,7 @@ struct CopyRecord {
   std::u32string name;
   std::string path;
   FileIdentity identity;
+  FileIdentity cutFile;  // the file read in part, when it was
   FileForm form;
   int leftMargin = 3, rightMargin = 77, topLine = 1, cursorRow = 2, cursorCol = 3, insertMode = 0;
   std::vector<std::u32string> lines;
@@ -185,12 +190,17 @@ bool parseCopy(std::string_view text, CopyRecord& c) {
   c.name = unescape(v);
   if (!field("path", v)) return false;
   c.path = toUtf8(unescape(v));
-  if (!field("file", v) || !numbers(v, {&a[0], &a[1], &a[2], &a[3], &a[4]})) return false;
-  c.identity.known = a[0] != 0;
-  c.identity.device = static_cast<unsigned long long>(a[1]);
-  c.identity.inode = static_cast<unsigned long long>(a[2]);
-  c.identity.size = a[3];
-  c.identity.mtimeNs = a[4];
+  auto identity = [&](std::string_view value, FileIdentity& id) {
+    if (!numbers(value, {&a[0], &a[1], &a[2], &a[3], &a[4]})) return false;
+    id.known = a[0] != 0;
+    id.device = static_cast<unsigned long long>(a[1]);
+    id.inode = static_cast<unsigned long long>(a[2]);
+    id.size = a[3];
+    id.mtimeNs = a[4];
+    return true;
+  };
+  if (!field("file", v) || !identity(v, c.identity)) return false;
+  if (text.substr(0, 4) == "cut " && (!field("cut", v) || !identity(v, c.cutFile))) return false;
   if (!field("form", v) || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
   c.form.encoding = a[0] == 1 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
   c.form.lineEnds = a[1] == 1   ? FileForm::LineEnds::Lf
@@ -235,8 +245,8 @@ void takeCopy(Program& p, const CopyRecord& c) {
   p.insertMode = c.insertMode;
   p.bookmarkLine = 0;
   p.bookmarkCol = p.leftMargin;
-  p.cutFile = {};
-  p.history.clear();  // a document of its own: nothing to take back
+  p.cutFile = c.cutFile;  // as cut as the loaded document was
+  p.history.clear();      // a document of its own: nothing to take back
   refreshAllLines(p);
   for (int i = 1; i <= n; ++i) refreshLine(p, i);
   // Never what the file holds: a save is still to come.

@@ -87,5 +87,44 @@ TEST(QuestionBeforeTheDocument, OtherQuilpenQuestionTakesOnlyItsAnswer) {
   ASSERT_TRUE(quit(first));
 }
 
+// A file of 400 lines, read in part, changed, killed and restored: the
+// restored document is as cut as the loaded one, and F2 asks the same
+// question; N writes nothing, Y cuts the file to the document.
+TEST(RestoredCopy, OfAFileReadInPartAsksBeforeCuttingIt) {
+  Desk desk;
+  const fs::path file = desk.dir.path / "LONG.TXT";
+  std::string whole;
+  for (int i = 1; i <= 400; ++i) whole += "line " + std::to_string(i) + "\r\n";
+  writeFile(file, whole);
+  {
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "LONG.TXT"));
+    ASSERT_TRUE(inEditor(t));
+    t.send("X");
+    ASSERT_TRUE(copyHolds(t, desk, "Xine 1\n"));
+    ASSERT_TRUE(kill9(t));
+  }
+  PtyTerminal t;
+  ASSERT_TRUE(desk.open(t, "LONG.TXT"));
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Restore them Y/N ?"); })) << t.row(25);
+  t.send("y");
+  ASSERT_TRUE(inEditor(t));
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Xine 1") != std::string::npos; })) << t.row(2);
+  const std::string ask = "LONG.TXT holds more than these 392 lines. Replace it and lose the rest Y/N ?";
+  t.send(F2);
+  ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
+  t.send("n");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && !t.shows("Y/N"); })) << t.row(25);
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(readAll(file), whole);
+  t.send(F2);
+  ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
+  t.send("y");
+  ASSERT_TRUE(t.waitFor([&] { return readAll(file).rfind("Xine 1\r\n", 0) == 0; }, 6000));
+  EXPECT_EQ(readAll(file).find("line 393"), std::string::npos);
+  EXPECT_NE(readAll(file).find("line 392\r\n"), std::string::npos);
+  ASSERT_TRUE(quit(t));
+}
+
 }  // namespace
 }  // namespace qp::e2e
