@@ -265,10 +265,12 @@ std::string ScreenWriter::moveBytes(int row, int col) const {
   int n = row - row_;
   std::string vertical;  // keeps the column
   bool haveVertical = false;
+  const bool relative = clearOfRegion(row_, row);
   if (!capVpa_.empty()) keepShorter(vertical, haveVertical, cachedParam(capVpa_, row));
-  if (n > 0 && !capCud_.empty()) keepShorter(vertical, haveVertical, cachedParam(capCud_, n));
-  if (n < 0 && !capCuu_.empty()) keepShorter(vertical, haveVertical, cachedParam(capCuu_, -n));
-  if (n < 0 && !capCuu1_.empty() && n >= -2) keepShorter(vertical, haveVertical, repeated(capCuu1_, -n));
+  if (relative && n > 0 && !capCud_.empty()) keepShorter(vertical, haveVertical, cachedParam(capCud_, n));
+  if (relative && n < 0 && !capCuu_.empty()) keepShorter(vertical, haveVertical, cachedParam(capCuu_, -n));
+  if (relative && n < 0 && !capCuu1_.empty() && n >= -2)
+    keepShorter(vertical, haveVertical, repeated(capCuu1_, -n));
   if (haveVertical) {
     std::string h = horizontalBytes(row, col_, col);
     if (col == col_ || !h.empty()) keepShorter(best, have, vertical + h);
@@ -277,12 +279,25 @@ std::string ScreenWriter::moveBytes(int row, int col) const {
   // terminal's driver adds a carriage return to it.
   std::string down = vertical;
   bool haveDown = haveVertical;
-  if (n > 0 && n <= 2 && capCud1_ == "\n") keepShorter(down, haveDown, repeated("\n", n));
+  if (relative && n > 0 && n <= 2 && capCud1_ == "\n") keepShorter(down, haveDown, repeated("\n", n));
   if (haveDown) {
     std::string h = horizontalBytes(row, 0, col);
     if (col == 0 || !h.empty()) keepShorter(best, have, capCr_ + down + h);
   }
   return best;
+}
+
+bool ScreenWriter::clearOfRegion(int from, int to) const {
+  if (regionRows_ == 0) return true;
+  auto side = [this](int r) { return r < regionTop_ ? -1 : r > regionBottom_ ? 1 : 0; };
+  return side(from) == side(to);
+}
+
+void ScreenWriter::wholeRegion(int rowsAvailable) {
+  if (regionRows_ == 0) return;
+  out_ += param(capCsr_, 0, rowsAvailable - 1);
+  regionRows_ = 0;
+  cursorKnown_ = false;
 }
 
 void ScreenWriter::moveTo(int row, int col) {
@@ -411,7 +426,6 @@ void ScreenWriter::scrollRegion(int top, int bottom, int by, const Cell& exposed
   if (exposed == kUnknownCell) resetPen();
   else setPen(penOf(exposed));
   int k = by > 0 ? by : -by;
-  out_ += param(capCsr_, top, bottom);
   auto shorter = [&](const std::string& one, const std::string& many) {
     std::string ones = one.empty() ? std::string() : repeated(one, k);
     std::string n = many.empty() ? std::string() : param(many, k);
@@ -419,22 +433,69 @@ void ScreenWriter::scrollRegion(int top, int bottom, int by, const Cell& exposed
     if (n.empty()) return ones;
     return ones.size() <= n.size() ? ones : n;
   };
-  if (by > 0) {
-    out_ += cachedParam(capCup_, top, 0);
-    std::string byLines = shorter(capIl1_, capIl_);
-    out_ += byLines.empty() ? shorter(capRi_, capRin_) : byLines;
-  } else {
-    std::string byLines = shorter(capDl1_, capDl_);
-    if (!byLines.empty()) {
+  // The region stays set while it serves: inserting and deleting lines move
+  // the rows from the cursor's down to the region's bottom, so a region
+  // serves every later move with its bottom that starts at or below its top;
+  // a scroll (a line feed at its bottom, a reverse one at its top) needs the
+  // region to be the rows moved. Not where the terminal wraps at once at the
+  // margin, since writing the region's last cell would scroll it.
+  const std::string byLines = by > 0 ? shorter(capIl1_, capIl_) : shorter(capDl1_, capDl_);
+  const std::string byScroll = by > 0 ? shorter(capRi_, capRin_) : shorter(capInd_, capIndn_);
+  if (autoMargin_ && !wrapGlitch_) {
+    out_ += param(capCsr_, top, bottom);
+    if (by > 0) {
+      out_ += cachedParam(capCup_, top, 0);
+      out_ += byLines.empty() ? byScroll : byLines;
+    } else if (!byLines.empty()) {
       out_ += cachedParam(capCup_, top, 0);
       out_ += byLines;
     } else {
       out_ += cachedParam(capCup_, bottom, 0);
-      out_ += shorter(capInd_, capIndn_);
+      out_ += byScroll;
     }
+    out_ += param(capCsr_, 0, rowsAvailable - 1);
+    regionRows_ = 0;
+    cursorKnown_ = false;  // setting the region sends the cursor home on some terminals only
+  } else {
+    const bool sameBottom = regionRows_ == rowsAvailable && regionBottom_ == bottom;
+    // Setting the region sends the cursor home on some terminals only: the
+    // move after it is absolute.
+    const std::string newRegion = param(capCsr_, top, bottom);
+    std::string best;
+    bool have = false, setsRegion = false;
+    int row = top, col = 0;
+    if (!byLines.empty()) {
+      // From the row's first column, where the cursor is after the insertion
+      // or deletion whether or not the terminal returns the carriage with it.
+      if (sameBottom && regionTop_ <= top) keepShorter(best, have, moveBytes(top, 0) + byLines);
+      else keepShorter(best, have, newRegion + cachedParam(capCup_, top, 0) + byLines);
+      setsRegion = !(sameBottom && regionTop_ <= top);
+    }
+    if (!byScroll.empty()) {
+      // The column stays where it is.
+      const int at = by > 0 ? top : bottom;
+      const bool exact = sameBottom && regionTop_ == top;
+      const int stay = exact && cursorKnown_ ? col_ : 0;
+      std::string scroll =
+          exact ? moveBytes(at, stay) + byScroll : newRegion + cachedParam(capCup_, at, 0) + byScroll;
+      if (!have || scroll.size() < best.size()) {
+        best = std::move(scroll);
+        have = true;
+        setsRegion = !exact;
+        row = at;
+        col = stay;
+      }
+    }
+    out_ += best;
+    if (setsRegion) {
+      regionTop_ = top;
+      regionBottom_ = bottom;
+      regionRows_ = rowsAvailable;
+    }
+    row_ = row;
+    col_ = col;
+    cursorKnown_ = true;
   }
-  out_ += param(capCsr_, 0, rowsAvailable - 1);
-  cursorKnown_ = false;  // setting the region sends the cursor home on some terminals only
 
   auto& rows = shadow_.cells;
   if (by > 0) {
@@ -502,6 +563,7 @@ void ScreenWriter::drawRow(const Screen& s, int r, int rowsAvailable, int colsAv
 
 void ScreenWriter::draw(const Screen& s, int rowsAvailable, int colsAvailable) {
   if (!valid_) {
+    wholeRegion(rowsAvailable);
     resetPen();
     out_ += capClear_;
     row_ = col_ = 0;
@@ -536,6 +598,7 @@ void ScreenWriter::draw(const Screen& s, int rowsAvailable, int colsAvailable) {
 
 void ScreenWriter::drawTooSmall(int rowsAvailable, int colsAvailable) {
   invalidate();
+  wholeRegion(rowsAvailable);
   resetPen();
   out_ += capClear_;
   const char* message[] = {"Quilpen needs a terminal of at least 80 columns and 25 rows.",
@@ -598,6 +661,7 @@ void ScreenWriter::setShape(Shape shape) {
 }
 
 void ScreenWriter::leave() {
+  wholeRegion(regionRows_);
   resetPen();
   out_ += capCnorm_;
   out_ += shapeBytes(ShapeDefault);

@@ -29,7 +29,8 @@ class ScreenWriter {
   // Plain colours, the cursor shown in its usual shape: before the terminal
   // is handed back. Appended to the pending bytes.
   void leave();
-  // What a crash handler writes to give the terminal back (no state needed).
+  // What a crash handler writes to give the terminal back (no state needed),
+  // the scrolling region aside.
   std::string restoreBytes() const;
   // Rows 1..`lastRow` of the screen as plain lines of text, without colours
   // and trailing blanks, for the terminal's normal screen.
@@ -67,6 +68,11 @@ class ScreenWriter {
   // terminal; true when it did.
   bool scrollOnce(const Screen& s, uint32_t rows, int rowsAvailable, int colsAvailable);
   void scrollRegion(int top, int bottom, int by, const Cell& exposed, int rowsAvailable);
+  // The scrolling region back to the whole terminal, where it is not.
+  void wholeRegion(int rowsAvailable);
+  // Whether a relative move between the two rows keeps clear of the margins
+  // of the region set now (a move across one stops at it, or scrolls).
+  bool clearOfRegion(int from, int to) const;
   void drawRow(const Screen& s, int r, int rowsAvailable, int colsAvailable);
   void showCursor(bool visible);
   void setShape(Shape shape);
@@ -98,6 +104,9 @@ class ScreenWriter {
   Pen pen_;
   bool penKnown_ = false;
   int row_ = 0, col_ = 0;  // where the terminal's cursor is (0-based)
+  // The scrolling region the terminal has while it serves line insertions
+  // and deletions (rows, 0-based); regionRows_ 0: the whole terminal.
+  int regionTop_ = 0, regionBottom_ = 0, regionRows_ = 0;
   bool cursorKnown_ = false;
   int cursorVisible_ = -1;
   Shape shape_ = ShapeUnknown;

@@ -101,6 +101,8 @@ class Terminal final : public TerminalBackend {
  private:
   void readSize();
   void checkSize();  // and draw for that size
+  // What a crash gives the terminal back, for the terminal's present size.
+  void armCrashRestore();
   void takeKeys(std::deque<Key>& into, bool final);
   // Reads what poll(2) found on the terminal (`revents`); false when the
   // terminal is gone.
@@ -123,7 +125,8 @@ class Terminal final : public TerminalBackend {
   int rows_ = 25, cols_ = 80;  // the terminal's size
   // The size its description gives, for a terminal that cannot tell its own.
   int describedRows_ = -1, describedCols_ = -1;
-  std::string enter_, leave_, bell_, cup_;
+  std::string enter_, leave_, bell_, cup_, csr_;
+  std::string crashRestore_;  // all but the scrolling region
   int escDelayMs_ = 25;
 
   ScreenWriter writer_;
@@ -196,12 +199,13 @@ bool Terminal::start(std::string& error) {
   // that a program before us may have left set back to the whole screen.
   readSize();
   writer_.append(enter_);
-  if (*capabilityOf("csr")) writer_.append(tiparm(capabilityOf("csr"), 0, rows_ - 1));
+  csr_ = capabilityOf("csr");
+  if (!csr_.empty()) writer_.append(tiparm(csr_.c_str(), 0, rows_ - 1));
 
-  std::string crash = writer_.restoreBytes();
-  if (xterm_) crash += "\033[?1036l";
-  crash += "\r\n";
-  signals::setCrashRestore(crash, haveUserModes_ ? &userModes_ : nullptr);
+  crashRestore_ = writer_.restoreBytes();
+  if (xterm_) crashRestore_ += "\033[?1036l";
+  crashRestore_ += "\r\n";
+  armCrashRestore();
   if (tooSmall_) checkSize();  // says so at once
   // Every string and number the session uses is copied by now, and tiparm
   // needs only the string it is given: the loaded description goes back to
@@ -241,8 +245,16 @@ void Terminal::readSize() {
   tooSmall_ = rows_ < Screen::Rows || cols_ < Screen::Cols;
 }
 
+void Terminal::armCrashRestore() {
+  // The writer keeps a scrolling region set while line insertions use it.
+  std::string crash = csr_.empty() ? std::string() : std::string(tiparm(csr_.c_str(), 0, rows_ - 1));
+  crash += crashRestore_;
+  signals::setCrashRestore(crash, haveUserModes_ ? &userModes_ : nullptr);
+}
+
 void Terminal::checkSize() {
   readSize();
+  armCrashRestore();
   writer_.invalidate();
   if (tooSmall_) writer_.drawTooSmall(rows_, cols_);
   else if (last_) writer_.draw(*last_, rows_, cols_);

@@ -139,6 +139,14 @@ TEST_P(BlockMoves, EnterDelAndPageDownShowWhatAFullRedrawShows) {
   press(t, "\033[6~");
   press(t, "\033[5~");
   EXPECT_EQ(differences(t, k), "");
+
+  // New lines at the bottom row: the text scrolls up under the ruler, and
+  // the moves in and out of the rows that scroll land where they should.
+  while (t.cursorRow() < 24) press(t, k.down);
+  for (int i = 0; i < 3; ++i) press(t, "\r");
+  press(t, "xyz");
+  press(t, "\r");
+  EXPECT_EQ(differences(t, k), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, BlockMoves,

@@ -105,6 +105,50 @@ TEST_P(Suspend, AndFgGiveTheProgramItsRawKeysAndWholeScreenBack) {
   EXPECT_TRUE(t.waitExit(status));
 }
 
+// The writer keeps a scrolling region set while it moves rows with it (a
+// new line mid-document): the shell gets the whole screen back, and its
+// output scrolls all of it.
+TEST(SuspendAfterANewLine, LeavesTheShellTheWholeScreenToScroll) {
+  if (!fs::exists("/bin/bash")) GTEST_SKIP() << "needs bash for its job control";
+  Folder dir;
+  {
+    std::ofstream doc(dir.path / "DOC.TXT", std::ios::binary);
+    for (int i = 1; i <= 60; ++i) doc << "Line " << i << " of the letter\r\n";
+  }
+  PtyTerminal t;
+  t.program = "/bin/bash";
+  t.args = {"--norc", "--noprofile", "-i"};
+  ASSERT_TRUE(t.start("xterm-256color", dir.path.string(),
+                      {"PS1=$ ", "HISTFILE=/dev/null", "XDG_DATA_HOME=" + dir.path.string()}));
+  ASSERT_TRUE(t.waitFor([&] { return promptBelow(t, 0); })) << t.row(1);
+  t.send(std::string(QUILPEN_BINARY) + " DOC.TXT\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.row(2).find("Line 1 ") != std::string::npos; }));
+  const int program = childOf(t.pid());
+  ASSERT_GT(program, 0);
+  // Two new lines after line 5: rows 7 on move down as a block, twice.
+  for (int i = 0; i < 4; ++i) t.send("\033OB");
+  t.send("\033OF\r\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(9).find("Line 6 ") != std::string::npos; })) << t.row(9);
+
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(t.waitFor([&] {
+    int r = rowShowing(t, "Stopped");
+    return r > 0 && promptBelow(t, r);
+  })) << t.row(24);
+  t.send("seq 101 140\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(24).rfind("140 ", 0) == 0 && t.row(25).rfind("$ ", 0) == 0; }))
+      << t.row(23) << "\n"
+      << t.row(24) << "\n"
+      << t.row(25);
+  EXPECT_EQ(t.row(1).rfind("117 ", 0), 0u) << t.row(1);
+
+  t.send("fg\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.altScreen() && t.row(9).find("Line 6 ") != std::string::npos; }));
+  kill(program, SIGKILL);
+  ASSERT_TRUE(t.waitFor([&] { return childOf(t.pid()) < 0; }));
+  t.send("exit\r");
+}
+
 INSTANTIATE_TEST_SUITE_P(BySignal, Suspend, ::testing::Values(SIGTSTP, SIGSTOP), [](const auto& info) {
   return std::string(info.param == SIGTSTP ? "SIGTSTP" : "SIGSTOP");
 });
