@@ -121,13 +121,14 @@ std::vector<long> matchLines(const std::vector<Keyed>& doc, const std::vector<Ke
   return match;
 }
 
-// Every line but the last ends in a line end; the last as the file's did.
+// Every line but the last ends in a line end; the last as the file's did,
+// unless it is empty: an empty last line without one would be no line at all.
 std::vector<FileLine>& finishRecords(const FileForm& form, LineEnd first, std::vector<FileLine>& out) {
   for (size_t i = 0; i + 1 < out.size(); ++i)
     if (out[i].end == LineEnd::None) out[i].end = first;
   if (!out.empty()) {
     LineEnd& last = out.back().end;
-    if (!form.finalLineEnd) last = LineEnd::None;
+    if (!form.finalLineEnd && !out.back().bytes.empty()) last = LineEnd::None;
     else if (last == LineEnd::None) last = first;
   }
   return out;
@@ -254,18 +255,19 @@ std::vector<FileLine> encodedRecords(const FileForm& form, std::vector<std::stri
   }
 
   const FileLines& file = *form.read;
+  // An empty file stays empty until a line is added or text typed (the
+  // editor counts the empty line the cursor stands on).
+  if (file.empty() && doc.size() <= 1 && (doc.empty() || doc[0].empty())) return out;
   size_t docLines = doc.size(), fileLines = file.size();
   while (docLines > 0 && doc[docLines - 1].empty()) --docLines;
   while (fileLines > 0 && file[fileLines - 1].length == 0) --fileLines;
   const std::vector<Keyed> docKeys = keyed(doc, docLines), fileKeys = keyed(file, fileLines);
-  // An empty file stays empty until text is typed (the editor counts the
-  // empty line the cursor stands on).
-  if (file.empty() && docLines == 0) return out;
   matchedRecords(file, fileKeys, docKeys, doc, first, out);
-  // The empty lines after the text: the document's (down to the cursor's
-  // line, where it stands below the text), or the file's where it had more.
+  // The document's empty lines after its text (down to the cursor's line,
+  // where it stands below the text), no more and no fewer: those the file
+  // had there keep their line ends.
   const size_t docEmpty = doc.size() - docLines, fileEmpty = file.size() - fileLines;
-  for (size_t k = 0; k < std::max(docEmpty, fileEmpty); ++k)
+  for (size_t k = 0; k < docEmpty; ++k)
     out.push_back(FileLine{{}, {}, k < fileEmpty ? file[fileLines + k].end : first});
   return finishRecords(form, first, out);
 }

@@ -106,11 +106,13 @@ std::string_view lineEndBytes(LineEnd end);
 // the two have in common), is that line as read, its own bytes and line end;
 // a line changed in place keeps the line end it had (and, where it was
 // composed from decomposed text, the bytes of the parts left as they were),
-// and a new line takes the file's first kind. After the text come the document's empty lines
-// (down to the cursor's line, where it stands below the text) or the file's,
-// where it had more. Only the last line lacks a line end, and only where the
-// file's last line had none. So a document whose text is the file's is the
-// file as read, and an empty file stays empty until text is typed.
+// and a new line takes the file's first kind. After the text come the
+// document's empty lines (down to the cursor's line, where it stands below
+// the text), as many as it has: there is one record for each line given,
+// never one the document no longer holds. Only the last line lacks a line
+// end, and only where the file's last line had none and it holds text. So a
+// document whose text is the file's is the file as read, and an empty file
+// stays empty while the document is the one empty line the cursor stands on.
 std::vector<FileLine> fileRecords(const FileForm& form, const std::vector<std::u32string_view>& lines);
 // The same for the lines each already encoded by encodeLine.
 std::vector<FileLine> encodedRecords(const FileForm& form, std::vector<std::string> doc);

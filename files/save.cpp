@@ -104,9 +104,8 @@ void saveFile(Program& p) {
   con.write(p.fileName);
   con.wait(3);
 
-  // One record a line, each with its own line end; a file read with more
-  // records than the document counts (empty lines after the text) gets them
-  // back after the last line.
+  // One record a line, each with its own line end, and a Ctrl-Z after them
+  // where the file had one.
   std::vector<FileLine> records = documentRecords(p, std::clamp(p.lineCount, 0, MaxLines));
   {
     SaveJob job(p);

@@ -113,12 +113,15 @@ inline std::vector<std::string> runKeys(const uint8_t* data, size_t size, bool a
 // The input is a file's bytes. GET A FILE loads it and F2 saves it back. The
 // document must hold the file's records as the file-read rules give them
 // (CR, CR LF or LF ends a record, Ctrl-Z ends the file, at most 392 records),
-// and the saved file must be the file as it was read: the whole of it, or,
-// where the load read only part of it, the part that was read.
+// and the saved file must be the document's records as they were read: the
+// whole file, or, where the load read only part of it, the part that was
+// read; without the last record where that was an empty line the first key
+// cycle left out of the document (the cursor stands on the line above it).
 struct FileRead {
   std::vector<std::string> records;
-  size_t used = 0;   // the bytes the records took, their line ends included
-  bool cut = false;  // text left unread (a lone Ctrl-Z at the very end is no text)
+  size_t used = 0;    // the bytes the records took, their line ends included
+  size_t lastAt = 0;  // where the last record starts
+  bool cut = false;   // text left unread (a lone Ctrl-Z at the very end is no text)
 };
 
 inline FileRead expectedRecords(const uint8_t* data, size_t size) {
@@ -134,6 +137,7 @@ inline FileRead expectedRecords(const uint8_t* data, size_t size) {
     }
   }
   while (out.records.size() < static_cast<size_t>(MaxLines) && i < size && data[i] != 26) {
+    out.lastAt = i;
     std::string line;
     while (i < size && data[i] != 26) {
       char c = static_cast<char>(data[i++]);
@@ -189,8 +193,10 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
   // Each line is its record: the same bytes, or the text they compose to
   // (NFC), which the file's line keeps with its own bytes; the line kept
   // is found by the bytes of its text.
+  // After the save the form holds the records written: the document's.
   const auto& read = p.fileForm.read;
-  if (!read || read->size() != want.records.size()) {
+  const size_t written = n == 0 ? 0 : static_cast<size_t>(std::min(p.lineCount, n));
+  if (!read || read->size() != written) {
     fail("the form does not hold the file's lines as read");
   } else {
     for (int i = 1; i <= std::min(p.lineCount, n); ++i) {
@@ -212,7 +218,9 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
     std::ifstream in(drives.root() / "C" / "IN.TXT", std::ios::binary);
     saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  if (saved != (want.cut ? input.substr(0, want.used) : input))
+  std::string expected = want.cut ? input.substr(0, want.used) : input;
+  if (p.lineCount < n) expected = input.substr(0, want.lastAt) + (want.cut ? "" : input.substr(want.used));
+  if (saved != expected)
     fail(want.cut ? "the saved file is not the part of the file that was read"
                   : "the saved file is not the file as it was read");
   return faults;

@@ -42,7 +42,7 @@ const Form kForms[] = {
      "firstX\n" + kMegabyte + "\nlast"},
     {"mixed CR LF and LF", "one\r\ntwo\nthree\r\n", "<Down><End>X", "one\r\ntwoX\nthree\r\n"},
     {"CR, LF and CR", "one\rtwo\nthree\r", "<End>X", "oneX\rtwo\nthree\r"},
-    {"a lone CR before CR LF", "two\r\r\n", "<End>X", "twoX\r\r\n"},
+    {"a lone CR before CR LF", "two\r\r\nend\r\n", "<End>X", "twoX\r\r\nend\r\n"},
     {"lone CRs in a line of an LF file", "ab\nc\r\rd\n", "<Down><End>X", "ab\nc\r\rdX\n"},
     {"UTF-16LE with CR LF", "\xFF\xFEo\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0"s, "<End>X",
      "\xFF\xFEo\0n\0e\0X\r\0\n\0t\0w\0o\0\r\0\n\0"s},
