@@ -81,6 +81,8 @@ class Console {
   void keyTrap(int n, std::function<void()> handler);         // registers and arms
   void setTrapHandler(int n, std::function<void()> handler);  // registers only
   void armTrap(int n);
+  // One more key that presses trap n, as its function key does.
+  void trapAlsoOn(Key key, int n);
 
   // ---- speaker and clock -------------------------------------------------
   void tone(int hz, double ticks);
@@ -226,6 +228,8 @@ class Console {
   void writeRaw(std::u32string_view text, Ending ending);
   std::string formatNumber(double v) const;
   bool isTrapped(const Key& k) const;
+  // The trap a key presses: its function key's, or the one it was given.
+  int trapOf(const Key& k) const;
   // A press of a trap whose handler is running: it keeps its place in the
   // queue and acts once the handler has ended; until then nothing waits
   // for it and other keys go past it.
@@ -274,9 +278,10 @@ class Console {
   // one: a trapped key queued behind that key is not pressed before the
   // program has acted on it (keys act in the order they were typed).
   bool pressable_ = true;
-  std::array<Trap, 11> traps_{};  // 1..10
-  int trapHolds_ = 0;             // TrapHolds alive
-  int trapsOff_ = 0;              // TrapsOffs alive
+  std::array<Trap, 11> traps_{};               // 1..10
+  int trapHolds_ = 0;                          // TrapHolds alive
+  int trapsOff_ = 0;                           // TrapsOffs alive
+  std::vector<std::pair<Key, int>> trapKeys_;  // keys beside F1..F10, and their trap
   std::deque<int> running_;
   bool clockRead_ = false;
   int printerCount_ = 0;

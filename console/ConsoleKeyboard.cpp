@@ -10,12 +10,19 @@ namespace qp {
 
 // -------------------------------------------------------------- keyboard --
 
+int Console::trapOf(const Key& k) const {
+  if (int n = k.functionKey()) return n;
+  for (const auto& [key, n] : trapKeys_)
+    if (key == k) return n;
+  return 0;
+}
+
 bool Console::isTrapped(const Key& k) const {
-  int n = k.functionKey();
+  int n = trapOf(k);
   return trapsOff_ == 0 && n >= 1 && n <= 10 && traps_[n].armed && traps_[n].handler;
 }
 
-bool Console::heldPress(const Key& k) const { return isTrapped(k) && traps_[k.functionKey()].held; }
+bool Console::heldPress(const Key& k) const { return isTrapped(k) && traps_[trapOf(k)].held; }
 
 bool Console::passedOver(const Key& k) const { return heldPress(k) || (trapHolds_ > 0 && isTrapped(k)); }
 
@@ -189,6 +196,14 @@ void Console::setTrapHandler(int n, std::function<void()> handler) {
   traps_[n].handler = std::move(handler);
 }
 
+void Console::trapAlsoOn(Key key, int n) {
+  if (n < 1 || n > 10) {
+    raise(err::IllegalFunction);
+    return;
+  }
+  trapKeys_.emplace_back(key, n);
+}
+
 void Console::armTrap(int n) {
   if (n < 1 || n > 10) return;
   Trap& t = traps_[n];
@@ -227,7 +242,7 @@ void Console::stepBoundary() {
   while (pressable_ && trapHolds_ == 0) {
     auto it = nextActing();
     if (it == queue_.end() || !isTrapped(*it)) break;
-    int n = it->functionKey();
+    int n = trapOf(*it);
     queue_.erase(it);
     ++keysTaken_;
     runTrap(n);

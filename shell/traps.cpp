@@ -31,6 +31,8 @@ constexpr KeyBinding kKeyTable[] = {
     trap(ext(scan::F6), "centre the line", centreLine),
     trap(ext(scan::F7), "the MISC MENU", miscMenu),
     trap(ext(scan::F8), "erase the line", eraseLine),
+    // A second key for F2's trap, acting wherever F2 does.
+    trap(ch(ctrl::Save), "save the file", saveFile),
     {ch(ctrl::Backspace), "delete the character left of the cursor", full<deleteLeft>},
     {ch(ctrl::Tab), "to the next tab stop", full<typeTab>},
     {ch(ctrl::Enter), "split the line or open one", full<splitLine>},
@@ -99,6 +101,11 @@ void connectShell(Program& p) {
   for (const KeyBinding& b : kKeyTable) {
     if (!b.trap) continue;
     auto* handler = b.trap;
+    if (!b.key.functionKey()) {
+      for (const KeyBinding& f : kKeyTable)
+        if (f.trap == handler && f.key.functionKey()) p.con.trapAlsoOn(b.key, f.key.functionKey());
+      continue;
+    }
     if (handler == resetMargins || handler == centreLine || handler == eraseLine) {
       // What these do is a step of its own in the undo history, apart from
       // the key they may have interrupted.

@@ -316,6 +316,51 @@ TEST(FilesSave, ASecondF2TypedDuringTheFirstSaveActsAfterTheTextBeforeIt) {
   }
 }
 
+// Ctrl+S is F2's second key: wherever it is pressed, the screen, the file
+// and the program's state come out as F2 leaves them.
+TEST(FilesSave, CtrlSSavesWhereverF2Saves) {
+  struct Case {
+    const char* where;
+    bool named;        // a document under a name in the editor, else the main menu
+    const char* keys;  // SAVE stands for the key
+  };
+  const Case cases[] = {
+      {"in the editor", true, "ab<Down>SAVEc"},
+      {"in the MISC MENU", true, "x<F7>SAVE"},
+      {"at the main menu", false, "SAVE"},
+      {"in the MISC MENU from the main menu", false, "<F7>SAVE"},
+      {"typed in the Find prompt, acting after it", true, "<#6>abSAVE<Enter>"},
+      {"during the save's own message", true, "aSAVESAVEb"},
+  };
+  for (const Case& c : cases) {
+    auto outcome = [&c](const std::string& key) {
+      auto h = std::make_unique<Harness>();
+      std::string keys = c.keys;
+      for (size_t at; (at = keys.find("SAVE")) != std::string::npos;) keys.replace(at, 4, key);
+      if (c.named) {
+        h->edit({"one", "two"}, keys);
+      } else {
+        h->type(keys);
+        h->run();
+      }
+      return h;
+    };
+    auto f2 = outcome("<F2>");
+    auto ctrlS = outcome("<#19>");
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(ctrlS->row(r), f2->row(r)) << c.where << ", row " << r;
+    EXPECT_EQ(ctrlS->cursorRow(), f2->cursorRow()) << c.where;
+    EXPECT_EQ(ctrlS->cursorCol(), f2->cursorCol()) << c.where;
+    EXPECT_EQ(ctrlS->cursorVisible(), f2->cursorVisible()) << c.where;
+    EXPECT_EQ(ctrlS->p.activity, f2->p.activity) << c.where;
+    EXPECT_EQ(filesIn(ctrlS->drive('C')), filesIn(f2->drive('C'))) << c.where;
+    if (c.named) {
+      EXPECT_EQ(ctrlS->readFile(ctrlS->drive('C') / "DOC.TXT"), f2->readFile(f2->drive('C') / "DOC.TXT"))
+          << c.where;
+      EXPECT_NE(ctrlS->readFile(ctrlS->drive('C') / "DOC.TXT"), "") << c.where << ": a file was written";
+    }
+  }
+}
+
 // ---- F3
 
 TEST(FilesRename, PromptsOnRow1WithTheOldName) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "files/Files.h"
 #include "print/Print.h"
 #include "shell/Shell.h"
 
@@ -66,11 +67,16 @@ TEST(KeyTable, NamesEveryKeyOnce) {
   for (const KeyBinding& b : keyTable()) EXPECT_TRUE(seen.insert(keyName(b.key)).second) << keyName(b.key);
 }
 
-// F1..F8 are traps and nothing else is; every other entry has an operation.
+// F1..F8 are traps, and Ctrl+S as F2's second key; nothing else is, and
+// every other entry has an operation.
 TEST(KeyTable, FunctionKeysOneToEightAreItsTraps) {
   std::set<int> traps;
   for (const KeyBinding& b : keyTable()) {
     const int n = b.key.functionKey();
+    if (b.key == Key::ch(ctrl::Save)) {
+      EXPECT_TRUE(b.trap == saveFile) << "Ctrl+S saves as F2 does";
+      continue;
+    }
     EXPECT_EQ(b.trap != nullptr, n >= 1 && n <= 8) << keyName(b.key);
     EXPECT_NE(b.trap != nullptr, b.edit != nullptr) << keyName(b.key);
     EXPECT_NE(std::string(b.what), "") << keyName(b.key);
@@ -81,7 +87,8 @@ TEST(KeyTable, FunctionKeysOneToEightAreItsTraps) {
 
 // Keys added beyond those the guide describes, which it leaves out so that
 // the printed guide stays as it is: each named here as guideName names it.
-const std::set<std::string> kBeyondTheGuide = {"<<#6>>", "<<#18>>", "<<#25>>", "<<#26>>", "ALT + D"};
+const std::set<std::string> kBeyondTheGuide = {"<<#6>>",  "<<#18>>", "<<#25>>",
+                                               "<<#26>>", "ALT + D", "<<#19>>"};
 
 TEST(KeyTable, AnswersTheKeysTheGuideDescribesAndNoOthers) {
   std::set<std::string> inTable, inGuide;
