@@ -51,12 +51,17 @@ void documentClosing(Program& p);
 // The document is what its file holds (loaded or saved): no copy, the
 // file's version noted, the file locked.
 void documentOnDisk(Program& p);
+// A new document has its name (WRITE, or a name with no file on the command
+// line): whether a file stands there is noted, so that a save over one that
+// another program makes meanwhile asks first.
+void documentNamed(Program& p);
 // Before fileName is opened: the second-Quilpen question (N re-enters the
 // screen the open began from) and the offer of a copy left behind. True
 // when the copy's text was taken (the caller goes on to the edit set-up).
 bool openGuard(Program& p);
 // Before a save replaces the file: false when another program changed the
-// file since it was read or saved and the user says N.
+// file since it was read or saved, or made it since a new document was
+// named, and the user says N.
 bool confirmReplace(Program& p);
 struct RecoveryListing {
   std::string path, shown, name, firstLine;

@@ -35,6 +35,7 @@ void namePrompt(Program& p) {
   forgetDocumentFile(p);
   p.fileName = con.readEntry("                 Name your file:  <ENTER> (drive:) filename> ");
   if (p.fileName.empty()) restartAtMainMenu(p);
+  documentNamed(p);
   if (openGuard(p)) {
     editSetup(p);
     reenter(p);

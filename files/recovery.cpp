@@ -400,8 +400,9 @@ long long recoveryIdle(Program& p, long long now) {
 
 void documentClosing(Program& p) {
   StateFolder* sf = p.con.stateFolder();
-  if (!sf) return;
   Recovery& r = p.recovery;
+  r.namedPath.clear();
+  if (!sf) return;
   const unsigned long long d = documentDigest(p);
   if (d != p.keptDigest && holdsText(p) && writeCopy(p, d)) {
     fs::path aside = sf->moveAside(sf->folder() / r.copyName);
@@ -423,6 +424,7 @@ void documentOnDisk(Program& p) {
   StateFolder* sf = p.con.stateFolder();
   const std::string real = realPathOf(p, p.fileName);
   r.identityPath = real;
+  r.namedPath.clear();  // a file of its own now
   if (!sf) return;
   if (!r.copyName.empty()) sf->remove(r.copyName);
   forgetCopy(p);
@@ -483,10 +485,21 @@ bool openGuard(Program& p) {
   return restore;
 }
 
+void documentNamed(Program& p) {
+  Recovery& r = p.recovery;
+  r.namedPath = realPathOf(p, p.fileName);
+  r.namedAbsent = !r.namedPath.empty() && !p.con.disk().identify(toUtf8(p.fileName)).known;
+}
+
 bool confirmReplace(Program& p) {
   const std::string real = realPathOf(p, p.fileName);
-  if (real.empty() || real != p.recovery.identityPath || !p.fileOnDisk.known) return true;
   const FileIdentity now = p.con.disk().identify(toUtf8(p.fileName));
+  const Recovery& r = p.recovery;
+  if (!real.empty() && real == r.namedPath && r.namedAbsent && now.known) {
+    const std::u32string rest = U" was made by another program since Quilpen looked. Replace it Y/N ?";
+    return askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79));
+  }
+  if (real.empty() || real != p.recovery.identityPath || !p.fileOnDisk.known) return true;
   if (!now.known || now.sameVersion(p.fileOnDisk)) return true;  // deleted meanwhile: nothing to lose
   const std::u32string rest = U" changed by another program since Quilpen read it. Replace it Y/N ?";
   return askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79));

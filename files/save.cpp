@@ -98,12 +98,6 @@ void saveFile(Program& p) {
     con.openOutput(p.fileName);
   }
 
-  p.keyIn.clear();
-  openMessageRow(p, colour::Notice);
-  con.write("                         SAVING YOUR FILE as ");
-  con.write(p.fileName);
-  con.wait(3);
-
   // One record a line, each with its own line end, and a Ctrl-Z after them
   // where the file had one.
   std::vector<FileLine> records = documentRecords(p, std::clamp(p.lineCount, 0, MaxLines));
@@ -136,6 +130,14 @@ void saveFile(Program& p) {
     if (overCutFile) p.cutFile = {};
     documentOnDisk(p);
   }
+
+  // Written before the message: a change another program makes while it
+  // shows is one made since Quilpen wrote the file, and the next save asks.
+  p.keyIn.clear();
+  openMessageRow(p, colour::Notice);
+  con.write("                         SAVING YOUR FILE as ");
+  con.write(p.fileName);
+  con.wait(3);
 
   p.keyIn.clear();
   closeMessageRow(p);

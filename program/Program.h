@@ -43,6 +43,8 @@ struct Recovery {
   std::vector<std::string> keptAside;  // texts this run dropped and kept, by their listing
   std::string identityPath;            // the real path of fileOnDisk
   std::string lockedPath;              // the real path this run holds the lock of
+  std::string namedPath;               // the real path a new document was named with
+  bool namedAbsent = false;            // ... where there was no file then
 };
 
 // The screens above it that a subsystem hands over to: the shell's MISC

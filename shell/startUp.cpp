@@ -76,6 +76,7 @@ void startUpWith(Program& p, const std::string& name) {
   p.activity = ActNamePrompt;
   p.fileName = fromUtf8(name);
   p.fileForm = p.newFileForm;
+  documentNamed(p);
   if (openGuard(p)) {
     editSetup(p);
     reenter(p);

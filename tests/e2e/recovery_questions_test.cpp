@@ -126,5 +126,75 @@ TEST(RestoredCopy, OfAFileReadInPartAsksBeforeCuttingIt) {
   ASSERT_TRUE(quit(t));
 }
 
+// The file is written at F2, before "SAVING YOUR FILE" shows: another
+// program's change while the message stands is kept, and the next F2 asks.
+TEST(AnotherProgramsVersion, ChangedWhileSavingShowsIsAskedAbout) {
+  Desk desk;
+  const fs::path file = desk.dir.path / "DOC.TXT";
+  writeFile(file, "mine\r\n");
+  PtyTerminal t;
+  ASSERT_TRUE(desk.open(t, "DOC.TXT"));
+  ASSERT_TRUE(inEditor(t));
+  t.send("M");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Mine") != std::string::npos; }));
+  t.send(F2);
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as DOC.TXT"); })) << t.row(25);
+  EXPECT_EQ(readAll(file), "Mine\r\n");  // written as the message shows
+  writeFile(file, "theirs\r\n");
+  // The message stands its 3 seconds, and the other program's text stays.
+  ASSERT_TRUE(t.waitFor([&] { return !t.shows("SAVING YOUR FILE"); }, 6000));
+  EXPECT_EQ(readAll(file), "theirs\r\n");
+  t.send(F2);
+  const std::string ask = "DOC.TXT changed by another program since Quilpen read it. Replace it Y/N ?";
+  ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
+  t.send("n");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && !t.shows("Y/N"); }));
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(readAll(file), "theirs\r\n");
+  ASSERT_TRUE(quit(t));
+}
+
+// A new document's name, taken by a file another program makes after
+// Quilpen looked (WRITE, and a name on the command line): F2 asks, N writes
+// nothing, Y replaces it.
+TEST(AnotherProgramsVersion, AFileMadeUnderANewDocumentsNameIsAskedAbout) {
+  for (bool commandLine : {false, true}) {
+    SCOPED_TRACE(commandLine ? "quilpen NEW.TXT" : "WRITE");
+    Desk desk;
+    const fs::path file = desk.dir.path / "NEW.TXT";
+    PtyTerminal t;
+    if (commandLine) {
+      ASSERT_TRUE(desk.open(t, "NEW.TXT"));
+      ASSERT_TRUE(t.waitFor([&] { return t.shows("LEFT margin"); }));
+      t.send("\r");
+      ASSERT_TRUE(t.waitFor([&] { return t.shows("RIGHT margin, from"); }));
+      t.send("\r");
+      ASSERT_TRUE(inEditor(t));
+    } else {
+      ASSERT_TRUE(desk.start(t, {}));
+      ASSERT_TRUE(atMainMenu(t));
+      ASSERT_TRUE(write(t, "NEW.TXT"));
+    }
+    t.send("Quilpen's words");
+    ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Quilpen's words") != std::string::npos; }));
+    writeFile(file, "made elsewhere\r\n");
+    t.send(F2);
+    const std::string ask = "NEW.TXT was made by another program since Quilpen looked. Replace it Y/N ?";
+    ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
+    t.send("n");
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && !t.shows("Y/N"); }));
+    ASSERT_TRUE(t.settle());
+    EXPECT_EQ(readAll(file), "made elsewhere\r\n");
+    t.send(F2);
+    ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
+    t.send("y");
+    ASSERT_TRUE(t.waitFor([&] { return readAll(file) == "Quilpen's words\r\n"; }));
+    // Quilpen's own file now: the next F2 just saves.
+    ASSERT_TRUE(save(t, file, "Quilpen's words"));
+    EXPECT_FALSE(t.shows("Y/N"));
+    ASSERT_TRUE(quit(t));
+  }
+}
+
 }  // namespace
 }  // namespace qp::e2e

@@ -47,9 +47,9 @@ struct FullDisk {
   }
 };
 
-// A key pressed while "SAVING YOUR FILE" shows must not take the failure
-// message with it: the message stands until a key pressed while it shows,
-// and both keys then reach the document in the order typed.
+// A key typed behind F2 must not take the failure message with it: the
+// message stands until a key pressed while it shows, and both keys then
+// reach the document in the order typed.
 TEST(Saving, AKeyPressedWhileSavingLeavesTheDiskFullMessageStanding) {
   Folder dir;
   FullDisk disk(dir.path / "A");
@@ -63,14 +63,12 @@ TEST(Saving, AKeyPressedWhileSavingLeavesTheDiskFullMessageStanding) {
   ASSERT_TRUE(atMainMenu(t) && write(t, "A:DOC.TXT"));
   t.send("Dear Ann,");
   ASSERT_TRUE(t.waitForText(2, "          Dear Ann,"));
-  t.send(kF2);
-  ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as A:DOC.TXT"); })) << t.row(25);
-  t.send("x");
+  t.send(std::string(kF2) + "x");
   ASSERT_TRUE(t.waitFor([&] {
     return t.shows("Disk Not Ready, or Disk Full.  Press any key, and try again!");
   })) << t.row(25);
   EXPECT_EQ(t.fg(25, 11), 12);
-  // It waits for a key of its own: the one typed during SAVING does not end it.
+  // It waits for a key of its own: the one typed behind F2 does not end it.
   t.send("y");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F2 SAVE") && t.row(2).find("xy") != std::string::npos; }))
       << t.row(2) << "\n"
@@ -151,6 +149,7 @@ TEST(Saving, ASecondF2BehindMoreTextSavesItAfterTheFirst) {
     } else {
       t.send(std::string("abc") + kF2);
       ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as DOC.TXT"); }));
+      EXPECT_EQ(dir.read("DOC.TXT"), "abc\r\n");  // written before the message
       t.send(std::string("def") + kF2);
     }
     // Every form the file takes on the way (the second message stands its
@@ -164,7 +163,10 @@ TEST(Saving, ASecondF2BehindMoreTextSavesItAfterTheFirst) {
         },
         10000))
         << oneWrite << " " << dir.read("DOC.TXT");
-    EXPECT_EQ(seen, (std::vector<std::string>{"abc\r\n", "abcdef\r\n"})) << oneWrite;
+    // In one write, "d" ends the first message at once: the first form may
+    // stand too briefly to be seen, but never comes after the second.
+    if (oneWrite && seen.size() == 1) EXPECT_EQ(seen[0], "abcdef\r\n");
+    else EXPECT_EQ(seen, (std::vector<std::string>{"abc\r\n", "abcdef\r\n"})) << oneWrite;
     EXPECT_NE(t.row(2).find("abcdef"), std::string::npos) << t.row(2);
   }
 }

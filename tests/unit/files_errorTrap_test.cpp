@@ -152,9 +152,9 @@ TEST(FilesErrorTrap, ADiskFullPartWayLeavesTheOldFileAndTheDocument) {
     ++calls;
     return written >= 11 ? err::DiskFull : 0;  // the first record goes, the second fails
   };
-  saveInEditor(h, "DOC.TXT", "<F10><F10>");  // the SAVING line, then the message
-  ASSERT_EQ(h.shots.size(), 2u);
-  EXPECT_EQ(h.shots[1].rows[25], pad(kDiskFull));
+  saveInEditor(h, "DOC.TXT");  // the message, before any SAVING line
+  ASSERT_EQ(h.shots.size(), 1u);
+  EXPECT_EQ(h.shots[0].rows[25], pad(kDiskFull));
   EXPECT_EQ(calls, 2u) << "nothing more is written after the failure";
   EXPECT_EQ(h.readFile(path), "the old file\r\n");
   EXPECT_EQ(filesIn(h.drive('C')), std::vector<std::string>{"DOC.TXT"}) << "no temporary file is left";
@@ -200,7 +200,7 @@ TEST(FilesErrorTrap, AReallyFullDiskLeavesTheOldFile) {
     while (fill.write(block.data(), block.size()) && fill.flush()) {
     }
   }
-  h.type("<F2><F10><F10>");
+  h.type("<F2><F10>");
   h.runFrom([&h] {
     h.snapOnF10();
     h.setDocument(std::vector<std::string>(300, std::string(70, 'z')));
@@ -208,14 +208,14 @@ TEST(FilesErrorTrap, AReallyFullDiskLeavesTheOldFile) {
     h.p.activity = ActEditSetup;
     editSetup(h.p);
   });
-  ASSERT_EQ(h.shots.size(), 2u);
-  EXPECT_EQ(h.shots[1].rows[25], pad(kDiskFull));
+  ASSERT_EQ(h.shots.size(), 1u);
+  EXPECT_EQ(h.shots[0].rows[25], pad(kDiskFull));
   EXPECT_EQ(h.readFile(dir / "DOC.TXT"), "the old file\r\n");
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"DOC.TXT", "FILLER"}));
   EXPECT_EQ(h.p.lineCount, 300);
 }
 
-// ---- a key pressed while "SAVING YOUR FILE" shows
+// ---- a key typed behind F2, before the save's failure shows
 
 // Row 25 (and row 12) each time the program showed the screen and began to
 // wait, with the virtual time.
@@ -247,8 +247,8 @@ long long shownFor(const std::vector<Shown>& shown, const std::string& message, 
   return -1;
 }
 
-// The key typed during SAVING waits for the editor; the failure message after
-// it stands its full time, or until a key pressed while it shows.
+// The key typed behind F2 waits for the editor; the failure message stands
+// its full time, or until a key pressed while it shows.
 TEST(FilesErrorTrap, AKeyPressedWhileSavingDoesNotHideTheFailure) {
   Harness h;
   std::filesystem::path dir = h.drive('A');
@@ -263,9 +263,8 @@ TEST(FilesErrorTrap, AKeyPressedWhileSavingDoesNotHideTheFailure) {
   }
   std::vector<Shown> shown;
   recordShown(h, shown);
-  h.type("<F2>");
-  h.type("x", 500);    // while SAVING shows
-  h.type("y", 60000);  // a minute into the message
+  h.backend.typeBurst("<F2>x");  // x typed with F2, before the message shows
+  h.type("y", 60000);            // a minute into the message
   h.runFrom([&h] {
     h.setDocument(std::vector<std::string>(300, std::string(70, 'z')));
     h.p.fileName = U"A:DOC.TXT";
@@ -280,8 +279,8 @@ TEST(FilesErrorTrap, AKeyPressedWhileSavingDoesNotHideTheFailure) {
   EXPECT_EQ(h.p.lineCount, 300);
 }
 
-// Every message of the trap that a save can end in, with a key typed during
-// SAVING: the message shows for its own time, or until the next key.
+// Every message of the trap that a save can end in, with a key typed behind
+// F2: the message shows for its own time, or until the next key.
 TEST(FilesErrorTrap, EveryFailureAfterAKeyTypedWhileSavingIsShown) {
   struct Case {
     int number;
@@ -302,8 +301,7 @@ TEST(FilesErrorTrap, EveryFailureAfterAKeyTypedWhileSavingIsShown) {
     recordShown(h, shown);
     const int number = c.number;
     h.disk.writeFault = [number](size_t) { return number; };
-    h.type("<F2>");
-    h.type("x", 500);
+    h.backend.typeBurst("<F2>x");
     h.type("y", 20000);
     h.runFrom([&h] {
       h.setDocument(kDoc);
@@ -335,8 +333,7 @@ TEST(FilesErrorTrap, UnnamedSaveFailuresAreSaidAndNothingIsWritten) {
          h.disk.openFault = [](const std::filesystem::path&) { return err::PermissionDenied; };
        }},
       {"I/O error part-way", "X.TXT", "     Not saved.  Disk read/write error: X.TXT",
-       [](Harness& h) { h.disk.writeFault = [](size_t n) { return n > 0 ? err::DeviceIO : 0; }; },
-       "<F10><F10>"},  // the SAVING line first
+       [](Harness& h) { h.disk.writeFault = [](size_t n) { return n > 0 ? err::DeviceIO : 0; }; }},
   };
   for (const auto& c : cases) {
     Harness h;
