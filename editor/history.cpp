@@ -556,6 +556,7 @@ void putBack(Program& p, const DocumentScalars& s, bool buffers) {
   p.cursorCol = s.cursorCol;
   p.currentLine = lineOnRow(p, row);
   p.con.locate(row, s.cursorCol, true);
+  p.keepPutBack = true;
   p.history.baseScalars = scalarsOf(p);
   forgetTouched(p);
 }

@@ -117,9 +117,12 @@ void beginCycle(Program& p, Cycle next) {
   if (p.currentLine < 1) p.currentLine = 1;
   if (p.lineCount < p.currentLine) p.lineCount = p.currentLine;
   if (pastRightMargin(p.cursorCol, p.rightMargin)) {
-    if (p.lineCount <= MaxLines) wrapLine(p);
+    // What undo or redo put back is the text a key left, wrapped as far as
+    // it was then; only the next key goes on from there.
+    if (p.lineCount <= MaxLines && !p.keepPutBack) wrapLine(p);
     con.locate(std::nullopt, std::nullopt, true);
   }
+  p.keepPutBack = false;
   if (p.currentLine + 1 == p.lineCount && std::as_const(p.lines)[p.lineCount].empty()) --p.lineCount;
   refreshLine(p, p.currentLine);
 }

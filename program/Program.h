@@ -233,7 +233,10 @@ struct Program {
   int longestLine = 0;       // largest lineLength as of the last refreshAllLines
   int pendingRow = 0;        // row the next key cycle returns to (F4)
   int pendingMarginRow = 0;  // row the next key cycle returns to at column L (Alt+U)
-  Key editKey;               // the key the editor read last
+  // The next key cycle leaves the text as Ctrl+Z or Ctrl+Y put it back, a
+  // cursor past the right margin included: no wrap runs on it again.
+  bool keepPutBack = false;
+  Key editKey;  // the key the editor read last
   int shellRow = 0;
   std::u32string
       lastFind;  // what Ctrl+F looked for last, offered again          // cursor row kept over the shell

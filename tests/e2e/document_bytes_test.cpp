@@ -20,6 +20,9 @@ const char* const kEnd = "\033OF";
 const char* const kDel = "\033[3~";
 const char* const kAltC = "\033c";
 const char* const kUndo = "\x1a";
+const char* const kRedo = "\x19";
+const char* const kAltK = "\033k";
+const char* const kAltP = "\033p";
 
 // The program on `name`, holding `bytes`, named on the command line.
 struct Session {
@@ -107,6 +110,31 @@ TEST(DocumentBytes, AnErasedLastLinePutBackByUndoSavesTheFileAsItWas) {
   ASSERT_TRUE(s.t.waitFor([&] { return s.t.row(4).find("three") != std::string::npos; }));
   ASSERT_TRUE(s.save());
   EXPECT_EQ(s.file(), "one\ntwo\nthree\n");
+}
+
+// A copy of a 159-character line put back by Alt+P wraps once and leaves a
+// line past the margin; Ctrl+Z and Ctrl+Y give exactly that back.
+TEST(DocumentBytes, RedoOfALongCopySavesWhatAltPGave) {
+  std::string longLine;
+  for (int i = 1; longLine.size() < 159; ++i)
+    longLine += (longLine.empty() ? "" : " ") + std::to_string(1000 + i);
+  longLine.resize(159);
+  Session s;
+  ASSERT_TRUE(s.open("long.txt", longLine + "\r\nlast\r\n"));
+  ASSERT_TRUE(s.keys(kAltK));
+  ASSERT_TRUE(s.keys(kAltP));
+  ASSERT_TRUE(s.save());
+  const std::string afterAltP = s.file();
+  size_t records = 0;
+  for (size_t at = afterAltP.find("\r\n"); at != std::string::npos; at = afterAltP.find("\r\n", at + 2))
+    ++records;
+  EXPECT_EQ(records, 4U) << afterAltP;
+  ASSERT_TRUE(s.keys(kUndo));
+  ASSERT_TRUE(s.t.waitFor([&] { return s.t.row(3).find("last") != std::string::npos; }));
+  ASSERT_TRUE(s.keys(kRedo));
+  ASSERT_TRUE(s.t.waitFor([&] { return s.t.row(3).find("last") == std::string::npos; }));
+  ASSERT_TRUE(s.save());
+  EXPECT_EQ(s.file(), afterAltP);
 }
 
 }  // namespace
