@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/paper.h"
 #include "console/Cp437.h"
 #include "print/pdf/PdfRender.h"
 
@@ -47,6 +48,11 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libfreetype\nleak:libpixman\nleak:libcups\nleak:libgnutls\nleak:libavahi\n";
 }
 #endif
+
+using qp::Sheet;
+using qp::sheetNamed;
+using qp::systemSheet;
+using qp::usPaper;
 
 namespace {
 
@@ -83,39 +89,11 @@ void help() {
       Usage);
 }
 
-struct Sheet {
-  std::string name;
-  double width = 0, height = 0;  // points
-};
-
-// A sheet by its libpaper name; none when libpaper does not know it.
-std::optional<Sheet> sheetNamed(const std::string& name) {
-  const struct paper* p = paperinfo(name.c_str());
-  if (!p) return std::nullopt;
-  return Sheet{papername(p), paperpswidth(p), paperpsheight(p)};
-}
-
-// The system's paper: PAPERSIZE, then /etc/papersize, then libpaper's default.
-Sheet systemSheet() {
-  char* name = systempapername();
-  std::optional<Sheet> s;
-  if (name) {
-    s = sheetNamed(name);
-    std::free(name);
-  }
-  if (!s) s = sheetNamed(defaultpapername());
-  if (!s) s = Sheet{"letter", 612, 792};
-  return *s;
-}
-
 // The envelope that goes with a paper size, landscape (the long edge across,
 // as a printer feeds it): No. 10 (4 1/8 x 9 1/2 in) with the US sizes, DL
 // (110 x 220 mm) with the rest.
 Sheet envelopeFor(const Sheet& paper) {
-  static const char* const us[] = {"letter",     "legal", "executive", "ledger", "tabloid", "statement",
-                                   "halfletter", "11x17", "note",      "folio",  "quarto",  "10x14"};
-  for (const char* n : us)
-    if (strcasecmp(paper.name.c_str(), n) == 0) return {"No. 10 envelope", 9.5 * 72, 4.125 * 72};
+  if (usPaper(paper.name)) return {"No. 10 envelope", 9.5 * 72, 4.125 * 72};
   return {"DL envelope", 220 / 25.4 * 72, 110 / 25.4 * 72};
 }
 

@@ -19,6 +19,21 @@ namespace qp {
 int rtrimLength(std::u32string_view s);
 int rtrimLength(const Line& line);
 
+// The margins a loaded file's lines get, from `longestLine`, the length of
+// its longest line (without trailing blanks) less one: that line centred in
+// the 80 columns, a half column going to the even side, the left margin from
+// 3 to 22 and the text area never narrower than 35 columns.
+struct LoadedMargins {
+  int left, right;
+};
+inline LoadedMargins loadedMargins(int longestLine) {
+  const long long room = 80LL - longestLine;
+  long long half = room >= 0 ? room / 2 : -((-room + 1) / 2);  // half the room, rounded down
+  if (room % 2 != 0 && half % 2 != 0) ++half;                  // x.5 goes to the even neighbour
+  const int left = static_cast<int>(std::clamp(half, 3LL, 22LL));
+  return {left, std::max(left + longestLine, left + 34)};
+}
+
 // A cursor beyond column R + 1 has been pushed past the right margin: its
 // line wraps at the start of the next key cycle.
 inline bool pastRightMargin(int col, int R) { return col > R + 1; }

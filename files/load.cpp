@@ -134,12 +134,9 @@ void readNamedFile(Program& p) {
 
   // The longest line centred, a half column going to the even side; the
   // text area never narrower than 35 columns nor the left margin past 22.
-  const long long room = 80LL - p.longestLine;
-  long long half = room >= 0 ? room / 2 : -((-room + 1) / 2);  // half the room, rounded down
-  if (room % 2 != 0 && half % 2 != 0) ++half;                  // x.5 goes to the even neighbour
-  p.leftMargin = static_cast<int>(std::clamp(half, 3LL, 22LL));
-  p.rightMargin = p.leftMargin + p.longestLine;
-  if (p.leftMargin + 34 > p.rightMargin) p.rightMargin = p.leftMargin + 34;
+  const LoadedMargins margins = loadedMargins(p.longestLine);
+  p.leftMargin = margins.left;
+  p.rightMargin = margins.right;
 
   con.locate(std::nullopt, std::nullopt, false);
   p.topLine = 1;

@@ -23,7 +23,7 @@ expect "quilpen --version" "$("$quilpen" --version)" "quilpen $version"
 expect "quilpen-pdf --version" "$("$pdf" --version)" "quilpen-pdf $version"
 # "quilpen (5.4.0) unstable; urgency=medium": a native package has no revision.
 expect "debian/changelog" "$(sed -n '1s/^quilpen (\([^)]*\)).*/\1/p' debian/changelog)" "$version"
-for page in doc/quilpen.1 doc/quilpen-pdf.1; do
+for page in doc/quilpen.1 doc/quilpen-pdf.1 doc/quilpen-export.1; do
   expect "$page" "$(sed -n 's/^\.TH [^"]*"[^"]*" "\([^"]*\)".*/\1/p' "$page")" "Quilpen $short"
 done
 exit "$failed"
