@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/Console.h"
+#include "console/devices/Exporter.h"
 #include "console/devices/PrinterSinks.h"
 #include "console/terminal/TerminalBackend.h"
 #include "files/Files.h"
@@ -48,14 +49,17 @@ size_t undoStepsFromEnvironment(std::string& complaint) {
   return n;
 }
 
-const char* const kUsage = "usage: quilpen [FILE] | --recover [N]   (quilpen --help tells more)\n";
+const char* const kUsage =
+    "usage: quilpen [FILE] | --recover [N] | --export IN OUT   (quilpen --help tells more)\n";
 
 const char* const kHelp =
-    "usage: quilpen [FILE] | --recover [N]\n"
+    "usage: quilpen [FILE] | --recover [N] | --export IN OUT\n"
     "A full-screen word processor for an 80x25 colour text console.\n"
     "  quilpen          the main menu: 1 writes a new document, 2 opens a file\n"
     "  quilpen FILE     opens FILE; when there is none, a new document of that name\n"
     "  quilpen --recover [N]  lists the unsaved texts kept, or opens one; --version\n"
+    "  quilpen --export IN OUT  writes IN as OUT: .odt, .docx, .html, .md or .txt\n"
+    "                   (- as OUT: text on standard output, or --form html or md)\n"
     "Editing: F1 help, F2 save (or Ctrl+S), F7 the MISC MENU; there 6, then 1, quits.\n"
     "Ctrl+Z undoes, Ctrl+Y redoes (since the load or WRITE), Ctrl+F finds, Ctrl+R\n"
     "replaces, Alt+D counts the words.\n"
@@ -101,6 +105,13 @@ int listRecovery(qp::StateFolder* folder) {
 [[gnu::noinline]] int readArguments(int argc, char** argv, qp::StateFolder* state,
                                     std::vector<std::string>& names, int& recover) {
   bool optionsEnd = false;
+  if (std::strcmp(argv[1], "--export") == 0) {
+    // quilpen-export in this process's place, with what follows: its words
+    // and its exit status.
+    const int e = qp::execExporter("quilpen", std::vector<std::string>(argv + 2, argv + argc));
+    std::fprintf(stderr, "quilpen: cannot run %s: %s\n", qp::exporterProgram().c_str(), std::strerror(e));
+    return 2;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "--recover") == 0 && argc <= 3) {
     if (argc == 2) return listRecovery(state);
     char* end = nullptr;

@@ -1,8 +1,8 @@
 // quilpen-export: a Quilpen document as a word processor's file. `quilpen
 // --export IN OUT` runs it, and the editor's Ctrl+E runs it with the
 // document on its standard input. The form is OUT's extension: .odt,
-// .docx, .html, .md or .txt; `-` as OUT writes HTML, Markdown or text to
-// standard output (the form then named by --form).
+// .docx, .html, .md or .txt; `-` as OUT writes text to standard output
+// (or HTML or Markdown, as --form says).
 //
 // OUT is written whole or not at all: the file is made under a temporary
 // name beside it and takes its place only once it is complete and on the
@@ -51,7 +51,8 @@ int fail(const std::string& why) {
 
 const char* const Usage =
     "usage: quilpen-export [--title TEXT] [--form FORM] IN OUT\n"
-    "       quilpen-export --document L R [--title TEXT] [--form FORM] - OUT\n";
+    "       quilpen-export --document L R [--title TEXT] [--form FORM] - OUT\n"
+    "       (quilpen --export takes the same arguments)\n";
 
 void help() {
   std::printf(
@@ -61,8 +62,8 @@ void help() {
       "\n"
       "  IN               the document, read as Quilpen reads a file (its own\n"
       "                   encoding and line ends, the first 392 lines)\n"
-      "  OUT              the file to write, whole or not at all; - writes HTML,\n"
-      "                   Markdown or text to standard output (--form says which)\n"
+      "  OUT              the file to write, whole or not at all; - writes text to\n"
+      "                   standard output (or HTML or Markdown, as --form says)\n"
       "  --title TEXT     the title kept in the file (default: IN's name)\n"
       "  --form FORM      odt, docx, html, md or txt, whatever OUT's extension\n"
       "  --document L R   standard input holds the document's lines (UTF-8, each\n"
@@ -225,17 +226,20 @@ int main(int argc, char** argv) {
     std::fputs(Usage, stderr);
     return Failed;
   };
+  bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+    if (optionsEnd || a == "-" || a.empty() || a[0] != '-') {
+      files.push_back(a);
+    } else if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "--help" || a == "-h") {
       help();
       return 0;
-    }
-    if (a == "--version") {
+    } else if (a == "--version") {
       std::printf("quilpen-export %s\n", QUILPEN_VERSION);
       return 0;
-    }
-    if (a == "--title" || a == "--form") {
+    } else if (a == "--title" || a == "--form") {
       if (i + 1 >= argc) return usage(a + " needs a value");
       (a == "--title" ? title : formName) = argv[++i];
     } else if (a == "--document") {
@@ -245,23 +249,24 @@ int main(int argc, char** argv) {
       if (*e1 || *e2 || l < 1 || r < l || r > 100000) return usage("--document needs the margins L and R");
       margins = {static_cast<int>(l), static_cast<int>(r)};
       i += 2;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage("unknown option " + a);
     } else {
-      files.push_back(a);
+      return usage("unknown option " + a);
     }
   }
-  if (files.size() != 2) return usage(files.size() < 2 ? "IN and OUT are needed" : "only IN and OUT are taken");
+  if (files.size() != 2)
+    return usage(files.size() < 2 ? "IN and OUT are needed" : "only IN and OUT are taken");
   const std::string& in = files[0];
   const std::string& out = files[1];
 
-  std::optional<Form> form = formOf(formName ? "." + *formName : out);
+  // Standard output takes text unless --form names HTML or Markdown.
+  std::optional<Form> form = formOf(formName ? "." + *formName : out == "-" ? ".txt" : out);
   if (!form) {
     if (formName) return fail("unknown form " + *formName + " (odt, docx, html, md or txt)");
-    if (out == "-") return fail("- writes HTML, Markdown or text: --form html, md or txt says which");
-    return fail("cannot write " + out + ": the form is not known by its extension (.odt, .docx, .html, .md, .txt)");
+    return fail("cannot write " + out +
+                ": the form is not known by its extension (.odt, .docx, .html, .md, .txt)");
   }
-  if (out == "-" && !textForm(*form)) return fail("an ODT or DOCX archive goes to a file, not to standard output");
+  if (out == "-" && !textForm(*form))
+    return fail("an ODT or DOCX archive goes to a file, not to standard output");
 
   std::vector<std::u32string> lines;
   int L = 0, R = 0;
@@ -298,12 +303,16 @@ int main(int argc, char** argv) {
     if (!writeWhole(out, make, why)) return fail("cannot write " + out + ": " + why);
     return 0;
   }
-  const std::string bytes = *form == Form::Html ? html(doc) : *form == Form::Markdown ? markdown(doc) : text(doc);
+  const std::string bytes = *form == Form::Html       ? html(doc)
+                            : *form == Form::Markdown ? markdown(doc)
+                                                      : text(doc);
   if (out == "-") {
     if (!writeBytes(1, bytes, why)) return fail("cannot write to standard output: " + why);
     return 0;
   }
-  auto make = [&bytes](int fd, const std::string&, std::string& error) { return writeBytes(fd, bytes, error); };
+  auto make = [&bytes](int fd, const std::string&, std::string& error) {
+    return writeBytes(fd, bytes, error);
+  };
   if (!writeWhole(out, make, why)) return fail("cannot write " + out + ": " + why);
   return 0;
 }

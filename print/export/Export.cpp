@@ -6,9 +6,9 @@
 #include <libxml/xmlwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -85,7 +85,8 @@ class Xml {
     xmlTextWriterEndDocument(w_);
     xmlFreeTextWriter(w_);  // flushes into the buffer
     w_ = nullptr;
-    return {reinterpret_cast<const char*>(xmlBufferContent(buffer_)), static_cast<size_t>(xmlBufferLength(buffer_))};
+    return {reinterpret_cast<const char*>(xmlBufferContent(buffer_)),
+            static_cast<size_t>(xmlBufferLength(buffer_))};
   }
 
  private:
@@ -275,7 +276,10 @@ std::string odtManifest() {
       .attr("manifest:media-type", "application/vnd.oasis.opendocument.text")
       .close();
   for (const char* part : {"content.xml", "styles.xml", "meta.xml"})
-    xml.open("manifest:file-entry").attr("manifest:full-path", part).attr("manifest:media-type", "text/xml").close();
+    xml.open("manifest:file-entry")
+        .attr("manifest:full-path", part)
+        .attr("manifest:media-type", "text/xml")
+        .close();
   xml.close();
   return xml.finish();
 }
@@ -325,7 +329,11 @@ std::string docxStyles() {
   // No space between paragraphs (the writer's empty lines are the spacing),
   // single lines; the font is the word processor's own.
   xml.open("w:docDefaults").open("w:pPrDefault").open("w:pPr");
-  xml.open("w:spacing").attr("w:before", "0").attr("w:after", "0").attr("w:line", "240").attr("w:lineRule", "auto");
+  xml.open("w:spacing")
+      .attr("w:before", "0")
+      .attr("w:after", "0")
+      .attr("w:line", "240")
+      .attr("w:lineRule", "auto");
   xml.close().close().close().close();
   xml.open("w:style").attr("w:type", "paragraph").attr("w:default", "1").attr("w:styleId", "Normal");
   xml.open("w:name").attr("w:val", "Normal").close();
@@ -362,11 +370,13 @@ std::string docxContentTypes() {
       .close();
   xml.open("Default").attr("Extension", "xml").attr("ContentType", "application/xml").close();
   const std::pair<const char*, const char*> parts[] = {
-      {"/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
+      {"/word/document.xml",
+       "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
       {"/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"},
       {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"},
   };
-  for (const auto& [name, type] : parts) xml.open("Override").attr("PartName", name).attr("ContentType", type).close();
+  for (const auto& [name, type] : parts)
+    xml.open("Override").attr("PartName", name).attr("ContentType", type).close();
   xml.close();
   return xml.finish();
 }
@@ -390,7 +400,9 @@ std::string relationships(const std::vector<std::pair<std::string, std::string>>
 // Characters with a meaning in CommonMark (and in the Markdown that pandoc
 // reads) anywhere in a line: written with a backslash, which CommonMark
 // allows before any ASCII punctuation.
-bool specialAnywhere(char32_t c) { return std::u32string_view(U"\\`*_[]<>&|~^$@").find(c) != std::u32string_view::npos; }
+bool specialAnywhere(char32_t c) {
+  return std::u32string_view(U"\\`*_[]<>&|~^$@").find(c) != std::u32string_view::npos;
+}
 
 // A paragraph's first word that a reader would take for a list item, a
 // heading, a quotation, a rule or a definition: its marking character escaped.
@@ -530,9 +542,10 @@ std::vector<Member> docxParts(const Document& doc) {
   return {
       {"[Content_Types].xml", docxContentTypes()},
       {"_rels/.rels",
-       relationships({{officeDocument + "officeDocument", "word/document.xml"},
-                      {"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
-                       "docProps/core.xml"}})},
+       relationships(
+           {{officeDocument + "officeDocument", "word/document.xml"},
+            {"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+             "docProps/core.xml"}})},
       {"word/_rels/document.xml.rels", relationships({{officeDocument + "styles", "styles.xml"}})},
       {"word/document.xml", docxDocument(doc)},
       {"word/styles.xml", docxStyles()},

@@ -43,5 +43,4 @@ bool centredLine(const std::vector<std::u32string>& lines, size_t i, int L, int 
 // reads them; blanks at either end of a paragraph are dropped.
 std::vector<Paragraph> paragraphsOf(const std::vector<std::u32string>& lines, int L, int R);
 
-
 }  // namespace qp::exporting

@@ -1,0 +1,343 @@
+// The export: quilpen --export writing a letter in each form, read back by
+// programs that are not ours (pandoc, xmllint, unzip), and the ways it fails.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Folder.h"
+
+namespace qp::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A program run to its end in `dir`, with `env` added to the environment.
+Ran runIn(const fs::path& dir, std::vector<std::string> argv, const std::vector<std::string>& env = {}) {
+  const fs::path out = dir / ".stdout", err = dir / ".stderr";
+  Ran r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int n = ::open("/dev/null", O_RDONLY);
+    dup2(n, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    for (const auto& v : env) putenv(const_cast<char*>(v.c_str()));
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+Ran shell(const fs::path& dir, const std::string& command) { return runIn(dir, {"sh", "-c", command}); }
+
+Ran exportFile(const fs::path& dir, const std::string& in, const std::string& out,
+               const std::vector<std::string>& env = {}) {
+  return runIn(dir, {QUILPEN_BINARY, "--export", in, out}, env);
+}
+
+const std::string kParagraphs = std::string(QUILPEN_SOURCE_DIR) + "/tests/e2e/pandoc_paragraphs.py";
+
+// The letter as Quilpen leaves it in a file: code page 437 and CR LF, its
+// paragraphs wrapped at 60 columns (the longest line fills them, so the
+// file opens with margins 10 and 69), the title centred by F6 (17
+// characters at column 32), italics in brackets.
+const std::vector<std::string> kLetter = {
+    "12 Acacia Avenue",
+    "Leeds LS1 4AB",
+    "",
+    "4 January 2027",
+    "",
+    std::string(22, ' ') + "A [Winter] Letter",
+    "",
+    "Dear Zo\x89,",  // code page 437: e with diaeresis
+    "",
+    "Thank you for the parcel of books, which came on Tuesday in",
+    "the snow. [The Lighthouse] is the one I had hoped for, and I",
+    "have read half of it already by the stove.",
+    "",
+    "The garden is under a foot of snow and the birds come to the",
+    "window each morning. We put out crumbs and a little fat, and",
+    "the robin is the boldest of them all, as [always].",
+    "",
+    "I shall write again when the roads are clear. Until then",
+    "keep warm, and give my love to everyone at [Hill House] and",
+    "to the dog.",
+    "",
+    "Yours sincerely,",
+    "Mary",
+};
+
+// What every reader must find in it.
+const std::vector<std::string> kRead = {
+    "P 12 Acacia Avenue",
+    "P Leeds LS1 4AB",
+    "P 4 January 2027",
+    "C A <Winter> Letter",
+    "P Dear Zoë,",
+    "P Thank you for the parcel of books, which came on Tuesday in the snow. <The Lighthouse> is the one I "
+    "had hoped for, and I have read half of it already by the stove.",
+    "P The garden is under a foot of snow and the birds come to the window each morning. We put out crumbs "
+    "and a little fat, and the robin is the boldest of them all, as <always>.",
+    "P I shall write again when the roads are clear. Until then keep warm, and give my love to everyone at "
+    "<Hill House> and to the dog.",
+    "P Yours sincerely,",
+    "P Mary",
+};
+
+void writeLetter(const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& line : kLetter) out << line << "\r\n";
+}
+
+std::vector<std::string> linesOf(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The paragraphs pandoc reads in a file, and the title it finds.
+std::vector<std::string> pandocReads(const fs::path& dir, const std::string& reader, const std::string& file,
+                                     std::string& title) {
+  Ran r = shell(dir, "pandoc -f " + reader + " -t json '" + file + "' | python3 " + kParagraphs);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = linesOf(r.out);
+  title.clear();
+  if (!lines.empty() && lines[0].rfind("title: ", 0) == 0) {
+    title = lines[0].substr(7);
+    lines.erase(lines.begin());
+  }
+  return lines;
+}
+
+// Every XML part of an archive well formed, and the archive whole.
+void archiveChecks(const fs::path& dir, const std::string& file) {
+  Ran t = shell(dir, "unzip -t '" + file + "'");
+  EXPECT_EQ(t.status, 0) << t.out;
+  const fs::path parts = dir / (file + ".parts");
+  Ran x = shell(dir, "mkdir -p '" + parts.string() + "' && cd '" + parts.string() + "' && unzip -q ../'" + file +
+                         "' && find . -type f ! -name mimetype | sort");
+  ASSERT_EQ(x.status, 0) << x.err;
+  const std::vector<std::string> names = linesOf(x.out);
+  EXPECT_GE(names.size(), 4u) << x.out;
+  for (const auto& name : names) {
+    Ran lint = shell(parts, "xmllint --noout '" + name + "'");
+    EXPECT_EQ(lint.status, 0) << file << " " << name << ": " << lint.err;
+  }
+}
+
+TEST(ExportCommand, TheLetterInEveryFormReadsBackWithItsParagraphsItalicsAndCentring) {
+  Folder dir;
+  writeLetter(dir.path / "LETTER.TXT");
+  struct Case {
+    const char* out;
+    const char* reader;  // pandoc's
+    bool titled;         // pandoc reads the title kept in this form
+    bool centring;       // pandoc reads a paragraph's alignment in this form
+  } cases[] = {
+      {"letter.odt", "odt", false, false},  // LibreOffice reads its centring (export_office_test)
+      {"letter.docx", "docx+styles", false, true},
+      {"letter.html", "html", true, true},
+      {"letter.md", "markdown-smart", false, true},
+      {"letter.md", "commonmark", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.out) + " read as " + c.reader);
+    Ran r = exportFile(dir.path, "LETTER.TXT", c.out);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string title;
+    std::vector<std::string> expected = kRead;
+    if (!c.centring) expected[3][0] = 'P';
+    EXPECT_EQ(pandocReads(dir.path, c.reader, c.out, title), expected);
+    if (c.titled) EXPECT_EQ(title, "LETTER.TXT");
+  }
+  archiveChecks(dir.path, "letter.odt");
+  archiveChecks(dir.path, "letter.docx");
+  Ran lint = shell(dir.path, "xmllint --noout letter.html");
+  EXPECT_EQ(lint.status, 0) << lint.err;
+  // The title in the archives' metadata, where pandoc does not look.
+  for (const char* part : {"letter.odt meta.xml", "letter.docx docProps/core.xml"}) {
+    Ran meta = shell(dir.path, std::string("unzip -p ") + part +
+                                   " | xmllint --xpath 'string(//*[local-name()=\"title\"])' -");
+    EXPECT_EQ(meta.out, "LETTER.TXT\n") << part;
+  }
+
+  // Text: one line a paragraph, UTF-8 and LF, the writer's empty lines kept.
+  ASSERT_EQ(exportFile(dir.path, "LETTER.TXT", "letter.txt").status, 0);
+  auto plain = [](std::string s) {
+    s.erase(0, 2);
+    for (char c : {'<', '>'}) s.erase(std::remove(s.begin(), s.end(), c), s.end());
+    return s;
+  };
+  const std::vector<std::string> expected = {
+      "12 Acacia Avenue", "Leeds LS1 4AB", "", "4 January 2027", "", "A Winter Letter", "", "Dear Zoë,", "",
+      plain(kRead[5]),    "",              plain(kRead[6]),       "", plain(kRead[7]),   "",
+      "Yours sincerely,", "Mary"};
+  EXPECT_EQ(linesOf(slurp(dir.path / "letter.txt")), expected);
+  EXPECT_EQ(slurp(dir.path / "letter.txt").find('\r'), std::string::npos);
+}
+
+// Standard output takes the text forms; the archives only go to files.
+TEST(ExportCommand, DashWritesTextHtmlOrMarkdownToStandardOutput) {
+  Folder dir;
+  writeLetter(dir.path / "LETTER.TXT");
+  Ran text = runIn(dir.path, {QUILPEN_BINARY, "--export", "LETTER.TXT", "-"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(linesOf(text.out).front(), "12 Acacia Avenue");
+  Ran html = runIn(dir.path, {QUILPEN_BINARY, "--export", "--form", "html", "LETTER.TXT", "-"});
+  EXPECT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.out.rfind("<!DOCTYPE html>", 0), 0u) << html.out.substr(0, 40);
+  Ran odt = runIn(dir.path, {QUILPEN_BINARY, "--export", "--form", "odt", "LETTER.TXT", "-"});
+  EXPECT_EQ(odt.status, 2);
+  EXPECT_EQ(odt.out, "");
+  EXPECT_EQ(std::count(odt.err.begin(), odt.err.end(), '\n'), 1) << odt.err;
+}
+
+TEST(ExportCommand, AFailureSaysOneLineExitsTwoAndLeavesNoFileBehind) {
+  Folder dir;
+  writeLetter(dir.path / "LETTER.TXT");
+  fs::create_directory(dir.path / "folder.odt");
+  fs::create_directory(dir.path / "docs");
+  struct Case {
+    const char* what;
+    std::string in, out;
+    const char* says;
+  } cases[] = {
+      {"an extension no form has", "LETTER.TXT", "letter.doc", "quilpen: cannot write letter.doc: the form"},
+      {"no extension at all", "LETTER.TXT", "letter", "quilpen: cannot write letter: the form"},
+      {"an IN that is not there", "NOPE.TXT", "nope.odt", "quilpen: cannot read NOPE.TXT: File not found"},
+      {"an IN that is a folder", "docs", "docs.odt", "quilpen: cannot read docs: "},
+      {"an OUT in a folder that is not there", "LETTER.TXT", "none/letter.odt", "quilpen: cannot write none/"},
+      {"an OUT that is a folder", "LETTER.TXT", "folder.odt", "quilpen: cannot write folder.odt: Is a directory"},
+      {"no OUT", "LETTER.TXT", "", "quilpen: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = dir.files();
+    Ran r = c.out.empty() ? runIn(dir.path, {QUILPEN_BINARY, "--export", c.in})
+                          : exportFile(dir.path, c.in, c.out);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+    EXPECT_EQ(linesOf(r.err).size(), c.out.empty() ? 4u : 1u) << r.err;  // no OUT: the usage too
+    EXPECT_EQ(dir.files(), before);
+    EXPECT_TRUE(fs::is_directory(dir.path / "folder.odt"));
+  }
+}
+
+// A disk that fills part-way: the old file stays as it was and nothing of
+// the new one is left, in each form.
+TEST(ExportCommand, AFullDiskLeavesTheOldFileAsItWasAndNoHalfFile) {
+  Folder dir;
+  writeLetter(dir.path / "LETTER.TXT");
+  // A long document, so that the disk fills in the middle of it.
+  {
+    std::ofstream out(dir.path / "LONG.TXT", std::ios::binary);
+    for (int i = 0; i < 300; ++i) out << "Line " << i << " of a long document that fills the small disk.\r\n";
+  }
+  const fs::path disk = dir.path / "disk";
+  fs::create_directory(disk);
+  if (mount("quilpen-e2e", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "mounting a small file system needs privileges";
+  for (const char* name : {"old.odt", "old.docx", "old.html", "old.md", "old.txt"})
+    std::ofstream(disk / name, std::ios::binary) << "the old file";
+  {
+    std::ofstream fill(disk / "FILLER", std::ios::binary);
+    const std::string block(512, 'f');
+    while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
+    }
+  }
+  for (const char* name : {"old.odt", "old.docx", "old.html", "old.md", "old.txt"}) {
+    SCOPED_TRACE(name);
+    Ran r = exportFile(dir.path, "LONG.TXT", (disk / name).string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(linesOf(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(slurp(disk / name), "the old file");
+  }
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(disk)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"FILLER", "old.docx", "old.html", "old.md", "old.odt", "old.txt"}));
+  umount2(disk.c_str(), MNT_DETACH);
+}
+
+// IN is read as GET A FILE reads it: the first 392 lines, and it says so.
+TEST(ExportCommand, AFileOfMoreThan392LinesIsCutAndSaysSo) {
+  Folder dir;
+  {
+    std::ofstream out(dir.path / "LONG.TXT", std::ios::binary);
+    for (int i = 1; i <= 400; ++i) out << "Line " << i << "\n\n";  // 800 lines, LF only
+  }
+  Ran r = exportFile(dir.path, "LONG.TXT", "long.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "quilpen: only the first 392 lines of LONG.TXT were read\n");
+  const auto lines = linesOf(slurp(dir.path / "long.txt"));
+  ASSERT_EQ(lines.size(), 391u);  // the empty line 392 ends the document
+  EXPECT_EQ(lines.back(), "Line 196");
+}
+
+// The page is the system's paper with one-inch margins.
+TEST(ExportCommand, ThePageIsTheSystemsPaper) {
+  Folder dir;
+  writeLetter(dir.path / "LETTER.TXT");
+  struct Case {
+    const char* paper;
+    const char* odtWidth;
+    const char* docxWidth;
+  } cases[] = {{"a4", "8.2677in", "11906"}, {"letter", "8.5in", "12240"}, {"legal", "8.5in", "12240"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper);
+    const std::string env = std::string("PAPERSIZE=") + c.paper;
+    ASSERT_EQ(exportFile(dir.path, "LETTER.TXT", "p.odt", {env}).status, 0);
+    ASSERT_EQ(exportFile(dir.path, "LETTER.TXT", "p.docx", {env}).status, 0);
+    Ran odt = shell(dir.path,
+                    "unzip -p p.odt styles.xml | xmllint --xpath "
+                    "'concat(string(//*[local-name()=\"page-layout-properties\"]/@*[local-name()=\"page-width\"]),"
+                    "\" \",string(//*[local-name()=\"page-layout-properties\"]/@*[local-name()=\"margin-left\"]))' -");
+    EXPECT_EQ(odt.out, std::string(c.odtWidth) + " 1in\n");
+    Ran docx = shell(dir.path,
+                     "unzip -p p.docx word/document.xml | xmllint --xpath "
+                     "'concat(string(//*[local-name()=\"pgSz\"]/@*[local-name()=\"w\"]),"
+                     "\" \",string(//*[local-name()=\"pgMar\"]/@*[local-name()=\"left\"]))' -");
+    EXPECT_EQ(docx.out, std::string(c.docxWidth) + " 1440\n");
+  }
+}
+
+}  // namespace
+}  // namespace qp::e2e
