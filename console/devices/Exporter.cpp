@@ -161,8 +161,11 @@ std::string runExporter(const std::vector<std::string>& args, const std::string&
   if (!timedOut && !posix::waitChild(pid, left(), st)) timedOut = true;
   if (timedOut) posix::killChild(pid, st);
   const std::string said1 = firstLine(output);
-  if (execError) return execError == ENOENT ? std::string(Name) + " not found" : Name + std::string(": ") + std::strerror(execError);
-  if (timedOut) return std::string(Name) + " took longer than " + std::to_string((timeoutMs + 999) / 1000) + " s";
+  if (execError)
+    return execError == ENOENT ? std::string(Name) + " not found"
+                               : Name + std::string(": ") + std::strerror(execError);
+  if (timedOut)
+    return std::string(Name) + " took longer than " + std::to_string((timeoutMs + 999) / 1000) + " s";
   if (st == -1) return std::string(Name) + ": " + std::strerror(ECHILD);
   if (WIFSIGNALED(st)) return std::string(Name) + " stopped by " + strsignal(WTERMSIG(st));
   if (WEXITSTATUS(st) != 0)

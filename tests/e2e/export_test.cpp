@@ -150,8 +150,8 @@ void archiveChecks(const fs::path& dir, const std::string& file) {
   Ran t = shell(dir, "unzip -t '" + file + "'");
   EXPECT_EQ(t.status, 0) << t.out;
   const fs::path parts = dir / (file + ".parts");
-  Ran x = shell(dir, "mkdir -p '" + parts.string() + "' && cd '" + parts.string() + "' && unzip -q ../'" + file +
-                         "' && find . -type f ! -name mimetype | sort");
+  Ran x = shell(dir, "mkdir -p '" + parts.string() + "' && cd '" + parts.string() + "' && unzip -q ../'" +
+                         file + "' && find . -type f ! -name mimetype | sort");
   ASSERT_EQ(x.status, 0) << x.err;
   const std::vector<std::string> names = linesOf(x.out);
   EXPECT_GE(names.size(), 4u) << x.out;
@@ -171,10 +171,8 @@ TEST(ExportCommand, TheLetterInEveryFormReadsBackWithItsParagraphsItalicsAndCent
     bool centring;       // pandoc reads a paragraph's alignment in this form
   } cases[] = {
       {"letter.odt", "odt", false, false},  // LibreOffice reads its centring (export_office_test)
-      {"letter.docx", "docx+styles", false, true},
-      {"letter.html", "html", true, true},
-      {"letter.md", "markdown-smart", false, true},
-      {"letter.md", "commonmark", false, true},
+      {"letter.docx", "docx+styles", false, true},  {"letter.html", "html", true, true},
+      {"letter.md", "markdown-smart", false, true}, {"letter.md", "commonmark", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.out) + " read as " + c.reader);
@@ -205,10 +203,23 @@ TEST(ExportCommand, TheLetterInEveryFormReadsBackWithItsParagraphsItalicsAndCent
     for (char c : {'<', '>'}) s.erase(std::remove(s.begin(), s.end(), c), s.end());
     return s;
   };
-  const std::vector<std::string> expected = {
-      "12 Acacia Avenue", "Leeds LS1 4AB", "", "4 January 2027", "", "A Winter Letter", "", "Dear Zoë,", "",
-      plain(kRead[5]),    "",              plain(kRead[6]),       "", plain(kRead[7]),   "",
-      "Yours sincerely,", "Mary"};
+  const std::vector<std::string> expected = {"12 Acacia Avenue",
+                                             "Leeds LS1 4AB",
+                                             "",
+                                             "4 January 2027",
+                                             "",
+                                             "A Winter Letter",
+                                             "",
+                                             "Dear Zoë,",
+                                             "",
+                                             plain(kRead[5]),
+                                             "",
+                                             plain(kRead[6]),
+                                             "",
+                                             plain(kRead[7]),
+                                             "",
+                                             "Yours sincerely,",
+                                             "Mary"};
   EXPECT_EQ(linesOf(slurp(dir.path / "letter.txt")), expected);
   EXPECT_EQ(slurp(dir.path / "letter.txt").find('\r'), std::string::npos);
 }
@@ -243,8 +254,10 @@ TEST(ExportCommand, AFailureSaysOneLineExitsTwoAndLeavesNoFileBehind) {
       {"no extension at all", "LETTER.TXT", "letter", "quilpen: cannot write letter: the form"},
       {"an IN that is not there", "NOPE.TXT", "nope.odt", "quilpen: cannot read NOPE.TXT: File not found"},
       {"an IN that is a folder", "docs", "docs.odt", "quilpen: cannot read docs: "},
-      {"an OUT in a folder that is not there", "LETTER.TXT", "none/letter.odt", "quilpen: cannot write none/"},
-      {"an OUT that is a folder", "LETTER.TXT", "folder.odt", "quilpen: cannot write folder.odt: Is a directory"},
+      {"an OUT in a folder that is not there", "LETTER.TXT", "none/letter.odt",
+       "quilpen: cannot write none/"},
+      {"an OUT that is a folder", "LETTER.TXT", "folder.odt",
+       "quilpen: cannot write folder.odt: Is a directory"},
       {"no OUT", "LETTER.TXT", "", "quilpen: "},
   };
   for (const Case& c : cases) {
@@ -293,7 +306,8 @@ TEST(ExportCommand, AFullDiskLeavesTheOldFileAsItWasAndNoHalfFile) {
   std::vector<std::string> left;
   for (auto& e : fs::directory_iterator(disk)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"FILLER", "old.docx", "old.html", "old.md", "old.odt", "old.txt"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"FILLER", "old.docx", "old.html", "old.md", "old.odt", "old.txt"}));
   umount2(disk.c_str(), MNT_DETACH);
 }
 
@@ -326,10 +340,11 @@ TEST(ExportCommand, ThePageIsTheSystemsPaper) {
     const std::string env = std::string("PAPERSIZE=") + c.paper;
     ASSERT_EQ(exportFile(dir.path, "LETTER.TXT", "p.odt", {env}).status, 0);
     ASSERT_EQ(exportFile(dir.path, "LETTER.TXT", "p.docx", {env}).status, 0);
-    Ran odt = shell(dir.path,
-                    "unzip -p p.odt styles.xml | xmllint --xpath "
-                    "'concat(string(//*[local-name()=\"page-layout-properties\"]/@*[local-name()=\"page-width\"]),"
-                    "\" \",string(//*[local-name()=\"page-layout-properties\"]/@*[local-name()=\"margin-left\"]))' -");
+    Ran odt = shell(
+        dir.path,
+        "unzip -p p.odt styles.xml | xmllint --xpath "
+        "'concat(string(//*[local-name()=\"page-layout-properties\"]/@*[local-name()=\"page-width\"]),"
+        "\" \",string(//*[local-name()=\"page-layout-properties\"]/@*[local-name()=\"margin-left\"]))' -");
     EXPECT_EQ(odt.out, std::string(c.odtWidth) + " 1in\n");
     Ran docx = shell(dir.path,
                      "unzip -p p.docx word/document.xml | xmllint --xpath "

@@ -49,14 +49,19 @@ Document oneParagraph(std::vector<exporting::Run> runs) {
 // text, from CommonMark and from pandoc's richer Markdown alike.
 TEST(ExportForms, MarkdownSpecialCharactersReadBackAsTheText) {
   const char* const texts[] = {
-      "1984. It was a cold year.",      // an ordered list
-      "3) three",                       // another
-      "A. Smith and B. Jones",          // pandoc's lettered list
-      "(a) first, (b) second",          // and its bracketed one
-      "- not a list",                   "+ nor this",      "* nor this",
-      "# not a heading",                "> not a quotation",
-      "= not a rule",                   ": not a definition",
-      "% not a title block",            "--- not a rule either",
+      "1984. It was a cold year.",  // an ordered list
+      "3) three",                   // another
+      "A. Smith and B. Jones",      // pandoc's lettered list
+      "(a) first, (b) second",      // and its bracketed one
+      "- not a list",
+      "+ nor this",
+      "* nor this",
+      "# not a heading",
+      "> not a quotation",
+      "= not a rule",
+      ": not a definition",
+      "% not a title block",
+      "--- not a rule either",
       "a *b* _c_ `d` <e> &amp; f|g ~h~ ^i^ $j$ @k \\l [m](n) ![o](p)",
   };
   TempDir dir;
@@ -151,9 +156,9 @@ TEST(ExportForms, TheExtensionNamesTheForm) {
     const char* path;
     std::optional<Form> form;
   } cases[] = {
-      {"a.odt", Form::Odt},        {"A.ODT", Form::Odt},           {"b/c.docx", Form::Docx},
-      {"x.html", Form::Html},      {"x.htm", Form::Html},          {"notes.md", Form::Markdown},
-      {"LETTER.TXT", Form::Text},  {"a.doc", std::nullopt},        {"odt", std::nullopt},
+      {"a.odt", Form::Odt},        {"A.ODT", Form::Odt},        {"b/c.docx", Form::Docx},
+      {"x.html", Form::Html},      {"x.htm", Form::Html},       {"notes.md", Form::Markdown},
+      {"LETTER.TXT", Form::Text},  {"a.doc", std::nullopt},     {"odt", std::nullopt},
       {"dir.odt/x", std::nullopt}, {"a.odt.bak", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(formOf(c.path), c.form) << c.path;
