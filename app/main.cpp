@@ -59,7 +59,6 @@ const char* const kHelp =
     "  quilpen FILE     opens FILE; when there is none, a new document of that name\n"
     "  quilpen --recover [N]  lists the unsaved texts kept, or opens one; --version\n"
     "  quilpen --export IN OUT  writes IN as OUT: .odt, .docx, .html, .md or .txt\n"
-    "                   (- as OUT: text on standard output, or --form html or md)\n"
     "Editing: F1 help, F2 save (or Ctrl+S), F7 the MISC MENU; there 6, then 1, quits.\n"
     "Ctrl+Z undoes, Ctrl+Y redoes (since the load or WRITE), Ctrl+F finds, Ctrl+R\n"
     "replaces, Alt+D counts the words.\n"
