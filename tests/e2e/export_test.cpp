@@ -183,7 +183,9 @@ TEST(ExportCommand, TheLetterInEveryFormReadsBackWithItsParagraphsItalicsAndCent
     std::vector<std::string> expected = kRead;
     if (!c.centring) expected[3][0] = 'P';
     EXPECT_EQ(pandocReads(dir.path, c.reader, c.out, title), expected);
-    if (c.titled) EXPECT_EQ(title, "LETTER.TXT");
+    if (c.titled) {
+      EXPECT_EQ(title, "LETTER.TXT");
+    }
   }
   archiveChecks(dir.path, "letter.odt");
   archiveChecks(dir.path, "letter.docx");
