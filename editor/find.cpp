@@ -2,6 +2,8 @@
 // round to the top; Ctrl+R replaces every occurrence of a text, case and
 // all, from the top of the document. Both ask on row 25.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -36,7 +38,7 @@ std::u32string noticeText(const std::u32string& text) {
 }
 
 // Letters of either case as one: the Latin, Greek and Cyrillic alphabets.
-char32_t foldCase(char32_t c) {
+constexpr char32_t foldCase(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 32;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;                            // Latin-1
   if (c >= 0x100 && c <= 0x137) return c | 1;                                        // Ā ā .. Ķ ķ
@@ -52,6 +54,41 @@ std::u32string folded(std::u32string_view s) {
   std::u32string out(s);
   for (char32_t& c : out) c = foldCase(c);
   return out;
+}
+
+// foldCase for the characters a line keeps in bytes: a letter below U+0100
+// folds to one below U+0100, and none above to one below.
+constexpr std::array<uint8_t, 256> kFoldedByte = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = static_cast<uint8_t>(foldCase(c));
+  return t;
+}();
+
+// Where `key` (folded) first stands in the line at or after `from`, letter
+// case aside: the line read where it is, each character folded as it is
+// compared.
+size_t findFolded(const Line& line, std::u32string_view key, size_t from) {
+  const size_t m = key.size();
+  return line.visit([&](auto chars) -> size_t {
+    const size_t n = chars.size();
+    if (m == 0 || from > n || n - from < m) return Line::npos;
+    using Char = typename decltype(chars)::value_type;
+    auto fold = [](Char c) -> char32_t {
+      if constexpr (sizeof(Char) == 1) return kFoldedByte[c];
+      else return foldCase(c);
+    };
+    if constexpr (sizeof(Char) == 1)
+      for (char32_t k : key)
+        if (k > 0xFF) return Line::npos;  // a line of bytes cannot hold it
+    const char32_t first = key[0];
+    for (size_t i = from, last = n - m; i <= last; ++i) {
+      if (fold(chars[i]) != first) continue;
+      size_t k = 1;
+      while (k < m && fold(chars[i + k]) == key[k]) ++k;
+      if (k == m) return i;
+    }
+    return Line::npos;
+  });
 }
 
 // A text as a line of this document holds it: in a code page 437 document
@@ -76,17 +113,10 @@ void findText(Program& p) {
   // From the cursor's line on, round to the top and back to the cursor.
   for (int n = 0; n <= count; ++n) {
     const int line = (here - 1 + n) % count + 1;
-    const std::u32string text = folded(std::as_const(p.lines)[line].str());
-    size_t at = std::u32string::npos;
-    if (n == 0) {
-      at = start <= text.size() ? text.find(key, start) : std::u32string::npos;
-    } else if (n == count) {
-      at = text.find(key);
-      if (at != std::u32string::npos && at >= start) at = std::u32string::npos;
-    } else {
-      at = text.find(key);
-    }
-    if (at == std::u32string::npos) continue;
+    const Line& text = std::as_const(p.lines)[line];
+    size_t at = findFolded(text, key, n == 0 ? start : 0);
+    if (n == count && at != Line::npos && at >= start) at = Line::npos;
+    if (at == Line::npos) continue;
     // A find never changes the text: a match beyond the right margin (a long
     // line) takes the cursor only as far as the column after it, where
     // standing does not wrap the line.

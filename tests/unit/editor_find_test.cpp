@@ -48,6 +48,34 @@ TEST(Find, GoesToTheNextOccurrenceLetterCaseAsideAndRoundToTheTop) {
   }
 }
 
+TEST(Find, LetterCaseAsideInEveryAlphabetToTheLastCharacterOfALine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> doc;
+    std::string keys;
+    std::pair<int, int> cursor;
+  };
+  const Case cases[] = {
+      {"Latin-1 letters", {"x", "Un CAFÉ noir"}, Find + "café<Enter>", {3, 6}},
+      {"Greek in a line of wide characters", {"x", "ΑΛΦΑ βήτα"}, Find + "αλφα<Enter>", {3, 3}},
+      {"Latin letters in a line of wide characters", {"x", "→ find ME"}, Find + "me<Enter>", {3, 10}},
+      {"the match ends the line", {"the end"}, Find + "END<Enter>", {2, 7}},
+      {"a start of the text at a line's end is no match", {"xx ab", "abc"}, Find + "abc<Enter>", {3, 3}},
+      {"a character beyond U+00FF against a line of bytes",
+       {"aé", "x"},
+       "<@3,3>" + Find + "aǩ<Enter>",
+       {3, 3}},
+      {"longer than any line", {"ab", "abc"}, "<@3,3>" + Find + "abcd<Enter>", {3, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditCase e;
+    e.run(c.doc, c.keys, [](Program& p) { p.fileForm.encoding = FileForm::Encoding::Utf8; });
+    EXPECT_EQ(e.cursor(), c.cursor);
+    EXPECT_EQ(e.doc(), c.doc);
+  }
+}
+
 TEST(Find, ALineOffTheScreenComesToTheTopRow) {
   auto doc = numberedLines(392);
   doc[299] = "Here is the needle at last";
