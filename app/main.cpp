@@ -89,10 +89,17 @@ int listRecovery(qp::StateFolder* folder) {
   }
   for (size_t i = 0; i < all.size(); ++i) {
     const auto& c = all[i];
+    if (c.damaged) {
+      std::printf("%3zu  damaged, cannot be read: %s\n", i + 1, c.path.c_str());
+      continue;
+    }
     std::string first = c.firstLine.size() > 40 ? c.firstLine.substr(0, 40) + "..." : c.firstLine;
-    std::printf("%3zu  %s  %-24s %s%s\n", i + 1, c.shown.c_str(),
-                c.name.empty() ? "(no name)" : c.name.c_str(), first.c_str(),
-                c.aside ? "" : "   (not saved when Quilpen ended)");
+    std::string name = c.name.empty() ? "(no name)" : c.name;
+    if (!c.folder.empty()) name += " in " + c.folder;
+    std::printf("%3zu  %s  %-24s %s%s\n", i + 1, c.shown.c_str(), name.c_str(), first.c_str(),
+                c.replaced ? "   (replaced by a save)"
+                : c.aside  ? ""
+                           : "   (not saved when Quilpen ended)");
   }
   return 0;
 }

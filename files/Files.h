@@ -63,9 +63,16 @@ bool openGuard(Program& p);
 // file since it was read or saved, or made it since a new document was
 // named, and the user says N.
 bool confirmReplace(Program& p);
+// Before a save writes over the file under fileName: a version of it that
+// is not the document's own (another file of that name, or another
+// program's) is kept aside as dropped text is.
+void keepReplacedVersion(Program& p);
 struct RecoveryListing {
   std::string path, shown, name, firstLine;
-  bool aside = false;
+  std::string folder;     // where the text's file is; "" for one with no name
+  bool aside = false;     // set aside (dropped, or replaced), not left by a run that ended
+  bool replaced = false;  // a file's version that a save replaced
+  bool damaged = false;   // a copy that cannot be read: only its path is known
 };
 // Every copy no running Quilpen holds, newest first (as --recover numbers them).
 std::vector<RecoveryListing> listRecoveryCopies(StateFolder& folder);

@@ -28,6 +28,8 @@ namespace {
 constexpr long long PauseMs = 500;    // a pause in typing this long brings the copy up to date
 constexpr long long MaxLagMs = 1500;  // while typing goes on, the copy is never further behind
 constexpr long long KeepAsideSeconds = 7LL * 24 * 3600;
+constexpr long long KeepVersionAtMost = 10LL << 20;   // a file replaced that is larger is not kept
+constexpr long long KeptVersionsAtMost = 50LL << 20;  // all the versions kept, together
 
 // ---- the copy's text: a header of fields, then the lines, one a line with
 // backslash, CR and LF escaped.
@@ -146,7 +148,8 @@ struct CopyRecord {
   std::u32string name;
   std::string path;
   FileIdentity identity;
-  FileIdentity cutFile;  // the file read in part, when it was
+  FileIdentity cutFile;   // the file read in part, when it was
+  bool replaced = false;  // a version of the file that a save replaced
   FileForm form;
   int leftMargin = 3, rightMargin = 77, topLine = 1, cursorRow = 2, cursorCol = 3, insertMode = 0;
   std::vector<std::u32string> lines;
@@ -201,6 +204,10 @@ bool parseCopy(std::string_view text, CopyRecord& c) {
   };
   if (!field("file", v) || !identity(v, c.identity)) return false;
   if (text.substr(0, 4) == "cut " && (!field("cut", v) || !identity(v, c.cutFile))) return false;
+  if (text.substr(0, 5) == "kept ") {
+    if (!field("kept", v)) return false;
+    c.replaced = v == "replaced";
+  }
   if (!field("form", v) || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
   c.form.encoding = a[0] == 1 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
   c.form.lineEnds = a[1] == 1   ? FileForm::LineEnds::Lf
@@ -334,6 +341,69 @@ void forgetCopy(Program& p) {
   r.unkeptSince = -1;
   r.changedAt = -1;
   r.copyDigest = p.keptDigest;
+}
+
+// ---- versions a save replaced, kept as copies set aside
+
+// "SESSION-vN.copy": a version of a file that a save replaced.
+bool isVersionName(const std::string& name) {
+  const size_t dash = name.rfind('-');
+  return dash != std::string::npos && dash + 1 < name.size() && name[dash + 1] == 'v' && name.size() > 5 &&
+         name.compare(name.size() - 5, 5, ".copy") == 0;
+}
+
+bool validUtf8(std::string_view s, bool& multibyte) {
+  auto byte = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = byte(i);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : 0;
+    if (n == 0 || i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k)
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+    const unsigned char d = byte(i + 1);
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
+        (c == 0xF4 && d >= 0x90))
+      return false;  // too long a form, a surrogate, beyond U+10FFFF
+    multibyte = true;
+    i += n + 1;
+  }
+  return true;
+}
+
+// A file's lines as a load reads them, and the form it is found in: a
+// Ctrl-Z ends the text; in a file whose first line end is LF only LF ends a
+// line, in any other CR, CR LF and LF do.
+std::vector<std::u32string> linesOfFile(std::string_view bytes, FileForm& form) {
+  InputShape shape;
+  if (const size_t z = bytes.find('\x1a'); z != std::string_view::npos) {
+    shape.endMark = z + 1 == bytes.size();
+    bytes = bytes.substr(0, z);
+  }
+  if (const size_t e = bytes.find_first_of("\r\n"); e != std::string_view::npos)
+    shape.firstEnd = bytes[e] == '\n'                               ? LineEnd::Lf
+                     : e + 1 < bytes.size() && bytes[e + 1] == '\n' ? LineEnd::CrLf
+                                                                    : LineEnd::Cr;
+  shape.ascii =
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  shape.utf8 = validUtf8(bytes, shape.multibyte);
+  shape.finalLineEnd = bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r';
+  form = formFound(shape);
+  const bool lfOnly = shape.firstEnd == LineEnd::Lf;
+  std::vector<std::u32string> lines;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = lfOnly ? bytes.find('\n', at) : bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    lines.push_back(decodeLine(form, bytes.substr(at, end - at)));
+    at = end + (end < bytes.size() && !lfOnly && bytes[end] == '\r' && end + 1 < bytes.size() &&
+                        bytes[end + 1] == '\n'
+                    ? 2
+                    : 1);
+  }
+  return lines;
 }
 
 void takeLock(Program& p, const std::string& real) {
@@ -491,6 +561,54 @@ void documentNamed(Program& p) {
   r.namedAbsent = !r.namedPath.empty() && !p.con.disk().identify(toUtf8(p.fileName)).known;
 }
 
+void keepReplacedVersion(Program& p) {
+  StateFolder* sf = p.con.stateFolder();
+  if (!sf || p.fileName.empty()) return;
+  Disk& disk = p.con.disk();
+  const std::string typed = toUtf8(p.fileName);
+  const FileIdentity now = disk.identify(typed);
+  if (!now.known) return;  // nothing there to replace
+  Recovery& r = p.recovery;
+  const std::string real = realPathOf(p, p.fileName);
+  // The document's own file, as this run read or saved it last.
+  if (real == r.identityPath && now.sameVersion(p.fileOnDisk)) return;
+  auto notKept = [&](const char* why) { r.notKept.push_back(typed + " was replaced and not kept: " + why); };
+  if (now.size > KeepVersionAtMost) return notKept("it is over 10 MB");
+  fs::path path;
+  std::string bytes;
+  if (disk.resolve(typed, path) != 0 || !StateFolder::read(path, bytes))
+    return notKept("it could not be read");
+  FileForm form;
+  const std::vector<std::u32string> lines = linesOfFile(bytes, form);
+  if (lines.size() > static_cast<size_t>(MaxLines)) return notKept("it holds more than 392 lines");
+  std::string s(Magic);
+  s += "\nwritten " + std::to_string(static_cast<long long>(StateFolder::wallSeconds()));
+  s += "\nshown " + shownNow(p);
+  s += "\nname " + escape(p.fileName);
+  s += "\npath " + escape(fromUtf8(real));
+  s += "\nfile 0 0 0 0 0";  // not the file's version now: bringing it back replaces whatever is there
+  s += "\nkept replaced";
+  s += "\nform " + std::to_string(static_cast<int>(form.encoding)) + " " +
+       std::to_string(static_cast<int>(form.lineEnds)) + " " + std::to_string(form.finalLineEnd) + " " +
+       std::to_string(form.endMark);
+  s += "\nmargins " + std::to_string(p.leftMargin) + " " + std::to_string(p.rightMargin);
+  s += "\ncursor 1 2 " + std::to_string(p.leftMargin) + " 0";
+  s += "\nlines " + std::to_string(lines.size()) + "\n";
+  for (const auto& line : lines) {
+    appendEscaped(s, line);
+    s += '\n';
+  }
+  const std::string name = sf->session() + "-v" + std::to_string(++r.versions) + ".copy";
+  if (std::string why = sf->writeWhole(name, s); !why.empty()) return notKept(why.c_str());
+  const fs::path aside = sf->moveAside(sf->folder() / name);
+  if (aside.empty()) {
+    sf->remove(name);
+    return notKept("the state folder takes nothing");
+  }
+  r.keptVersions.push_back(aside.filename().string());
+  sf->limitAside(isVersionName, KeptVersionsAtMost);
+}
+
 bool confirmReplace(Program& p) {
   const std::string real = realPathOf(p, p.fileName);
   const FileIdentity now = p.con.disk().identify(toUtf8(p.fileName));
@@ -518,6 +636,12 @@ std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {
       break;
     }
     l.aside = f.aside;
+    l.replaced = f.record.replaced;
+    if (!f.record.path.empty()) {
+      const fs::path where(f.record.path);
+      l.name = where.filename().string();
+      l.folder = where.parent_path().string();
+    }
     out.push_back(std::move(l));
   }
   return out;
@@ -528,6 +652,14 @@ bool openRecoveryCopy(Program& p, const std::string& path) {
   CopyRecord c;
   if (!sf || !readCopy(path, c)) return false;
   takeCopy(p, c);
+  // Saved to the file it belongs to, wherever this run started: named from
+  // the current folder where that is the shorter name.
+  if (!c.path.empty()) {
+    const fs::path whole(c.path);
+    const fs::path here = realPathOf(p, U".");
+    const fs::path near = here.empty() ? fs::path() : whole.lexically_relative(here);
+    p.fileName = fromUtf8(!near.empty() && near.string().size() < c.path.size() ? near.string() : c.path);
+  }
   if (sf->adopt(path, copyName(p))) p.recovery.copyDigest = documentDigest(p);
   else p.recovery.copyName.clear();
   takeLock(p, c.path);
@@ -536,20 +668,35 @@ bool openRecoveryCopy(Program& p, const std::string& path) {
 
 std::string keptAsideNote(Program& p) {
   StateFolder* sf = p.con.stateFolder();
-  const auto& kept = p.recovery.keptAside;
-  if (!sf || kept.empty()) return {};
-  std::vector<RecoveryListing> all = listRecoveryCopies(*sf);
-  std::string numbers;
-  int found = 0;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (std::find(kept.begin(), kept.end(), fs::path(all[i].path).filename().string()) == kept.end())
-      continue;
-    numbers += (found++ ? ", quilpen --recover " : "quilpen --recover ") + std::to_string(i + 1);
+  const Recovery& r = p.recovery;
+  std::vector<std::string> said(r.notKept);
+  if (sf && (!r.keptAside.empty() || !r.keptVersions.empty())) {
+    const std::vector<RecoveryListing> all = listRecoveryCopies(*sf);
+    // "quilpen --recover N" for each of `kept`, by its number in the listing.
+    auto numbers = [&all](const std::vector<std::string>& kept, int& found) {
+      std::string out;
+      for (size_t i = 0; i < all.size(); ++i) {
+        if (std::find(kept.begin(), kept.end(), fs::path(all[i].path).filename().string()) == kept.end())
+          continue;
+        out += (found++ ? ", quilpen --recover " : "quilpen --recover ") + std::to_string(i + 1);
+      }
+      return out;
+    };
+    int texts = 0, versions = 0;
+    const std::string dropped = numbers(r.keptAside, texts);
+    const std::string replaced = numbers(r.keptVersions, versions);
+    if (texts)
+      said.insert(said.begin(), std::string(texts == 1 ? "the text you left unsaved is kept for 7 days: "
+                                                       : "the texts you left unsaved are kept for 7 days: ") +
+                                    dropped + " brings it back");
+    if (versions)
+      said.push_back(std::string(versions == 1 ? "the file a save replaced is kept for 7 days: "
+                                               : "the files saves replaced are kept for 7 days: ") +
+                     replaced + " brings it back");
   }
-  if (!found) return {};
-  return std::string(found == 1 ? "the text you left unsaved is kept for 7 days: "
-                                : "the texts you left unsaved are kept for 7 days: ") +
-         numbers + " brings it back";
+  std::string out;
+  for (const std::string& line : said) out += (out.empty() ? "" : "\nquilpen: ") + line;
+  return out;
 }
 
 }  // namespace qp

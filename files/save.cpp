@@ -91,6 +91,7 @@ void saveFile(Program& p) {
     readPosition(p);
     return;
   }
+  keepReplacedVersion(p);
   const long failuresBefore = con.failures();
   con.setFileForm(p.fileForm);
   {

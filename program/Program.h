@@ -32,19 +32,22 @@ struct Program;
 
 // The recovery copy of the document in hand, and what this run set aside.
 struct Recovery {
-  std::string copyName;                // its copy in the state folder; "" while it has none
-  unsigned long long copyDigest = 0;   // the text as that copy holds it
-  unsigned long keysSeen = 0;          // the console's keysTaken when last looked
-  long long changedAt = -1;            // when the last key that may have changed it came (ms)
-  long long unkeptSince = -1;          // since when the copy has lagged behind (ms)
-  int documents = 0;                   // documents of this run that had a copy (names them)
-  bool failureSaid = false;            // a copy that could not be written was said once
-  bool wakeForNotice = false;          // ... and the wait is to end for the editor to say it
-  std::vector<std::string> keptAside;  // texts this run dropped and kept, by their listing
-  std::string identityPath;            // the real path of fileOnDisk
-  std::string lockedPath;              // the real path this run holds the lock of
-  std::string namedPath;               // the real path a new document was named with
-  bool namedAbsent = false;            // ... where there was no file then
+  std::string copyName;                   // its copy in the state folder; "" while it has none
+  unsigned long long copyDigest = 0;      // the text as that copy holds it
+  unsigned long keysSeen = 0;             // the console's keysTaken when last looked
+  long long changedAt = -1;               // when the last key that may have changed it came (ms)
+  long long unkeptSince = -1;             // since when the copy has lagged behind (ms)
+  int documents = 0;                      // documents of this run that had a copy (names them)
+  bool failureSaid = false;               // a copy that could not be written was said once
+  bool wakeForNotice = false;             // ... and the wait is to end for the editor to say it
+  std::vector<std::string> keptAside;     // texts this run dropped and kept, by their listing
+  std::vector<std::string> keptVersions;  // versions of files its saves replaced, kept so
+  std::vector<std::string> notKept;       // ... and the files replaced that were not kept, why
+  int versions = 0;                       // versions kept (names them)
+  std::string identityPath;               // the real path of fileOnDisk
+  std::string lockedPath;                 // the real path this run holds the lock of
+  std::string namedPath;                  // the real path a new document was named with
+  bool namedAbsent = false;               // ... where there was no file then
 };
 
 // The screens above it that a subsystem hands over to: the shell's MISC

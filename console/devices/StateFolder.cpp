@@ -243,7 +243,8 @@ fs::path StateFolder::moveAside(const fs::path& copy) {
   if (!prepare().empty()) return {};
   fs::path to = asideFolder() / copy.filename();
   if (::rename(copy.c_str(), to.c_str()) != 0) return {};
-  ::unlink(temporaryOf(copy).c_str());  // the text before it
+  ::utimensat(AT_FDCWD, to.c_str(), nullptr, 0);  // set aside now
+  ::unlink(temporaryOf(copy).c_str());            // the text before it
   syncFolder(asideFolder());
   syncFolder(copy.parent_path());
   return to;
@@ -342,6 +343,27 @@ bool StateFolder::runAlive(const fs::path& copy) const {
   bool alive = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return alive;
+}
+
+void StateFolder::limitAside(const std::function<bool(const std::string&)>& counts, long long maxBytes) {
+  struct Kept {
+    fs::path path;
+    long long bytes;
+    std::time_t at;
+  };
+  std::vector<Kept> kept;
+  long long total = 0;
+  const fs::path aside = asideFolder();
+  for (const std::string& name : namesIn(aside)) {
+    struct stat st;
+    if (!counts(name) || ::stat((aside / name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    kept.push_back({aside / name, static_cast<long long>(st.st_size), st.st_mtim.tv_sec});
+    total += st.st_size;
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const Kept& a, const Kept& b) { return a.at != b.at ? a.at < b.at : a.path < b.path; });
+  for (size_t i = 0; i < kept.size() && total > maxBytes; ++i)
+    if (::unlink(kept[i].path.c_str()) == 0) total -= kept[i].bytes;
 }
 
 void StateFolder::expireAside(long long seconds) {

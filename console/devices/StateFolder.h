@@ -51,8 +51,12 @@ class StateFolder {
   std::string writeWhole(const std::string& name, std::string_view bytes);
   static bool read(const std::filesystem::path& path, std::string& out);
   void remove(const std::string& name);  // and its temporary
-  // Moves a copy into the aside folder; its new path, or "" when it stays.
+  // Moves a copy into the aside folder, its time made the moment it was set
+  // aside (its week counts from then); its new path, or "" when it stays.
   std::filesystem::path moveAside(const std::filesystem::path& copy);
+  // Of the copies set aside that `counts` names, drops the oldest until
+  // together they take at most `maxBytes`.
+  void limitAside(const std::function<bool(const std::string& name)>& counts, long long maxBytes);
   // Takes a copy left by another run as one of this run's, under `name`.
   bool adopt(const std::filesystem::path& copy, const std::string& name);
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,176 @@ TEST(AnotherProgramsVersion, AFileMadeUnderANewDocumentsNameIsAskedAbout) {
     EXPECT_FALSE(t.shows("Y/N"));
     ASSERT_TRUE(quit(t));
   }
+}
+
+// The real path of a folder, as a copy records it.
+std::string realFolder(const fs::path& folder) { return fs::canonical(folder).string(); }
+
+// Sets a file's time back by `days`.
+void ageBy(const fs::path& file, int days) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
+}
+
+// The three saves that replace a file without asking what it held (WRITE
+// under an existing name, F3 to one, Y to the changed-file question): each
+// keeps the version it replaced aside, listed by --recover with its folder,
+// and a save of this run's own file again keeps nothing more.
+TEST(ReplacedVersion, EverySaveOverAnotherVersionKeepsItForRecover) {
+  struct Case {
+    const char* what;
+    std::function<bool(PtyTerminal&, const fs::path&)> toTheSave;  // ends in the editor, ready for F2
+  } cases[] = {
+      {"WRITE over an existing file",
+       [](PtyTerminal& t, const fs::path&) { return atMainMenu(t) && write(t, "OLD.TXT"); }},
+      {"F3 to an existing file",
+       [](PtyTerminal& t, const fs::path&) {
+         if (!atMainMenu(t) || !write(t, "OTHER.TXT")) return false;
+         t.send(F3);
+         if (!t.waitFor([&] { return t.shows("ENTER a new name"); })) return false;
+         t.send("OLD.TXT\r");
+         return inEditor(t);
+       }},
+      {"Y to the changed-file question",
+       [](PtyTerminal& t, const fs::path& file) {
+         t.send("2");
+         if (!t.waitFor([&] { return t.shows("To get a File:"); })) return false;
+         t.send("OLD.TXT\r");
+         if (!inEditor(t)) return false;
+         writeFile(file, "old words\r\n");  // another program's version, after the load
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk desk;
+    const fs::path file = desk.dir.path / "OLD.TXT";
+    writeFile(file, "first words\r\n");
+    PtyTerminal t;
+    ASSERT_TRUE(desk.start(t, {}));
+    ASSERT_TRUE(c.toTheSave(t, file));
+    if (readAll(file) != "old words\r\n") writeFile(file, "old words\r\n");
+    t.send("New");
+    ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("New") != std::string::npos; }));
+    t.send(F2);
+    if (std::string(c.what).starts_with("Y")) {
+      ASSERT_TRUE(t.waitFor([&] { return t.shows("Replace it Y/N ?"); })) << t.row(25);
+      t.send("y");
+    }
+    ASSERT_TRUE(t.waitFor([&] { return readAll(file).starts_with("New"); })) << t.row(25);
+    ASSERT_TRUE(save(t, file, "New"));  // this run's own file: nothing more kept
+    ASSERT_TRUE(quit(t));
+    EXPECT_NE(
+        t.output().find("the file a save replaced is kept for 7 days: quilpen --recover 1 brings it back"),
+        std::string::npos);
+    const std::string listing = desk.runPlain("--recover");
+    EXPECT_NE(listing.find("  1  "), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("  2  "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("OLD.TXT in " + realFolder(desk.dir.path)), std::string::npos) << listing;
+    EXPECT_NE(listing.find("old words"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("(replaced by a save)"), std::string::npos) << listing;
+  }
+}
+
+// --recover N brings a replaced version back as the document of its file:
+// F2 writes it there, and the version it replaces is kept in turn. A file
+// over 10 MB is not kept, and the line at exit says so.
+TEST(ReplacedVersion, RecoverBringsItBackAndAFileOver10MBIsSaidNotKept) {
+  Desk desk;
+  const fs::path file = desk.dir.path / "OLD.TXT";
+  writeFile(file, "old words\r\n");
+  const fs::path big = desk.dir.path / "BIG.TXT";
+  writeFile(big, std::string(11 << 20, 'b'));
+  {
+    PtyTerminal t;
+    ASSERT_TRUE(desk.start(t, {}));
+    ASSERT_TRUE(atMainMenu(t) && write(t, "OLD.TXT"));
+    t.send("new words");
+    ASSERT_TRUE(save(t, file, "new words"));
+    t.send(F3);
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("ENTER a new name"); }));
+    t.send("BIG.TXT\r");
+    ASSERT_TRUE(inEditor(t));
+    ASSERT_TRUE(save(t, big, "new words"));
+    ASSERT_TRUE(quit(t));
+    EXPECT_NE(t.output().find("BIG.TXT was replaced and not kept: it is over 10 MB"), std::string::npos);
+  }
+  EXPECT_EQ(desk.runPlain("--recover").find("BIG.TXT"), std::string::npos);
+  PtyTerminal t;
+  ASSERT_TRUE(desk.start(t, {"--recover", "1"}));
+  ASSERT_TRUE(inEditor(t));
+  EXPECT_NE(t.row(2).find("old words"), std::string::npos) << t.row(2);
+  ASSERT_TRUE(save(t, file, "old words"));
+  EXPECT_EQ(readAll(file), "old words\r\n");
+  ASSERT_TRUE(quit(t));
+  const std::string listing = desk.runPlain("--recover");
+  EXPECT_NE(listing.find("new words"), std::string::npos) << listing;
+}
+
+// A copy of letters/a.txt, brought back from another folder that holds an
+// a.txt of its own: listed with its folder, and saved to its own file.
+TEST(RecoverCopy, SavesToTheFilesOwnPathFromAnotherFolder) {
+  Desk desk;
+  const fs::path letters = desk.dir.path / "letters", home = desk.dir.path / "home";
+  fs::create_directories(letters);
+  fs::create_directories(home);
+  writeFile(letters / "a.txt", "to Ann\r\n");
+  writeFile(home / "a.txt", "unrelated\r\n");
+  {
+    PtyTerminal t;
+    ASSERT_TRUE(desk.start(t, {"letters/a.txt"}));
+    ASSERT_TRUE(inEditor(t));
+    t.send("X");
+    ASSERT_TRUE(copyHolds(t, desk, "Xo Ann"));
+    ASSERT_TRUE(kill9(t));
+  }
+  const std::string listing = desk.runPlain("--recover", home);
+  EXPECT_NE(listing.find("a.txt in " + realFolder(letters)), std::string::npos) << listing;
+  PtyTerminal t;
+  ASSERT_TRUE(desk.start(t, {"--recover", "1"}, home));
+  ASSERT_TRUE(inEditor(t));
+  EXPECT_NE(t.row(2).find("Xo Ann"), std::string::npos) << t.row(2);
+  ASSERT_TRUE(save(t, letters / "a.txt", "Xo Ann")) << t.row(24) << "\n"
+                                                    << t.row(25) << "\n"
+                                                    << readAll(letters / "a.txt");
+  EXPECT_EQ(readAll(letters / "a.txt"), "Xo Ann\r\n");
+  EXPECT_EQ(readAll(home / "a.txt"), "unrelated\r\n");
+  ASSERT_TRUE(quit(t));
+}
+
+// A copy left by a crash ten days ago and declined with N today is kept a
+// week from today: still listed six days on, gone after eight.
+TEST(SetAside, AWeekCountsFromWhenTheCopyWasSetAside) {
+  Desk desk;
+  const fs::path file = desk.dir.path / "DOC.TXT";
+  writeFile(file, "on disk\r\n");
+  {
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "DOC.TXT"));
+    ASSERT_TRUE(inEditor(t));
+    t.send("typed ");
+    ASSERT_TRUE(copyHolds(t, desk, "typed"));
+    ASSERT_TRUE(kill9(t));
+  }
+  for (const auto& c : copiesIn(desk.copies)) ageBy(c, 10);
+  auto startAndQuit = [&](bool declining) {
+    PtyTerminal t;
+    if (!desk.open(t, "DOC.TXT")) return false;
+    if (declining) {
+      if (!t.waitFor([&] { return t.shows("Restore them Y/N ?"); })) return false;
+      t.send("n");
+    }
+    return inEditor(t) && quit(t);
+  };
+  ASSERT_TRUE(startAndQuit(true));
+  const std::vector<fs::path> aside = copiesIn(desk.copies / "aside");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_NE(desk.runPlain("--recover").find("typed"), std::string::npos);
+  ageBy(aside[0], 6);
+  ASSERT_TRUE(startAndQuit(false));
+  EXPECT_NE(desk.runPlain("--recover").find("typed"), std::string::npos) << "swept after 6 days";
+  ageBy(aside[0], 8);
+  ASSERT_TRUE(startAndQuit(false));
+  EXPECT_NE(desk.runPlain("--recover").find("no recovery copies"), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <tuple>
 
 #include "Harness.h"
 #include "console/devices/StateFolder.h"
@@ -160,6 +161,38 @@ TEST(StateFolderListing, ExpiringTheAsideFolderDropsOnlyOldFiles) {
   EXPECT_TRUE(fs::exists(aside / "recent.copy"));
   EXPECT_TRUE(fs::exists(aside / "old-folder"));
   EXPECT_TRUE(fs::exists(sf.folder() / "live.copy"));
+}
+
+// The versions kept together stay within their bytes: the oldest set aside
+// go first, and what the limit does not count (dropped texts) stays.
+TEST(StateFolderListing, LimitingTheKeptVersionsDropsTheOldestFirst) {
+  struct Case {
+    long long maxBytes;
+    std::vector<std::string> left;
+  } cases[] = {
+      {100, {"run-1.copy", "run-v1.copy", "run-v2.copy", "run-v3.copy"}},
+      {70, {"run-1.copy", "run-v2.copy", "run-v3.copy"}},
+      {40, {"run-1.copy", "run-v3.copy"}},
+      {10, {"run-1.copy"}},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    StateFolder sf(tmp.path / "quilpen");
+    ASSERT_EQ(sf.prepare(), "");
+    const fs::path aside = sf.asideFolder();
+    // Bytes and days since each was set aside.
+    const std::tuple<const char*, size_t, long long> files[] = {
+        {"run-v1.copy", 40, 3}, {"run-v2.copy", 30, 2}, {"run-v3.copy", 20, 1}, {"run-1.copy", 500, 9}};
+    for (const auto& [name, bytes, days] : files) {
+      std::ofstream(aside / name) << std::string(bytes, 'x');
+      ageBy(aside / name, days * 24 * 3600);
+    }
+    sf.limitAside([](const std::string& name) { return name.find("-v") != std::string::npos; }, c.maxBytes);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(aside)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left) << c.maxBytes;
+  }
 }
 
 }  // namespace

@@ -181,5 +181,53 @@ TEST(RecoveryCopy, AFolderThatCannotBeMadeIsSaidOnceOnRow25) {
   EXPECT_EQ(h.shots[1].rowText(25), h.rowText(25));
 }
 
+// A version a save replaces is kept as the loader would read it: its lines
+// by the first line end's rule, its encoding, a Ctrl-Z ending the text.
+TEST(ReplacedVersion, IsKeptAsTheLoaderReadsIt) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+    FileForm::Encoding encoding;
+    FileForm::LineEnds ends;
+  } cases[] = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}, FileForm::Encoding::Cp437, FileForm::LineEnds::CrLf},
+      {"UTF-8, LF, a CR inside",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\nca\rt\n",
+       {"Grüße", "ca\rt"},
+       FileForm::Encoding::Utf8,
+       FileForm::LineEnds::Lf},
+      {"code page 437",
+       "caf\x82\rno end",
+       {"café", "no end"},
+       FileForm::Encoding::Cp437,
+       FileForm::LineEnds::Cr},
+      {"bad UTF-8 is 437", "\xE2\x82\n", {"Γé"}, FileForm::Encoding::Cp437, FileForm::LineEnds::Lf},
+      {"Ctrl-Z ends it",
+       "kept\r\n\x1agone\r\n",
+       {"kept"},
+       FileForm::Encoding::Cp437,
+       FileForm::LineEnds::CrLf},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.writeFile(h.drive('C') / "OLD.TXT", c.bytes);
+    h.p.fileName = U"OLD.TXT";
+    keepReplacedVersion(h.p);
+    const std::vector<RecoveryListing> listed = listRecoveryCopies(h.state);
+    ASSERT_EQ(listed.size(), 1u) << c.what;
+    EXPECT_TRUE(listed[0].replaced) << c.what;
+    EXPECT_EQ(listed[0].name, "OLD.TXT") << c.what;
+    ASSERT_TRUE(openRecoveryCopy(h.p, listed[0].path)) << c.what;
+    EXPECT_EQ(h.p.lineCount, static_cast<int>(c.lines.size())) << c.what;
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(h.line(static_cast<int>(i) + 1), c.lines[i]) << c.what;
+    EXPECT_EQ(h.p.fileForm.encoding, c.encoding) << c.what;
+    EXPECT_EQ(h.p.fileForm.lineEnds, c.ends) << c.what;
+    EXPECT_TRUE(documentChanged(h.p)) << c.what;  // to be saved to bring it back
+  }
+}
+
 }  // namespace
 }  // namespace qp::test
