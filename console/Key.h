@@ -31,6 +31,8 @@ constexpr char32_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27;
 constexpr char32_t Find = 6, Replace = 18, Redo = 25, Undo = 26;
 // Ctrl+K and Ctrl+U cut lines and put them back; Ctrl+S saves as F2 does.
 constexpr char32_t CutLine = 11, PutCutLines = 21, Save = 19;
+// Ctrl+T: the spelling check.
+constexpr char32_t Spell = 20;
 }  // namespace ctrl
 
 struct Key {

@@ -140,6 +140,9 @@ void goToLine(Program& p, int line, int col);
 void findText(Program& p);
 void replaceText(Program& p);
 
+// ---- editor/spelling.cpp: Ctrl+T
+void checkSpelling(Program& p);
+
 // ---- editor/typing.cpp, editor/wrap.cpp
 void typeCharacter(Program& p, char32_t k);
 void toggleInsert(Program& p);

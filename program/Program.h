@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "console/Console.h"
 #include "console/FileForm.h"
+#include "console/devices/Speller.h"
 #include "program/History.h"
 #include "program/Line.h"
 
@@ -56,6 +58,14 @@ struct Recovery {
 // the editor's Alt+E opens. The shell fills these in before anything runs
 // (`connectShell`), as it registers what F1 to F8 do, so that no subsystem
 // depends on one that stands above it.
+// Ctrl+T's spelling check: nothing of it before the first Ctrl+T.
+struct Spelling {
+  std::unique_ptr<Speller> speller;     // quilpen-spell, kept from the first Ctrl+T on
+  std::string helper;                   // the helper to run; "" finds quilpen-spell
+  std::vector<std::u32string> ignored;  // I: for the rest of the run
+  std::vector<std::string> userWords;   // the user's own list, as the helper was given it
+};
+
 struct HandOvers {
   void (*miscMenu)(Program&) = nullptr;
   void (*quitConfirm)(Program&) = nullptr;
@@ -270,6 +280,7 @@ struct Program {
   int editorDepth = 0;  // editors running one inside another (hand-overs)
 
   History history;  // what Ctrl+Z and Ctrl+Y walk through
+  Spelling spelling;
 
   HandOvers handOvers;                   // the screens above the subsystems, filled in by connectShell
   std::span<const KeyBinding> keyTable;  // every key the editor answers, connected by connectShell

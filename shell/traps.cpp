@@ -77,6 +77,7 @@ constexpr KeyBinding kKeyTable[] = {
     {alt('n'), "right margin one column narrower", full<narrowRightMargin>},
     {ch(ctrl::Find), "find a text", full<findText>},
     {ch(ctrl::Replace), "replace a text everywhere", full<replaceText>},
+    {ch(ctrl::Spell), "check the spelling", full<checkSpelling>},
     {ch(ctrl::Undo), "take back the last change",
      [](Program& p) {
        undoChange(p);
