@@ -61,7 +61,7 @@ const char* const kHelp =
     "  quilpen --export IN OUT  writes IN as OUT: .odt, .docx, .html, .md or .txt\n"
     "Editing: F1 help, F2 save (or Ctrl+S), F7 the MISC MENU; there 6, then 1, quits.\n"
     "Ctrl+Z undoes, Ctrl+Y redoes (since the load or WRITE), Ctrl+F finds, Ctrl+R\n"
-    "replaces, Alt+D counts the words.\n"
+    "replaces, Alt+D counts the words, Ctrl+T checks spelling (QUILPEN_DICTIONARY).\n"
     "Drives: C: is the current folder unless QUILPEN_DRIVE_C names another; A:, B:\n"
     "and D: are the folders QUILPEN_DRIVE_A, _B, _D name (unset: no disk in it).\n"
     "A name may be LETTER.TXT, C:\\DOCS\\LETTER.TXT or a path such as ../notes.txt.\n"
