@@ -280,6 +280,43 @@ std::u32string Console::fileReadLine() {
   return text;
 }
 
+std::shared_ptr<const FileLines> Console::linesOnDisk(std::u32string_view name, int lines,
+                                                      const FileForm& form) {
+  if (disk_.isOpen()) return nullptr;
+  InputShape shape;
+  if (disk_.openInput(toUtf8(name)) != 0 || disk_.inspect(lines, shape) != 0 || !(formFound(shape) == form)) {
+    disk_.abort();
+    return nullptr;
+  }
+  // Read as a load reads, on the reading state of its own.
+  const FileForm formWas = form_;
+  auto verbatimWas = std::move(verbatim_);
+  auto hashesWas = std::move(lineHashes_);
+  form_ = formFound(shape);
+  verbatim_.reset();
+  lineHashes_ = {};
+  if (form_.encoding == FileForm::Encoding::Utf8) {
+    verbatim_ = std::make_shared<std::unordered_map<std::u32string, std::string>>();
+    lineHashes_ = std::move(shape.lineHashes);
+  }
+  auto read = std::make_shared<FileLines>();
+  read->reserve(static_cast<size_t>(shape.lines));
+  bool whole = true;
+  std::string line;
+  for (int n = 0; n < lines && whole && !disk_.endOfFile(); ++n) {
+    whole = disk_.readLine(line) == 0;
+    bool composed = false;
+    const std::u32string text = readInForm(line, composed);
+    read->add(line, composed ? encodeLine(form_, text) : std::string(), disk_.lineEndRead());
+  }
+  disk_.abort();
+  form_ = formWas;
+  verbatim_ = std::move(verbatimWas);
+  lineHashes_ = std::move(hashesWas);
+  if (!whole) return nullptr;
+  return read;
+}
+
 bool Console::endOfFile() {
   bool eof = false;
   if (!disk_.isOpen()) raise(err::BadFileNumber);  // an unopened channel: the test itself fails

@@ -127,6 +127,11 @@ class Console {
   void fileWrite(const FileLine& line);
   std::u32string fileReadLine();
   bool endOfFile();
+  // The lines of the file `name` leads to, as a load of at most `lines`
+  // lines keeps them (FileForm::read), read while channel 1 is free and
+  // without a message: none when the file cannot be read whole or is not
+  // of `form` (its encoding, line ends and last line end) any more.
+  std::shared_ptr<const FileLines> linesOnDisk(std::u32string_view name, int lines, const FileForm& form);
   void listDirectory(char drive);
 
   // ---- the rest ----------------------------------------------------------

@@ -244,6 +244,9 @@ void takeCopy(Program& p, const CopyRecord& c) {
   p.lineCount = n;
   p.fileName = c.name;
   p.fileForm = c.form;
+  // The lines it holds unchanged from the file on disk keep that file's
+  // bytes and line ends when saved, as after a load of the file.
+  if (!c.name.empty()) p.fileForm.read = p.con.linesOnDisk(c.name, MaxLines, c.form);
   p.leftMargin = c.leftMargin;
   p.rightMargin = c.rightMargin;
   p.topLine = std::min(c.topLine, std::max(1, n));

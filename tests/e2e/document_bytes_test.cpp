@@ -2,8 +2,12 @@
 // byte: the document's lines and no others, through the everyday flows of
 // typing, joining, erasing, undo and redo.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "Folder.h"
@@ -23,16 +27,22 @@ const char* const kUndo = "\x1a";
 const char* const kRedo = "\x19";
 const char* const kAltK = "\033k";
 const char* const kAltP = "\033p";
+const char* const kF7 = "\033[18~";
 
-// The program on `name`, holding `bytes`, named on the command line.
+// The program in `dir`, its state folder there too.
 struct Session {
-  Folder dir;
+  explicit Session(const Folder& folder) : dir(folder) {}
+  const Folder& dir;
   PtyTerminal t;
   std::string name;
 
+  // On `file`, holding `bytes`, named on the command line.
   bool open(const std::string& file, const std::string& bytes) {
-    name = file;
     std::ofstream(dir.path / file, std::ios::binary) << bytes;
+    return open(file);
+  }
+  bool open(const std::string& file) {
+    name = file;
     t.args = {file};
     return start() &&
            t.waitFor([&] { return t.shows("F1 HELP") && t.row(1).find('L') != std::string::npos; });
@@ -41,11 +51,14 @@ struct Session {
     return t.start("xterm-256color", dir.path.string(),
                    {"XDG_DATA_HOME=" + dir.path.string(), "XDG_STATE_HOME=" + dir.path.string()});
   }
-  // Keys sent, and the program left to do all they asked.
-  bool keys(const std::string& k) {
+  // Keys sent, and the program left to do all they asked: the screen
+  // shows `done`, and the program waits for the next key.
+  bool keys(
+      const std::string& k, const std::function<bool()>& done = [] { return true; }) {
     t.send(k);
-    return t.settle();
+    return t.waitFor(done) && t.settle();
   }
+  bool rowHas(int r, const std::string& text) const { return t.row(r).find(text) != std::string::npos; }
   // F2, its message seen and gone: the file is written.
   bool save() {
     t.send(kF2);
@@ -60,10 +73,36 @@ struct Session {
            t.waitFor([&] { return !t.shows("of a total of"); }, 8000) && t.settle();
   }
   std::string file() const { return dir.read(name); }
+  // The recovery copy holds `text`.
+  bool copied(const std::string& text) {
+    return t.waitFor([&] {
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path / "quilpen", ec))
+        if (e.path().extension() == ".copy" &&
+            dir.read("quilpen/" + e.path().filename().string()).find(text) != std::string::npos)
+          return true;
+      return false;
+    });
+  }
+  bool kill9() {
+    t.signal(SIGKILL);
+    int status = -1;
+    return t.waitExit(status) && WIFSIGNALED(status);
+  }
+  bool quit() {
+    t.send(kF7);
+    if (!t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); })) return false;
+    t.send("6");
+    if (!t.waitFor([&] { return t.shows("1) QUIT Quilpen."); })) return false;
+    t.send("1");
+    int status = -1;
+    return t.waitExit(status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
 };
 
 TEST(DocumentBytes, ANewLetterSavedTwiceHoldsItsOneLine) {
-  Session s;
+  Folder dir;
+  Session s(dir);
   s.name = "LETTER.TXT";
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(atMainMenu(s.t));
@@ -79,19 +118,21 @@ TEST(DocumentBytes, ANewLetterSavedTwiceHoldsItsOneLine) {
 }
 
 TEST(DocumentBytes, TheEmptyLineAJoinOpenedIsGoneOnceDeleted) {
-  Session s;
+  Folder dir;
+  Session s(dir);
   ASSERT_TRUE(s.open("TWO.TXT", "one\r\ntwo\r\n"));
-  ASSERT_TRUE(s.keys(std::string(kDown) + kEnd + kDel));
+  ASSERT_TRUE(s.keys(std::string(kDown) + kEnd + kDel, [&] { return s.t.cursorRow() == 4; }));
   ASSERT_TRUE(s.save());
   EXPECT_EQ(s.file(), "one\r\ntwo \r\n\r\n");
-  ASSERT_TRUE(s.keys(kDel));
+  ASSERT_TRUE(s.keys(kDel, [&] { return s.t.cursorRow() == 3; }));
   ASSERT_TRUE(s.counts(2));
   ASSERT_TRUE(s.save());
   EXPECT_EQ(s.file(), "one\r\ntwo \r\n");
 }
 
 TEST(DocumentBytes, TextTypedOnTheFilesEmptyLastLineAddsNoLine) {
-  Session s;
+  Folder dir;
+  Session s(dir);
   ASSERT_TRUE(s.open("three.txt", "one\ntwo\n\n"));
   ASSERT_TRUE(s.counts(3));
   ASSERT_TRUE(s.keys(std::string(kDown) + kDown + "three"));
@@ -101,9 +142,10 @@ TEST(DocumentBytes, TextTypedOnTheFilesEmptyLastLineAddsNoLine) {
 }
 
 TEST(DocumentBytes, AnErasedLastLinePutBackByUndoSavesTheFileAsItWas) {
-  Session s;
+  Folder dir;
+  Session s(dir);
   ASSERT_TRUE(s.open("three.txt", "one\ntwo\nthree\n"));
-  ASSERT_TRUE(s.keys(std::string(kDown) + kDown + kF8));
+  ASSERT_TRUE(s.keys(std::string(kDown) + kDown + kF8, [&] { return !s.rowHas(4, "three"); }));
   ASSERT_TRUE(s.save());
   EXPECT_EQ(s.file(), "one\ntwo\n\n");
   ASSERT_TRUE(s.keys(kUndo));
@@ -119,10 +161,11 @@ TEST(DocumentBytes, RedoOfALongCopySavesWhatAltPGave) {
   for (int i = 1; longLine.size() < 159; ++i)
     longLine += (longLine.empty() ? "" : " ") + std::to_string(1000 + i);
   longLine.resize(159);
-  Session s;
+  Folder dir;
+  Session s(dir);
   ASSERT_TRUE(s.open("long.txt", longLine + "\r\nlast\r\n"));
   ASSERT_TRUE(s.keys(kAltK));
-  ASSERT_TRUE(s.keys(kAltP));
+  ASSERT_TRUE(s.keys(kAltP, [&] { return s.rowHas(5, "last"); }));
   ASSERT_TRUE(s.save());
   const std::string afterAltP = s.file();
   size_t records = 0;
@@ -135,6 +178,51 @@ TEST(DocumentBytes, RedoOfALongCopySavesWhatAltPGave) {
   ASSERT_TRUE(s.t.waitFor([&] { return s.t.row(3).find("last") == std::string::npos; }));
   ASSERT_TRUE(s.save());
   EXPECT_EQ(s.file(), afterAltP);
+}
+
+// Killed after an edit, restored from the recovery copy and saved: the
+// lines the copy holds unchanged from the file on disk keep that file's
+// bytes and line ends, exactly as a save without the crash writes them;
+// and the file saved so opens and saves again unchanged.
+TEST(DocumentBytes, ARestoredCopySavesTheFilesUntouchedBytes) {
+  struct Case {
+    const char* what;
+    std::string name, file, keys, typed, saved;
+  } cases[] = {
+      {"CR LF, LF and CR line ends", "ends.txt", "one\r\ntwo\nthree\rfour\r\nfive\r\n", "Z", "Zne",
+       "Zne\r\ntwo\nthree\rfour\r\nfive\r\n"},
+      {"a decomposed line in UTF-8", "cafe.txt", "Cafe\xCC\x81 au lait\nna\xC3\xAFve\nend\n",
+       std::string(kDown) + kDown + kEnd + "s", "ends", "Cafe\xCC\x81 au lait\nna\xC3\xAFve\nends\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder dir;
+    {
+      Session s(dir);
+      ASSERT_TRUE(s.open(c.name, c.file));
+      ASSERT_TRUE(s.keys(c.keys));
+      ASSERT_TRUE(s.copied(c.typed));
+      ASSERT_TRUE(s.kill9());
+    }
+    {
+      Session s(dir);
+      s.name = c.name;
+      s.t.args = {c.name};
+      ASSERT_TRUE(s.start());
+      ASSERT_TRUE(s.t.waitFor([&] { return s.t.shows("Restore them Y/N ?"); })) << s.t.row(25);
+      s.t.send("y");
+      ASSERT_TRUE(s.t.waitFor([&] { return s.t.shows(c.typed) && s.t.shows("F1 HELP"); }));
+      ASSERT_TRUE(s.save());
+      EXPECT_EQ(s.file(), c.saved);
+      ASSERT_TRUE(s.quit());
+    }
+    // The round trip: opened again and saved untouched, byte for byte.
+    Session s(dir);
+    ASSERT_TRUE(s.open(c.name));
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(s.file(), c.saved);
+    ASSERT_TRUE(s.quit());
+  }
 }
 
 }  // namespace
