@@ -227,7 +227,7 @@ std::u32string Console::readInForm(const std::string& bytes, bool& composed) {
   // before from other bytes.
   std::u32string nfcText = fromUtf8(*nfcBytes);
   auto known = verbatim_->find(nfcText);
-  if (std::binary_search(lineHashes_.begin(), lineHashes_.end(), std::hash<std::string>{}(*nfcBytes)) ||
+  if (std::binary_search(lineHashes_.begin(), lineHashes_.end(), LineHash::of(*nfcBytes)) ||
       (known != verbatim_->end() && known->second != bytes))
     return text;
   verbatim_->emplace(nfcText, bytes);
@@ -257,7 +257,36 @@ void Console::writeRecord(std::string_view bytes, std::string_view end) {
   stepBoundary();
 }
 
-std::u32string Console::fileReadLine() {
+namespace {
+// Whether every byte of a line is the character it stands for, in this
+// form, below U+0080: its text is its bytes.
+bool bytesAreText(const FileForm& form, const std::string& bytes) {
+  unsigned char bad = 0;
+  if (form.encoding == FileForm::Encoding::Utf8) {
+    for (char b : bytes) bad |= static_cast<unsigned char>(b);
+    return (bad & 0x80) == 0;
+  }
+  // Code page 437 shows its control bytes and 0x7F as pictures.
+  for (char b : bytes) bad |= static_cast<unsigned char>(static_cast<unsigned char>(b) - 0x20) >= 0x5F;
+  return bad == 0;
+}
+
+// A code page 437 line's characters one byte each, where all are below U+0100.
+bool narrowCp437(const std::string& bytes, std::string& out) {
+  out.resize(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char32_t c = cp437Char(static_cast<uint8_t>(bytes[i]));
+    if (c > 0xFF) {
+      out = std::string();
+      return false;
+    }
+    out[i] = static_cast<char>(c);
+  }
+  return true;
+}
+}  // namespace
+
+ReadText Console::fileReadText() {
   std::string line;
   bool read = true;
   while (int e = disk_.readLine(line)) {
@@ -269,14 +298,20 @@ std::u32string Console::fileReadLine() {
   }
   const LineEnd end = disk_.lineEndRead();
   stepBoundary();
+  ReadText text;
   bool composed = false;
-  std::u32string text = readInForm(line, composed);
+  const bool same = bytesAreText(form_, line);
+  if (!same && !(form_.encoding == FileForm::Encoding::Cp437 && narrowCp437(line, text.narrow))) {
+    text.isWide = true;
+    text.wide = readInForm(line, composed);
+  }
   if (!read) {
     form_.read.reset();  // a line was lost: the file is not as read
     linesRead_.reset();
   } else if (linesRead_) {
-    linesRead_->add(line, composed ? encodeLine(form_, text) : std::string(), end);
+    linesRead_->add(line, composed ? encodeLine(form_, text.wide) : std::string(), end);
   }
+  if (same) text.narrow = std::move(line);
   return text;
 }
 

@@ -125,7 +125,9 @@ class Console {
   void fileWriteLine(std::u32string_view text, bool lineEnd = true);
   // A line's bytes as they are, and its own line end.
   void fileWrite(const FileLine& line);
-  std::u32string fileReadLine();
+  std::u32string fileReadLine() { return fileReadText().str(); }
+  // The same, each line built once in the form it is kept in.
+  ReadText fileReadText();
   bool endOfFile();
   // The lines of the file `name` leads to, as a load of at most `lines`
   // lines keeps them (FileForm::read), read while channel 1 is free and

@@ -14,6 +14,15 @@
 
 namespace qp {
 
+// A line's text as read: one byte a character (`narrow`, each byte the
+// character's number) while every character is below U+0100, else `wide`.
+struct ReadText {
+  bool isWide = false;
+  std::string narrow;
+  std::u32string wide;
+  std::u32string str() const { return isWide ? wide : std::u32string(narrow.begin(), narrow.end()); }
+};
+
 // How one line of a file ends; None only for the last line of a file.
 enum class LineEnd : unsigned char { None, CrLf, Lf, Cr };
 

@@ -54,7 +54,23 @@ unsigned long long documentDigest(Program& p) {
   auto mix = [&h](unsigned long long v) { h = mixed(h, v); };
   for (int i = 1; i <= count; ++i) {
     lines[i].visit([&mix](auto chars) {
-      for (char32_t c : chars) mix(c);
+      // Eight characters below U+0100 at a time, as one word: a line kept
+      // in bytes and the same text in wide characters digest alike.
+      size_t k = 0;
+      for (; k + 8 <= chars.size(); k += 8) {
+        unsigned long long word = 0;
+        bool bytes = true;
+        for (size_t j = 0; j < 8; ++j) {
+          bytes = bytes && chars[k + j] <= 0xFF;
+          word |= static_cast<unsigned long long>(chars[k + j] & 0xFF) << (8 * j);
+        }
+        if (bytes) {
+          mix(word);
+        } else {
+          for (size_t j = 0; j < 8; ++j) mix(chars[k + j]);
+        }
+      }
+      for (; k < chars.size(); ++k) mix(chars[k]);
     });
     mix(0x110000);  // the line's end, which no character equals
   }

@@ -104,7 +104,9 @@ void readNamedFile(Program& p) {
       if (con.endOfFile()) break;
       job.again();
       const int n = p.currentLine;
-      p.lines[n] = con.fileReadLine();
+      // Each line built once, in the form the line table keeps it.
+      if (ReadText text = con.fileReadText(); text.isWide) p.lines[n] = text.wide;
+      else p.lines[n].assignBytes(text.narrow);
       p.lineLength[n] = rtrimLength(p.lines[n]);
       p.lineEnd[n] = p.lineLength[n] + p.leftMargin;
       if (p.lineLength[n] > p.longestLine) p.longestLine = p.lineLength[n];

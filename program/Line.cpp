@@ -77,6 +77,17 @@ void Line::clear() noexcept {
   rep_ = nullptr;
 }
 
+void Line::assignBytes(std::string_view chars) {
+  if (chars.empty()) {
+    clear();
+    return;
+  }
+  roomFor(chars.size());
+  rep_->size = static_cast<uint32_t>(chars.size());
+  rep_->wide = 0;
+  std::memcpy(rep_ + 1, chars.data(), chars.size());
+}
+
 void Line::assign(std::u32string_view text) {
   if (text.empty()) {
     clear();

@@ -432,6 +432,7 @@ int Disk::openInput(std::string_view name) {
   read_ = 0;
   failed_ = 0;
   lfOnly_ = false;
+  dropInput();
   return 0;
 }
 
@@ -447,6 +448,61 @@ int Disk::writeLine(std::string_view text, std::string_view lineEnd) {
   return 0;
 }
 
+void LineHash::add(std::string_view bytes) {
+  size_t i = 0;
+  const size_t n = bytes.size();
+  length_ += n;
+  while (have_ != 0 && i < n) {
+    word_ |= uint64_t{static_cast<unsigned char>(bytes[i++])} << (8 * have_);
+    if (++have_ == 8) {
+      mix(word_);
+      word_ = 0;
+      have_ = 0;
+    }
+  }
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    mix(w);
+  }
+  for (; i < n; ++i) word_ |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * have_++);
+}
+
+size_t LineHash::value() const {
+  LineHash h = *this;
+  h.mix(h.word_ ^ (uint64_t{h.have_} << 61));
+  h.mix(h.length_);
+  return static_cast<size_t>(h.h_);
+}
+
+bool Disk::fillInput() {
+  if (inPos_ < inLength_) return true;
+  if (!file_) return false;
+  if (!in_) in_ = std::make_unique<char[]>(InputBlock);
+  inPos_ = 0;
+  inLength_ = std::fread(in_.get(), 1, InputBlock, file_);
+  return inLength_ > 0;
+}
+
+void Disk::dropInput() {
+  in_.reset();
+  inPos_ = inLength_ = 0;
+  lineLengths_ = {};
+  tooLong_ = -1;
+  linesGiven_ = 0;
+}
+
+size_t Disk::lineBreakIn(const char* bytes, size_t n) const {
+  auto before = [bytes](size_t limit, char c) {
+    const void* at = std::memchr(bytes, c, limit);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes) : limit;
+  };
+  size_t k = before(n, '\n');
+  k = before(k, 26);  // Ctrl-Z ends the file
+  if (!lfOnly_) k = before(k, '\r');
+  return k;
+}
+
 int Disk::readLine(std::string& out) {
   out.clear();
   endRead_ = LineEnd::None;
@@ -454,35 +510,47 @@ int Disk::readLine(std::string& out) {
   if (failed_) return failed_;
   if (readFault)
     if (int e = readFault(read_)) return failed_ = e;
+  const size_t index = linesGiven_++;
+  // Refused before a byte of it is kept: the memory it would take is never asked for.
+  if (tooLong_ >= 0 && index == static_cast<size_t>(tooLong_)) {
+    out = std::string();
+    return failed_ = err::OutOfMemory;
+  }
+  if (index < lineLengths_.size()) out.reserve(std::min(lineLengths_[index], maxLineBytes));
   for (;;) {
-    int c = getc_unlocked(file_);
-    if (c == EOF) {
+    if (!fillInput()) {
       if (std::ferror(file_)) return failed_ = err::DeviceIO;
       if (out.empty()) return err::PastEnd;
       return 0;
     }
+    const char* bytes = in_.get() + inPos_;
+    const size_t n = inLength_ - inPos_;
+    const size_t k = lineBreakIn(bytes, n);
+    if (k > 0) {
+      if (out.size() + k > maxLineBytes || read_ + k > maxReadBytes) {
+        out = std::string();
+        return failed_ = err::OutOfMemory;
+      }
+      out.append(bytes, k);
+      read_ += k;
+      inPos_ += k;
+    }
+    if (k == n) continue;
+    const char c = bytes[k];
+    if (c == 26) return 0;  // Ctrl-Z ends the file; it stays unread
+    ++inPos_;
     ++read_;
-    if (c == 26) {  // Ctrl-Z ends the file
-      std::ungetc(c, file_);
-      --read_;
-      return 0;
-    }
-    if (c == '\r' && !lfOnly_) {
-      int n = getc_unlocked(file_);
-      endRead_ = n == '\n' ? LineEnd::CrLf : LineEnd::Cr;
-      if (n == '\n') ++read_;
-      else if (n != EOF) std::ungetc(n, file_);
-      return 0;
-    }
     if (c == '\n') {  // files from today's systems end lines with LF alone
       endRead_ = LineEnd::Lf;
       return 0;
     }
-    out += static_cast<char>(c);
-    if (out.size() > maxLineBytes || read_ > maxReadBytes) {
-      out.clear();
-      return failed_ = err::OutOfMemory;
+    const bool crLf = peekInput() == '\n';
+    endRead_ = crLf ? LineEnd::CrLf : LineEnd::Cr;
+    if (crLf) {
+      ++inPos_;
+      ++read_;
     }
+    return 0;
   }
 }
 
@@ -516,80 +584,113 @@ struct Utf8Check {
     else if (b == 0xF4) left = 3, high = 0x8F;
     else ok = false;
   }
+  // A run of bytes, ASCII skipped eight at a time.
+  void addRun(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n && ok;) {
+      if (left == 0) {
+        uint64_t w;
+        while (i + 8 <= n && (std::memcpy(&w, bytes + i, 8), (w & 0x8080808080808080u) == 0)) i += 8;
+        while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+        if (i == n) break;
+      }
+      add(static_cast<unsigned char>(bytes[i++]));
+    }
+  }
   // A sequence may not run over a line end.
   void lineEnd() {
     if (left > 0) ok = false;
   }
 };
+
+bool anyAbove127(const char* bytes, size_t n) {
+  unsigned char high = 0;
+  for (size_t i = 0; i < n; ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return (high & 0x80) != 0;
+}
 }  // namespace
 
 int Disk::inspect(int lines, InputShape& out) {
   out = InputShape{};
   if (!file_ || output_) return err::BadFileNumber;
   if (failed_) return failed_;
+  dropInput();
   Utf8Check check;
   int ended = 0;
-  size_t taken = 0, lineBytes = 0;
+  size_t taken = 0, lineBytes = 0, content = 0;  // lineBytes counts the line end's first byte too
   bool lastWasEnd = true, any = false;
-  std::string line;
+  LineHash hash;
   auto endLine = [&] {
     check.lineEnd();
     ++ended;
-    lineBytes = 0;
+    lineLengths_.push_back(content);
+    lineBytes = content = 0;
     lastWasEnd = true;
-    out.lineHashes.push_back(std::hash<std::string>{}(line));
-    line.clear();
+    out.lineHashes.push_back(hash.value());
+    hash = LineHash{};
+  };
+  auto take = [&] {
+    const int c = peekInput();
+    if (c != EOF) ++inPos_;
+    return c;
   };
   for (;;) {
     if (lines > 0 && ended >= lines) {
       // Text after the last line read is cut off; a Ctrl-Z that ends the
       // file there is not text.
-      int c = getc_unlocked(file_);
+      int c = take();
       const bool mark = c == 26;
-      if (mark) c = getc_unlocked(file_);
+      if (mark) c = take();
       out.cut = c != EOF;
       out.endMark = mark && !out.cut;
       break;
     }
-    int c = getc_unlocked(file_);
-    if (c == EOF) break;
-    if (++taken > maxReadBytes || ++lineBytes > maxLineBytes) break;  // the read itself reports it
+    if (!fillInput()) break;
+    const char* bytes = in_.get() + inPos_;
+    const size_t n = inLength_ - inPos_;
+    const size_t k = lineBreakIn(bytes, n);
+    // The text before it, as far as the limits let the read go (the read itself reports them).
+    const size_t lineRoom = maxLineBytes - lineBytes, readRoom = maxReadBytes - taken;
+    const size_t run = std::min({k, lineRoom, readRoom});
+    if (run > 0) {
+      any = true;
+      lastWasEnd = false;
+      if (out.ascii && anyAbove127(bytes, run)) out.ascii = false;
+      check.addRun(bytes, run);
+      hash.add(std::string_view(bytes, run));
+      content += run;
+      lineBytes += run;
+      taken += run;
+      inPos_ += run;
+    }
+    if (run < k) {
+      if (lineRoom <= readRoom) tooLong_ = ended;
+      break;
+    }
+    if (k == n) continue;
+    if (taken + 1 > maxReadBytes || lineBytes + 1 > maxLineBytes) break;
+    ++taken;
+    ++lineBytes;
+    ++inPos_;
+    const char c = bytes[k];
     if (c == 26) {
-      int after = getc_unlocked(file_);
-      out.cut = after != EOF;
+      out.cut = take() != EOF;
       out.endMark = !out.cut;
       break;
     }
     any = true;
-    if (c == '\n' || c == '\r') {
-      if (out.firstEnd == InputShape::Ends::None) {
-        if (c == '\n') {
-          out.firstEnd = InputShape::Ends::Lf;
-        } else {
-          int n = getc_unlocked(file_);
-          out.firstEnd = n == '\n' ? InputShape::Ends::CrLf : InputShape::Ends::Cr;
-          if (n != EOF) std::ungetc(n, file_);
-        }
-        lfOnly_ = out.firstEnd == InputShape::Ends::Lf;
-      }
-      if (c == '\n') {
-        endLine();
-        continue;
-      }
-      if (!lfOnly_) {
-        int n = getc_unlocked(file_);
-        if (n != '\n' && n != EOF) std::ungetc(n, file_);
-        endLine();
-        continue;
-      }
+    if (out.firstEnd == InputShape::Ends::None) {
+      if (c == '\n') out.firstEnd = InputShape::Ends::Lf;
+      else out.firstEnd = peekInput() == '\n' ? InputShape::Ends::CrLf : InputShape::Ends::Cr;
+      lfOnly_ = out.firstEnd == InputShape::Ends::Lf;
     }
-    lastWasEnd = false;
-    if (c >= 0x80) out.ascii = false;
-    line += static_cast<char>(c);
-    check.add(static_cast<unsigned char>(c));
+    // A CR here ends a line, with the LF after it if there is one (a file
+    // whose lines end in LF alone has CRs as text, never found here).
+    if (c == '\r' && peekInput() == '\n') ++inPos_;
+    endLine();
   }
   if (!lastWasEnd) {
-    out.lineHashes.push_back(std::hash<std::string>{}(line));
+    out.lineHashes.push_back(hash.value());
+    lineLengths_.push_back(content);
     ++ended;
   }
   out.lines = ended;
@@ -599,6 +700,8 @@ int Disk::inspect(int lines, InputShape& out) {
   out.multibyte = check.multibyte;
   out.finalLineEnd = !any || lastWasEnd;
   std::clearerr(file_);
+  inPos_ = inLength_ = 0;
+  linesGiven_ = 0;
   if (std::fseek(file_, 0, SEEK_SET) != 0) return failed_ = err::DeviceIO;
   return 0;
 }
@@ -607,10 +710,8 @@ bool Disk::endOfFile() {
   if (!file_ || output_) return true;
   // A spoilt channel is not at its end: its failure must keep showing.
   if (failed_) return false;
-  int c = std::getc(file_);
-  if (c == EOF) return !std::ferror(file_);
-  std::ungetc(c, file_);
-  return c == 26;
+  if (!fillInput()) return !std::ferror(file_);
+  return in_[inPos_] == 26;
 }
 
 namespace {
@@ -678,6 +779,7 @@ int Disk::close() {
   if (!output_) {
     std::fclose(file_);
     file_ = nullptr;
+    dropInput();
     return 0;
   }
   int e = failed_;
@@ -711,6 +813,7 @@ void Disk::abort() {
   if (!file_) return;
   std::fclose(file_);
   file_ = nullptr;
+  dropInput();
   if (output_ && route_ == Route::Named) unlink(temp_.c_str());
   if (targetFd_ >= 0) ::close(targetFd_);
   targetFd_ = -1;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,27 @@
 #include "console/FileForm.h"
 
 namespace qp {
+
+// A hash of a line's bytes, taken a piece at a time as they are read: the
+// same for the same bytes however they came in pieces.
+class LineHash {
+ public:
+  void add(std::string_view bytes);
+  size_t value() const;
+  static size_t of(std::string_view bytes) {
+    LineHash h;
+    h.add(bytes);
+    return h.value();
+  }
+
+ private:
+  void mix(uint64_t word) {
+    h_ = (h_ ^ word) * 0x9E3779B97F4A7C15u;
+    h_ ^= h_ >> 29;
+  }
+  uint64_t h_ = 0x243F6A8885A308D3u, word_ = 0, length_ = 0;
+  unsigned have_ = 0;  // bytes in word_
+};
 
 // What a look through the start of an input file finds (Disk::inspect).
 struct InputShape {
@@ -31,8 +53,8 @@ struct InputShape {
   bool endMark = false;        // the text ends in a Ctrl-Z with nothing after it
   bool cut = false;            // text is left after the lines a load reads
   int lines = 0;               // the lines a read of the same count finds
-  // Hashes of the lines read, sorted, so that a line is not composed (NFC)
-  // into the very text of another line of the file.
+  // Hashes of the lines read (LineHash), sorted, so that a line is not
+  // composed (NFC) into the very text of another line of the file.
   std::vector<size_t> lineHashes;
 };
 
@@ -143,6 +165,21 @@ class Disk {
   bool output_ = false;
   Route route_ = Route::Unnamed;
   std::filesystem::path target_, temp_;
+  // Input: the file's bytes a block at a time.
+  static constexpr size_t InputBlock = 16384;
+  bool fillInput();  // false at the end of the file or on a failure
+  int peekInput() { return fillInput() ? static_cast<unsigned char>(in_[inPos_]) : EOF; }
+  // Where the first byte that ends a line (or the text) stands in `n` bytes.
+  size_t lineBreakIn(const char* bytes, size_t n) const;
+  void dropInput();
+  std::unique_ptr<char[]> in_;
+  size_t inPos_ = 0, inLength_ = 0;
+  // What inspect found of each line: its length (a read takes the room for
+  // it at once), and the line a read refuses as too long before keeping a
+  // byte of it (-1: none).
+  std::vector<size_t> lineLengths_;
+  long tooLong_ = -1;
+  size_t linesGiven_ = 0;   // by readLine since the file was opened or inspected
   int targetFd_ = -1;       // in place: the target, open for writing
   char* memory_ = nullptr;  // in place: the text, gathered until the close
   size_t memorySize_ = 0;

@@ -217,6 +217,95 @@ TEST(FilesDisk, ALineBeyondTheLimitIsOutOfMemoryAndStaysSo) {
   EXPECT_FALSE(h.disk.endOfFile());
 }
 
+// The input is read a block at a time (16 kB): a line end, a CR LF or a
+// Ctrl-Z that falls on a block's edge, and lines longer than a block, read
+// as they do anywhere else, and the look ahead hashes each line as a read
+// of it whole would.
+TEST(FilesDisk, LinesAcrossTheReadBlocksComeWholeWithTheirEnds) {
+  struct Case {
+    const char* what;
+    size_t first;     // bytes of the first line
+    std::string end;  // the line end after it
+    LineEnd read;     // as readLine reports it
+  };
+  const size_t block = 16384;
+  const Case cases[] = {
+      {"CR LF across the edge", block - 1, "\r\n", LineEnd::CrLf},
+      {"CR LF just before the edge", block - 2, "\r\n", LineEnd::CrLf},
+      {"CR LF just after the edge", block, "\r\n", LineEnd::CrLf},
+      {"CR alone at the edge", block - 1, "\r", LineEnd::Cr},
+      {"LF first in a block", block, "\n", LineEnd::Lf},
+      {"a line of three blocks", 3 * block + 5, "\r\n", LineEnd::CrLf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    std::string first(c.first, 'a');
+    for (size_t i = 0; i < first.size(); i += 7) first[i] = static_cast<char>('b' + i % 20);
+    const std::string second(block + 3, 'x');
+    h.writeFile(h.drive('C') / "B.TXT", first + c.end + second + c.end + "last" + c.end + "\x1A");
+    ASSERT_EQ(h.disk.openInput("B.TXT"), 0);
+    InputShape shape;
+    ASSERT_EQ(h.disk.inspect(0, shape), 0);
+    EXPECT_EQ(shape.lines, 3);
+    EXPECT_TRUE(shape.endMark);
+    std::vector<size_t> hashes = {LineHash::of(first), LineHash::of(second), LineHash::of("last")};
+    std::sort(hashes.begin(), hashes.end());
+    EXPECT_EQ(shape.lineHashes, hashes);
+    std::string line;
+    for (const std::string& want : {first, second, std::string("last")}) {
+      ASSERT_FALSE(h.disk.endOfFile());
+      ASSERT_EQ(h.disk.readLine(line), 0);
+      EXPECT_EQ(line.size(), want.size());
+      EXPECT_TRUE(line == want) << "the bytes as written";
+      EXPECT_EQ(h.disk.lineEndRead(), c.read);
+    }
+    EXPECT_TRUE(h.disk.endOfFile()) << "the Ctrl-Z ends the file";
+  }
+}
+
+// A hash taken a piece at a time is the hash of the whole.
+TEST(FilesDisk, ALineHashIsTheSameHoweverTheBytesCameInPieces) {
+  const std::string text = "The quick brown fox jumps over the lazy dog, twice: the quick brown fox.";
+  for (size_t a = 0; a <= text.size(); a += 3)
+    for (size_t b = a; b <= text.size(); b += 5) {
+      LineHash h;
+      h.add(std::string_view(text).substr(0, a));
+      h.add(std::string_view(text).substr(a, b - a));
+      h.add(std::string_view(text).substr(b));
+      EXPECT_EQ(h.value(), LineHash::of(text)) << a << " " << b;
+    }
+  EXPECT_NE(LineHash::of("abc"), LineHash::of(std::string("abc\0", 4))) << "the length counts";
+  EXPECT_NE(LineHash::of("abcdefgh"), LineHash::of("abcdefgi"));
+}
+
+// Where the look ahead found a line too long for a read, the read refuses
+// it before keeping a byte of it; a line of just the limit is read.
+TEST(FilesDisk, ALineBeyondTheLimitIsRefusedAfterTheLookAheadFoundIt) {
+  for (size_t length : {19u, 20u, 21u, 60u}) {
+    SCOPED_TRACE(length);
+    Harness h;
+    h.writeFile(h.drive('C') / "W.TXT", "ok\r\n" + std::string(length, 'w') + "\r\nafter\r\n");
+    h.disk.maxLineBytes = 20;
+    ASSERT_EQ(h.disk.openInput("W.TXT"), 0);
+    InputShape shape;
+    ASSERT_EQ(h.disk.inspect(0, shape), 0);
+    std::string line;
+    EXPECT_EQ(h.disk.readLine(line), 0);
+    EXPECT_EQ(line, "ok");
+    if (length <= 20) {
+      EXPECT_EQ(h.disk.readLine(line), 0);
+      EXPECT_EQ(line, std::string(length, 'w'));
+      EXPECT_EQ(h.disk.readLine(line), 0);
+      EXPECT_EQ(line, "after");
+    } else {
+      EXPECT_EQ(h.disk.readLine(line), err::OutOfMemory);
+      EXPECT_EQ(line.capacity(), std::string().capacity()) << "nothing of it kept";
+      EXPECT_EQ(h.disk.readLine(line), err::OutOfMemory);
+    }
+  }
+}
+
 // A state file comes back whole and byte for byte whatever its length,
 // including lengths about the sizes a reader grows by and a pipe, whose
 // length is not known beforehand; what cannot be read says so.

@@ -152,6 +152,51 @@ TEST(FilesLoad, NulAndControlBytesAreKeptAsBytes) {
                                          6));
 }
 
+// Each line is built once in the form the line table keeps: in bytes while
+// every character is below U+0100, whichever way the file's bytes got there.
+TEST(FilesLoad, EachLineIsKeptInBytesWhileItsCharactersAllFit) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // the file
+    std::string text;   // line 1 as UTF-8
+    bool wide;
+  };
+  const Case cases[] = {
+      {"code page 437, printable ASCII", "Dear Sir,\r\n", "Dear Sir,", false},
+      {"code page 437, a letter above 127", "Caf\x82 \x80\r\n", "Café Ç", false},
+      {"code page 437, a box corner", "\xC9\xCD\r\n", "╔═", true},
+      {"code page 437, a tab shows as its picture", "a\tb\r\n", "a○b", true},
+      {"code page 437, DEL shows as a house", "a\x7F\r\n", "a⌂", true},
+      {"UTF-8, ASCII", "plain text\n", "plain text", false},
+      {"UTF-8, Latin-1 letters", "na\xC3\xAFve caf\xC3\xA9\n", "naïve café", false},
+      {"UTF-8, an arrow", "go \xE2\x86\x92 here\n", "go → here", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    const bool crLf = c.bytes.ends_with("\r\n");
+    load(h, c.bytes + (crLf ? "second\r\n" : "second\n"));
+    EXPECT_EQ(h.line(1), c.text);
+    EXPECT_EQ(std::as_const(h.p.lines)[1].wide(), c.wide);
+    EXPECT_EQ(h.line(2), "second");
+    EXPECT_FALSE(documentChanged(h.p)) << "the document is the file as read";
+  }
+}
+
+// The document's digest (what tells a changed document) is the text's,
+// whether a line keeps it in bytes or in wide characters.
+TEST(FilesLoad, ALineKeptWideAfterAnEditDigestsAsTheSameTextInBytes) {
+  Harness h;
+  load(h, "abcdefghijklmnopqrs\r\nxyz\r\n");
+  ASSERT_FALSE(std::as_const(h.p.lines)[1].wide());
+  h.p.lines[1].insert(3, 1, U'→');
+  h.p.lines[1].erase(3, 1);
+  ASSERT_TRUE(std::as_const(h.p.lines)[1].wide()) << "erasing the arrow keeps the line wide";
+  EXPECT_FALSE(documentChanged(h.p));
+  h.p.lines[1].set(17, U'R');
+  EXPECT_TRUE(documentChanged(h.p));
+}
+
 TEST(FilesLoad, TrailingBlanksStayButDoNotCountTowardsTheMargins) {
   Harness h;
   load(h, "short" + std::string(60, ' ') + "\r\n" + std::string(40, 'x') + "   \r\n");
