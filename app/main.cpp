@@ -58,7 +58,7 @@ const char* const kHelp =
     "  quilpen          the main menu: 1 writes a new document, 2 opens a file\n"
     "  quilpen FILE     opens FILE; when there is none, a new document of that name\n"
     "  quilpen --recover [N]  lists the unsaved texts kept, or opens one; --version\n"
-    "  quilpen --export IN OUT  writes IN as OUT: .odt, .docx, .html, .md or .txt\n"
+    "  quilpen --export IN OUT  writes IN as .odt, .docx, .html, .md or .txt (Ctrl+E)\n"
     "Editing: F1 help, F2 save (or Ctrl+S), F7 the MISC MENU; there 6, then 1, quits.\n"
     "Ctrl+Z undoes, Ctrl+Y redoes (since the load or WRITE), Ctrl+F finds, Ctrl+R\n"
     "replaces, Alt+D counts the words, Ctrl+T checks spelling (QUILPEN_DICTIONARY).\n"

@@ -262,8 +262,7 @@ int main(int argc, char** argv) {
   std::optional<Form> form = formOf(formName ? "." + *formName : out == "-" ? ".txt" : out);
   if (!form) {
     if (formName) return fail("unknown form " + *formName + " (odt, docx, html, md or txt)");
-    return fail("cannot write " + out +
-                ": the form is not known by its extension (.odt, .docx, .html, .md, .txt)");
+    return fail("cannot write " + out + ": unknown extension (.odt, .docx, .html, .md or .txt)");
   }
   if (out == "-" && !textForm(*form))
     return fail("an ODT or DOCX archive goes to a file, not to standard output");

@@ -69,6 +69,8 @@ class Console {
   int readEntryInt(std::string_view prompt);          // an integer field
   // The whole line; `initial` stands in it at the start, as if typed.
   std::u32string readLine(std::string_view prompt, std::u32string_view initial = {});
+  // As readLine, but Esc ends the entry unanswered: nothing.
+  std::optional<std::u32string> readLineOrEscape(std::string_view prompt, std::u32string_view initial = {});
   void wait(int seconds);  // 0: until a key
   // As wait, for a message that must be seen (a failure): only a key pressed
   // while it shows ends it. Keys typed before it stay waiting, in their
@@ -285,6 +287,8 @@ class Console {
   // one: a trapped key queued behind that key is not pressed before the
   // program has acted on it (keys act in the order they were typed).
   bool pressable_ = true;
+  // An entry that Esc ends (readLineOrEscape), and whether it did.
+  bool escapeEnds_ = false, escaped_ = false;
   std::array<Trap, 11> traps_{};               // 1..10
   int trapHolds_ = 0;                          // TrapHolds alive
   int trapsOff_ = 0;                           // TrapsOffs alive

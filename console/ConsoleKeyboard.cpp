@@ -343,7 +343,9 @@ std::u32string Console::entryLine(std::string_view prompt, bool entry, bool inte
       }
       if (k.code == ctrl::Esc) {
         eraseEcho(text, echoed, text.size());
-        continue;
+        if (!escapeEnds_) continue;
+        escaped_ = true;
+        break;
       }
       if (k.code < 32) continue;
       if (pendingWrap_) lineEnd();
@@ -369,6 +371,22 @@ std::u32string Console::entryLine(std::string_view prompt, bool entry, bool inte
     }
     writeRaw(U"Redo from start", Ending::LineEnd);
   }
+}
+
+std::optional<std::u32string> Console::readLineOrEscape(std::string_view prompt,
+                                                        std::u32string_view initial) {
+  // Reset however the entry is left.
+  struct Ending {
+    Console& con;
+    ~Ending() { con.escapeEnds_ = false; }
+  } ending{*this};
+  escapeEnds_ = true;
+  escaped_ = false;
+  std::u32string s = entryLine(prompt, false, false, nullptr, initial);
+  escapeEnds_ = false;
+  stepBoundary();
+  if (escaped_) return std::nullopt;
+  return s;
 }
 
 std::u32string Console::readEntry(std::string_view prompt) {

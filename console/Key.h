@@ -29,6 +29,8 @@ namespace ctrl {
 constexpr char32_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27;
 // The editor's Ctrl+F, Ctrl+R, Ctrl+Y and Ctrl+Z.
 constexpr char32_t Find = 6, Replace = 18, Redo = 25, Undo = 26;
+// Ctrl+E.
+constexpr char32_t Export = 5;
 // Ctrl+K and Ctrl+U cut lines and put them back; Ctrl+S saves as F2 does.
 constexpr char32_t CutLine = 11, PutCutLines = 21, Save = 19;
 // Ctrl+T: the spelling check.

@@ -2,6 +2,7 @@
 // The editor: the document's line table, the edit screen, the key loop and
 // every editing operation, by the file each lives in. The printing and file
 // screens hand over to the editor through these.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -137,6 +138,12 @@ void findBookmark(Program& p);
 void goToLine(Program& p, int line, int col);
 
 // ---- editor/find.cpp: Ctrl+F and Ctrl+R
+// Asks on row 25 in the prompt colour, the answer typed as on the name
+// prompt (Backspace and Esc correct it; with `escapeCancels`, Esc ends it
+// unanswered: nothing), `offered` standing in it as if typed; then gives
+// row 25 its legend back and the cursor its place.
+std::optional<std::u32string> askOnRow25(Program& p, std::string_view prompt, std::u32string_view offered,
+                                         bool escapeCancels = false);
 void findText(Program& p);
 void replaceText(Program& p);
 

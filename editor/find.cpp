@@ -15,21 +15,6 @@ namespace qp {
 
 namespace {
 
-// Asks on row 25 in the prompt colour, the answer typed as on the name
-// prompt (Backspace and Esc correct it), then gives row 25 its legend back.
-std::u32string askOnRow25(Program& p, std::string_view prompt, std::u32string_view offered) {
-  Console& con = p.con;
-  // Where the user was, to come back to.
-  p.cursorRow = std::clamp(con.cursorRow(), EditTop, EditBottom);
-  p.cursorCol = con.cursorColumn();
-  openMessageRow(p, colour::Heading);
-  con.locate(25, 1, true);
-  std::u32string answer = con.readLine(prompt, offered);
-  closeMessageRow(p, RowBlank::InLegendColour);
-  con.locate(p.cursorRow, p.cursorCol, true);
-  return answer;
-}
-
 // A notice of 78 characters, the text from column 5.
 std::u32string noticeText(const std::u32string& text) {
   std::u32string s = U"    " + text;
@@ -102,8 +87,23 @@ std::u32string asStored(const Program& p, std::u32string s) {
 
 }  // namespace
 
+std::optional<std::u32string> askOnRow25(Program& p, std::string_view prompt, std::u32string_view offered,
+                                         bool escapeCancels) {
+  Console& con = p.con;
+  // Where the user was, to come back to.
+  p.cursorRow = std::clamp(con.cursorRow(), EditTop, EditBottom);
+  p.cursorCol = con.cursorColumn();
+  openMessageRow(p, colour::Heading);
+  con.locate(25, 1, true);
+  std::optional<std::u32string> answer =
+      escapeCancels ? con.readLineOrEscape(prompt, offered) : con.readLine(prompt, offered);
+  closeMessageRow(p, RowBlank::InLegendColour);
+  con.locate(p.cursorRow, p.cursorCol, true);
+  return answer;
+}
+
 void findText(Program& p) {
-  std::u32string what = askOnRow25(p, "Find: ", p.lastFind);
+  std::u32string what = *askOnRow25(p, "Find: ", p.lastFind);
   if (what.empty()) return;
   p.lastFind = what;
   const std::u32string key = folded(asStored(p, what));
@@ -129,9 +129,9 @@ void findText(Program& p) {
 
 void replaceText(Program& p) {
   Console& con = p.con;
-  const std::u32string from = asStored(p, askOnRow25(p, "Replace: ", {}));
+  const std::u32string from = asStored(p, *askOnRow25(p, "Replace: ", {}));
   if (from.empty()) return;
-  const std::u32string with = askOnRow25(p, "With: ", {});
+  const std::u32string with = *askOnRow25(p, "With: ", {});
   if (cannotStoreLine(p, with)) return;  // refused, as typing refuses it
   const std::u32string by = asStored(p, with);
   int replaced = 0;

@@ -25,6 +25,11 @@ void readNamedFile(Program& p);  // GET A FILE's steps after the entry
 void listFiles(Program& p);
 ErrorAction errorTrap(Program& p, int number);
 
+// ---- files/export.cpp
+// Ctrl+E: asks for a name (the document's, with .odt) and writes the
+// document there, in the form its extension names, by quilpen-export.
+void exportDocument(Program& p);
+
 // ---- files/emergencySave.cpp
 // Writes the document to NAME.save beside its file (or a numbered one, or
 // quilpen.PID.save when it has no name) when the program must stop at once.

@@ -78,6 +78,7 @@ constexpr KeyBinding kKeyTable[] = {
     {ch(ctrl::Find), "find a text", full<findText>},
     {ch(ctrl::Replace), "replace a text everywhere", full<replaceText>},
     {ch(ctrl::Spell), "check the spelling", full<checkSpelling>},
+    {ch(ctrl::Export), "export the document as ODT, DOCX, HTML, Markdown or text", full<exportDocument>},
     {ch(ctrl::Undo), "take back the last change",
      [](Program& p) {
        undoChange(p);

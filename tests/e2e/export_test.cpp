@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "Folder.h"
+#include "PtyTerminal.h"
+#include "Steps.h"
 
 namespace qp::e2e {
 namespace {
@@ -252,8 +256,9 @@ TEST(ExportCommand, AFailureSaysOneLineExitsTwoAndLeavesNoFileBehind) {
     std::string in, out;
     const char* says;
   } cases[] = {
-      {"an extension no form has", "LETTER.TXT", "letter.doc", "quilpen: cannot write letter.doc: the form"},
-      {"no extension at all", "LETTER.TXT", "letter", "quilpen: cannot write letter: the form"},
+      {"an extension no form has", "LETTER.TXT", "letter.doc",
+       "quilpen: cannot write letter.doc: unknown extension"},
+      {"no extension at all", "LETTER.TXT", "letter", "quilpen: cannot write letter: unknown extension"},
       {"an IN that is not there", "NOPE.TXT", "nope.odt", "quilpen: cannot read NOPE.TXT: File not found"},
       {"an IN that is a folder", "docs", "docs.odt", "quilpen: cannot read docs: "},
       {"an OUT in a folder that is not there", "LETTER.TXT", "none/letter.odt",
@@ -353,6 +358,119 @@ TEST(ExportCommand, ThePageIsTheSystemsPaper) {
                      "'concat(string(//*[local-name()=\"pgSz\"]/@*[local-name()=\"w\"]),"
                      "\" \",string(//*[local-name()=\"pgMar\"]/@*[local-name()=\"left\"]))' -");
     EXPECT_EQ(docx.out, std::string(c.docxWidth) + " 1440\n");
+  }
+}
+
+// Ctrl+E in the editor: a letter typed as a writer types it (the wrap
+// breaking its paragraphs, F6 centring its title) comes out with its
+// paragraphs whole; the name asked for, an existing file asked about, Esc
+// leaving everything as it was.
+TEST(ExportKey, CtrlEWritesTheTypedLetterAndAsksBeforeReplacing) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
+  ASSERT_TRUE(atMainMenu(t) && write(t, "LETTER.TXT"));  // margins 11 and 70
+  const char* const kF6 = "\033[17~";
+  t.send("12 Acacia Avenue\rLeeds LS1 4AB\r\r4 January 2027\r\rA [Winter] Letter");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("A [Winter] Letter"); }));
+  t.send(kF6);
+  // 17 characters between 11 and 70: column 32 (32.5, to the even side).
+  ASSERT_TRUE(t.waitFor([&] { return t.row(7).find("A [Winter] Letter") == 31; })) << t.row(7);
+  t.send("\rDear Ann,\r\r");
+  for (size_t p = 5; p <= 7; ++p) {
+    std::string typed = kRead[p].substr(2);
+    for (const char* words : {"The Lighthouse", "always", "Hill House"})
+      if (size_t at = typed.find(std::string("<") + words + ">"); at != std::string::npos)
+        typed.replace(at, std::strlen(words) + 2, std::string("[") + words + "]");
+    t.send(typed + "\r\r");
+    const std::string last = typed.substr(typed.rfind(' ') + 1);
+    ASSERT_TRUE(t.waitFor([&] { return t.shows(last) && t.cursorCol() == 11; })) << last;
+  }
+  t.send("Yours sincerely,\rMary");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("Mary") && t.cursorCol() == 15; }));
+
+  const std::string folder = "~";  // the terminal's HOME is the test's folder
+  t.send("\x05");
+  ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt")) << t.row(25);
+  t.send("\r");
+  ASSERT_TRUE(t.waitForText(25, "    Exported to " + folder + "/LETTER.odt.")) << t.row(25);
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }, 4000));  // the notice goes after 2 s
+  // The name is edited as at the Find prompt.
+  t.send("\x05");
+  ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt"));
+  t.send("\b\b\bdocx\r");
+  ASSERT_TRUE(t.waitForText(25, "    Exported to " + folder + "/LETTER.docx.")) << t.row(25);
+
+  std::vector<std::string> expected = kRead;
+  expected[4] = "P Dear Ann,";
+  std::string title;
+  EXPECT_EQ(pandocReads(dir.path, "docx+styles", "LETTER.docx", title), expected);
+  expected[3][0] = 'P';  // pandoc reads no alignment in ODT
+  EXPECT_EQ(pandocReads(dir.path, "odt", "LETTER.odt", title), expected);
+  archiveChecks(dir.path, "LETTER.odt");
+
+  // Over a file that exists: asked first; N leaves it, Y puts a new file in
+  // its place.
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(::stat((dir.path / "LETTER.odt").c_str(), &before), 0);
+  t.send("\x05");
+  ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt"));
+  t.send("\r");
+  ASSERT_TRUE(t.waitForText(25, "LETTER.odt exists. Replace it Y/N ?")) << t.row(25);
+  t.send("n");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
+  ASSERT_EQ(::stat((dir.path / "LETTER.odt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  t.send("\x05");
+  ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt"));
+  t.send("\r");
+  ASSERT_TRUE(t.waitForText(25, "LETTER.odt exists. Replace it Y/N ?"));
+  t.send("y");
+  ASSERT_TRUE(t.waitForText(25, "    Exported to " + folder + "/LETTER.odt.")) << t.row(25);
+  ASSERT_EQ(::stat((dir.path / "LETTER.odt").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+
+  // Esc at the prompt, before or after editing the name: nothing written.
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }, 4000));
+  const auto files = dir.files();
+  for (const char* keys : {"\033", "\b\b\bhtml\033"}) {
+    t.send("\x05");
+    ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt"));
+    t.send(keys);
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
+    EXPECT_EQ(dir.files(), files);
+  }
+  // The document is as typed, the cursor where it was.
+  EXPECT_NE(t.row(t.cursorRow()).find("Mary"), std::string::npos);
+  EXPECT_EQ(t.cursorCol(), 15);
+}
+
+// A failure is said on row 25 and nothing is left behind.
+TEST(ExportKey, AFailureIsSaidOnRow25) {
+  Folder dir;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
+  ASSERT_TRUE(atMainMenu(t) && write(t, "NOTE.TXT"));
+  t.send("A short note.");
+  ASSERT_TRUE(t.waitFor([&] { return t.shows("A short note."); }));
+  struct Case {
+    const char* keys;
+    const char* says;
+  } cases[] = {
+      {"\b\b\bdoc\r", "    Not exported: unknown extension (.odt, .docx, .html, .md or .txt)"},
+      {"\b\b\b\b\b\b\b\bnone/NOTE.odt\r", "    Not exported: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    t.send("\x05");
+    ASSERT_TRUE(t.waitForText(25, "Export to: NOTE.odt"));
+    t.send(c.keys);
+    ASSERT_TRUE(t.waitForText(25, c.says)) << t.row(25);
+    EXPECT_EQ(t.fg(25, 5), 12);  // the error colour
+    t.send(" ");                 // a key pressed while it shows ends it
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
+    EXPECT_EQ(dir.files(), std::vector<std::string>{});
   }
 }
 
