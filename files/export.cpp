@@ -86,13 +86,15 @@ void exportDocument(Program& p) {
     lines += '\n';
   }
   const std::u32string title = p.fileName.substr(lastPart(p.fileName));
-  const std::string why = runExporter({"--document", std::to_string(p.leftMargin), std::to_string(p.rightMargin),
-                                       "--title", toUtf8(title), "--", "-", path.string()},
-                                      lines, ExportTimeoutMs);
+  const std::string why =
+      runExporter({"--document", std::to_string(p.leftMargin), std::to_string(p.rightMargin), "--title",
+                   toUtf8(title), "--", "-", path.string()},
+                  lines, ExportTimeoutMs);
   if (!why.empty()) {
     // Its words, less what the row says already.
     std::string said = why;
-    for (const std::string& known : {"quilpen-export: cannot write " + path.string() + ": ", std::string("quilpen-export: ")})
+    for (const std::string& known :
+         {"quilpen-export: cannot write " + path.string() + ": ", std::string("quilpen-export: ")})
       if (said.compare(0, known.size(), known) == 0) {
         said.erase(0, known.size());
         break;
