@@ -361,6 +361,69 @@ TEST(ExportCommand, ThePageIsTheSystemsPaper) {
   }
 }
 
+// LibreOffice opens the ODT and the DOCX: the same paragraphs (the
+// writer's empty lines among them), the title centred and its word in
+// italics, the title kept, and the page the system's paper.
+TEST(ExportOffice, LibreOfficeOpensTheOdtAndTheDocx) {
+  Folder dir;
+  writeLetter(dir.path / "LETTER.TXT");
+  const std::vector<std::string> forms = {"odt", "docx"};
+  for (const auto& form : forms)
+    for (const char* paper : {"a4", "letter"})
+      ASSERT_EQ(exportFile(dir.path, "LETTER.TXT", std::string(paper) + "-" + form + "." + form,
+                           {std::string("PAPERSIZE=") + paper})
+                    .status,
+                0);
+  // A profile of its own: nothing of the user's, and no other office running.
+  const std::string office =
+      "soffice -env:UserInstallation=file://" + (dir.path / "profile").string() + " --headless --convert-to ";
+  for (const char* to : {"txt", "html", "pdf"}) {
+    Ran r = shell(dir.path,
+                  office + to + " --outdir out a4-odt.odt a4-docx.docx letter-odt.odt letter-docx.docx");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  std::vector<std::string> expected = {
+      "12 Acacia Avenue", "Leeds LS1 4AB", "", "4 January 2027", "", "A Winter Letter", "", "Dear Zoë,", ""};
+  for (size_t p : {5, 6, 7}) {
+    std::string s = kRead[p].substr(2);
+    for (char c : {'<', '>'}) s.erase(std::remove(s.begin(), s.end(), c), s.end());
+    expected.insert(expected.end(), {s, ""});
+  }
+  expected.insert(expected.end(), {"Yours sincerely,", "Mary"});
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form);
+    const std::string stem = "out/a4-" + form;
+    // Text: a paragraph a line (after a byte-order mark, CR LF).
+    std::string text = slurp(dir.path / (stem + ".txt"));
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(linesOf(text), expected);
+    // HTML: the title's paragraph centred (its own align, or its class's
+    // rule), its word in italics, the title kept.
+    const std::string html = slurp(dir.path / (stem + ".html"));
+    const size_t word = html.find("<i>Winter</i> Letter");
+    ASSERT_NE(word, std::string::npos) << html;
+    const size_t tag = html.rfind("<p", word);
+    const std::string p = html.substr(tag, html.find('>', tag) - tag);
+    bool centred = p.find("align=\"center\"") != std::string::npos;
+    if (const size_t c = p.find("class=\""); c != std::string::npos) {
+      const std::string name = p.substr(c + 7, p.find('"', c + 7) - c - 7);
+      const size_t rule = html.find("p." + name + " {");
+      centred = centred || (rule != std::string::npos &&
+                            html.substr(rule, html.find('}', rule) - rule).find("text-align: center") !=
+                                std::string::npos);
+    }
+    EXPECT_TRUE(centred) << p;
+    EXPECT_NE(html.find("<title>LETTER.TXT</title>"), std::string::npos);
+    // The page: A4 or Letter as the system's paper says.
+    for (const auto& [paper, size] :
+         {std::pair{"a4", "595.304 x 841.89 pts"}, std::pair{"letter", "612 x 792 pts"}}) {
+      Ran info = shell(dir.path, "pdfinfo out/" + std::string(paper) + "-" + form + ".pdf");
+      EXPECT_NE(info.out.find(size), std::string::npos) << paper << "\n" << info.out;
+    }
+  }
+}
+
 // Ctrl+E in the editor: a letter typed as a writer types it (the wrap
 // breaking its paragraphs, F6 centring its title) comes out with its
 // paragraphs whole; the name asked for, an existing file asked about, Esc
