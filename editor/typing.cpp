@@ -34,6 +34,17 @@ void typeCharacter(Program& p, char32_t k) {
   Line& line = p.lines[c];
   const char32_t ch = k;
 
+  // A character put after the text in the last column leaves the cursor no
+  // column on its row, so its line wraps at once or at the next key cycle.
+  // At the line limit it cannot: the cursor would fall onto the row below
+  // and the next keys would type over that line. The key is refused, and
+  // every line stays as it was.
+  if (col >= 80 && col >= L + static_cast<int>(line.size()) &&
+      (p.currentLine >= MaxLines || p.lineCount >= MaxLines)) {
+    showLineLimit(p);
+    return;
+  }
+
   if (p.insertMode == 0) {
     const int n = static_cast<int>(line.size());
     if (col >= L + n) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Folder.h"
 #include "PtyTerminal.h"
@@ -223,6 +224,33 @@ TEST(DocumentBytes, ARestoredCopySavesTheFilesUntouchedBytes) {
     EXPECT_EQ(s.file(), c.saved);
     ASSERT_TRUE(s.quit());
   }
+}
+
+// 392 lines, the most a document holds: typed at the end of line 1, the
+// text runs on past the right margin to column 79, and the keys after it
+// are refused with the line-limit message; line 2 is as it was.
+TEST(DocumentBytes, TypingPastTheMarginOfAFullDocumentKeepsTheNextLine) {
+  const std::string first = "Dear Ann, this first line of the letter runs long";
+  std::vector<std::string> lines = {first, "IMPORTANT SECOND LINE"};
+  for (int i = 3; i <= 392; ++i) lines.push_back("line " + std::to_string(i));
+  lines.back() = std::string(75, 'z');  // the longest line: margins 3 and 77
+  std::string file;
+  for (const std::string& l : lines) file += l + "\r\n";
+  Folder dir;
+  Session s(dir);
+  ASSERT_TRUE(s.open("FULL.TXT", file));
+  const std::string typed = " and here are more words typed";
+  s.t.send(std::string(kEnd) + typed);
+  const std::string kept = first + typed.substr(0, 80 - 3 - first.size());
+  ASSERT_TRUE(s.t.waitFor([&] { return s.rowHas(2, kept) && s.t.shows("392 lines are max."); }))
+      << s.t.row(2);
+  ASSERT_TRUE(s.t.waitFor([&] { return s.t.shows("F1 HELP"); }, 15000));
+  EXPECT_EQ(s.t.row(3).substr(0, 23), "  IMPORTANT SECOND LINE");
+  ASSERT_TRUE(s.save());
+  lines[0] = kept;
+  std::string saved;
+  for (const std::string& l : lines) saved += l + "\r\n";
+  EXPECT_TRUE(s.file() == saved) << s.file().substr(0, 160);
 }
 
 }  // namespace
