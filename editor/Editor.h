@@ -178,6 +178,10 @@ void putCopiedLine(Program& p);
 int centreColumn(Program& p);
 void centreLine(Program& p);
 void changeCase(Program& p);
+// Ctrl+K: the cursor's line into the cut lines (after them, when the key
+// before was Ctrl+K too); Ctrl+U: the cut lines above the cursor's line.
+void cutLine(Program& p);
+void putCutLines(Program& p);
 // Lines c + 1 .. lineCount + 1 move down n slots, the last first; slots
 // c + 1 .. c + n are left empty. lineCount is the caller's to change.
 void openLinesBelow(Program& p, int c, int n);
@@ -187,7 +191,9 @@ void closeLine(Program& p, int c);
 // ---- editor/history.cpp: undo and redo
 // What the key just dealt with was: a typed character, a typed blank (which
 // ends a typed run), or anything else.
-enum class HistoryKey { Other, Character, Blank };
+// A Ctrl+K is the first of a run of cuts or one more of it: the whole run
+// is one step.
+enum class HistoryKey { Other, Character, Blank, CutFirst, CutMore };
 // Called once a key and what it set off are done: what changed since the
 // last call becomes one step of the history (a typed run grows its step).
 void recordHistory(Program& p, HistoryKey key);

@@ -647,7 +647,8 @@ void keep(Program& p, HistoryKey key, int first, int last) {
   History& h = p.history;
   dropRedo(h);
   const bool typed = key == HistoryKey::Character || key == HistoryKey::Blank;
-  if (!(typed && h.isOpen && h.open.typing)) {
+  const bool joins = (typed && h.open.typing) || (key == HistoryKey::CutMore && h.open.cutting);
+  if (!(h.isOpen && joins)) {
     closeOpen(h);
     h.steps.push_back({});
     h.open.was = h.baseScalars;
@@ -659,9 +660,10 @@ void keep(Program& p, HistoryKey key, int first, int last) {
   addChange(p, step, first, last);
   step.is = scalarsOf(p);
   step.typing = key == HistoryKey::Character;
+  step.cutting = key == HistoryKey::CutFirst || key == HistoryKey::CutMore;
   step.buffers = step.was.erasedLine != step.is.erasedLine || step.was.copiedLine != step.is.copiedLine;
   resize(h, step);
-  if (!step.typing) closeOpen(h);
+  if (!step.typing && !step.cutting) closeOpen(h);
   trim(h);
 }
 
@@ -726,7 +728,8 @@ void record(Program& p, HistoryKey key) {
         amendPacked(p, h.done - 1, first, last);
       }
     }
-    if (key != HistoryKey::Character) closeOpen(h);
+    // A run of typing or of cuts goes on past a key that changed nothing.
+    if (key != HistoryKey::Character && key != HistoryKey::CutMore) closeOpen(h);
   }
   baseScalarsFollow(p);
   forgetTouched(p);

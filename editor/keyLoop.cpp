@@ -32,6 +32,7 @@ bool typed(const Key& k) {
 
 // Typed characters make one step of the history up to a blank.
 HistoryKey historyKeyOf(const Key& k) {
+  if (k == Key::ch(ctrl::CutLine)) return HistoryKey::CutFirst;
   if (!typed(k)) return HistoryKey::Other;
   return k.code == U' ' ? HistoryKey::Blank : HistoryKey::Character;
 }
@@ -190,6 +191,7 @@ void editorEntry(Program& p) {
     p.editKey = awaitKey(p);
     key = historyKeyOf(p.editKey);
     next = dispatch(p);
+    if (key == HistoryKey::CutFirst && p.cutGoesOn) key = HistoryKey::CutMore;
     if (next == Cycle::Leave) return;
   }
 }

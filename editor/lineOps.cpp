@@ -165,21 +165,12 @@ std::optional<Insertion> insertWithinLimit(Program& p, int c, const std::u32stri
 
 // ---- F8 and Alt+U
 
-void eraseLine(Program& p) {
+namespace {
+// Line c, shown on row r, leaves the document: the rows from r down show
+// the lines that move up, and the cursor stands at column L of row r.
+void takeOutLine(Program& p, int c, int r) {
   Console& con = p.con;
-  TextRows rows(p);
   const int L = p.leftMargin;
-  const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
-
-  if (c == p.lineCount && std::as_const(p.lines)[c].empty()) {
-    int row = r > EditTop ? r - 1 : r;
-    con.locate(row, std::clamp(p.cursorCol, 1, 80));
-    p.lineCount = std::max(1, lineOnRow(p, row));
-    settlePosition(p, row, con.cursorColumn());
-    return;
-  }
-
-  p.erasedLine = p.lines[c].str();
   for (int row = r; row <= EditBottom; ++row) blankRow(p, row);
   closeLine(p, c);
   for (int row = r, i = c; row <= EditBottom && i <= LineSlots; ++row, ++i) {
@@ -193,6 +184,24 @@ void eraseLine(Program& p) {
   con.locate(r, L);
   settlePosition(p, r, L);
   refreshAllLines(p);
+}
+}  // namespace
+
+void eraseLine(Program& p) {
+  Console& con = p.con;
+  TextRows rows(p);
+  const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
+
+  if (c == p.lineCount && std::as_const(p.lines)[c].empty()) {
+    int row = r > EditTop ? r - 1 : r;
+    con.locate(row, std::clamp(p.cursorCol, 1, 80));
+    p.lineCount = std::max(1, lineOnRow(p, row));
+    settlePosition(p, row, con.cursorColumn());
+    return;
+  }
+
+  p.erasedLine = p.lines[c].str();
+  takeOutLine(p, c, r);
 }
 
 void restoreErasedLine(Program& p) {
@@ -239,6 +248,51 @@ void putCopiedLine(Program& p) {
   drawTextRow(p, row, std::as_const(p.lines)[at]);
   con.locate(row, columnAfter(p, std::as_const(p.lines)[at]), true);
   p.copiedLine.clear();
+}
+
+// ---- Ctrl+K and Ctrl+U
+
+void cutLine(Program& p) {
+  TextRows rows(p);
+  const unsigned long taken = p.con.keysTaken();
+  // Nothing but this key since the last Ctrl+K: the run goes on.
+  p.cutGoesOn = p.cutKeysTaken != 0 && taken == p.cutKeysTaken + 1;
+  p.cutKeysTaken = taken;
+  if (!p.cutGoesOn) p.cutLines.clear();
+  const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
+  // The empty line the document ends in below the text is no line to take.
+  if (c >= p.lineCount && std::as_const(p.lines)[c].empty()) return;
+  p.cutLines.push_back(p.lines[c].str());
+  takeOutLine(p, c, r);
+}
+
+void putCutLines(Program& p) {
+  Console& con = p.con;
+  if (p.cutLines.empty()) return;
+  for (const std::u32string& line : p.cutLines)
+    if (cannotStoreLine(p, line)) return;
+  const int n = static_cast<int>(p.cutLines.size());
+  if (p.lineCount + n > MaxLines) {
+    showLineLimit(p);
+    return;
+  }
+  const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
+  openLinesBelow(p, c - 1, n);
+  for (int k = 0; k < n; ++k) {
+    p.lines[c + k] = p.cutLines[static_cast<size_t>(k)];
+    refreshLine(p, c + k);
+  }
+  p.lineCount = std::max(p.lineCount, c) + n;
+  // The cursor's line stays in view, on the bottom row when it went below.
+  int row = r + n;
+  if (row > EditBottom) {
+    p.topLine += row - EditBottom;
+    row = EditBottom;
+  }
+  redrawScreen(p);
+  refreshAllLines(p);
+  con.locate(row, p.leftMargin, true);
+  settlePosition(p, row, p.leftMargin);
 }
 
 // ---- F6

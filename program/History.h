@@ -52,6 +52,7 @@ struct HistoryStep {
   std::vector<HistoryPart> parts;
   DocumentScalars was, is;
   bool typing = false;   // a typed run still open: the next character joins it
+  bool cutting = false;  // a run of Ctrl+K still open: the next Ctrl+K of it joins it
   bool buffers = false;  // it set or used F8's erased line or Alt+K's copy
   size_t bytes = 0;      // about what the step holds in memory
 };

@@ -241,7 +241,12 @@ struct Program {
   // ---- buffers and marks
   std::u32string copiedLine;  // Alt+K's copy, put back once by Alt+P
   std::u32string erasedLine;  // F8's erased line, put back once by Alt+U
-  int bookmarkLine = 0;       // 0: no bookmark
+  // Ctrl+K's cut lines, put back by Ctrl+U as often as asked; a Ctrl+K
+  // right after another adds to them (keys taken then: cutKeysTaken).
+  std::vector<std::u32string> cutLines;
+  unsigned long cutKeysTaken = 0;
+  bool cutGoesOn = false;  // the last Ctrl+K added to the lines cut before it
+  int bookmarkLine = 0;    // 0: no bookmark
   int bookmarkCol = 0;
   int longestLine = 0;       // largest lineLength as of the last refreshAllLines
   int pendingRow = 0;        // row the next key cycle returns to (F4)

@@ -75,6 +75,8 @@ constexpr KeyBinding kKeyTable[] = {
     {alt('l'), "swap the letter case", full<changeCase>},
     {alt('m'), "right margin one column wider", full<widenRightMargin>},
     {alt('n'), "right margin one column narrower", full<narrowRightMargin>},
+    {ch(ctrl::CutLine), "cut the line, after the lines cut just before", full<cutLine>},
+    {ch(ctrl::PutCutLines), "put the cut lines in above the line", full<putCutLines>},
     {ch(ctrl::Find), "find a text", full<findText>},
     {ch(ctrl::Replace), "replace a text everywhere", full<replaceText>},
     {ch(ctrl::Spell), "check the spelling", full<checkSpelling>},

@@ -174,9 +174,10 @@ TEST(CommandLine, HelpFitsOneScreenAndVersionStays) {
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_LE(lines, 24);
-  for (const char* needed : {"quilpen FILE", "F1 help", "F2 save", "F7 the MISC MENU", "6, then 1",
-                             "QUILPEN_DRIVE_A", "QUILPEN_PRINTER", "COMSPEC", "ESCDELAY", "quilpen/printer",
-                             "quilpen(1)", "Ctrl+Z", "Ctrl+Y", "Ctrl+F", "Ctrl+R", "since the load or WRITE"})
+  for (const char* needed :
+       {"quilpen FILE", "F1 help", "F2 save", "F7 the MISC MENU", "6, then 1", "QUILPEN_DRIVE_A",
+        "QUILPEN_PRINTER", "COMSPEC", "ESCDELAY", "quilpen/printer", "quilpen(1)", "Ctrl+Z", "Ctrl+Y",
+        "Ctrl+F", "Ctrl+R", "since the load or WRITE", "Ctrl+S", "Ctrl+K", "Ctrl+U"})
     EXPECT_NE(help.out.find(needed), std::string::npos) << needed;
 
   Outcome shortHelp = runPlain({"-h"});

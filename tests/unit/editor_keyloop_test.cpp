@@ -181,7 +181,7 @@ TEST(EditorKeyCycle, IgnoredAndUnassignedKeysChangeNothing) {
   Harness base;
   base.edit(doc, before);
   Snapshot expected = snapshot(base);
-  for (const char* key : {"<Esc>", "<#1>", "<#7>", "<#10>", "<#11>", "<#12>", "<#14>", "<#31>", "<#255>",
+  for (const char* key : {"<Esc>", "<#1>", "<#7>", "<#2>", "<#10>", "<#12>", "<#14>", "<#31>", "<#255>",
                           "<F9>", "<F10>", "<F11>", "<F12>", "<A-q>", "<A-x>", "<C-PgDn>"}) {
     Harness h;
     h.edit(doc, before + key + key);

@@ -87,8 +87,8 @@ TEST(KeyTable, FunctionKeysOneToEightAreItsTraps) {
 
 // Keys added beyond those the guide describes, which it leaves out so that
 // the printed guide stays as it is: each named here as guideName names it.
-const std::set<std::string> kBeyondTheGuide = {"<<#6>>",  "<<#18>>", "<<#25>>", "<<#26>>",
-                                               "ALT + D", "<<#19>>", "<<#20>>", "<<#5>>"};
+const std::set<std::string> kBeyondTheGuide = {"<<#6>>",  "<<#18>>", "<<#25>>", "<<#26>>", "ALT + D",
+                                               "<<#19>>", "<<#20>>", "<<#5>>",  "<<#11>>", "<<#21>>"};
 
 TEST(KeyTable, AnswersTheKeysTheGuideDescribesAndNoOthers) {
   std::set<std::string> inTable, inGuide;
