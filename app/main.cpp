@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/Console.h"
+#include "console/Utf8.h"
 #include "console/devices/Exporter.h"
 #include "console/devices/PrinterSinks.h"
 #include "console/terminal/TerminalBackend.h"
@@ -82,6 +83,13 @@ const char* const kHelp =
 int listRecovery(qp::StateFolder* folder) {
   std::vector<qp::RecoveryListing> all;
   if (folder) all = qp::listRecoveryCopies(*folder);
+  if (folder) {
+    if (std::string why = folder->trust(); !why.empty()) {
+      std::printf("quilpen: recovery copies are not kept: %s, in %s\n", why.c_str(),
+                  folder->folder().c_str());
+      return 0;
+    }
+  }
   if (all.empty()) {
     std::printf("quilpen: no recovery copies%s%s\n", folder ? " in " : "",
                 folder ? folder->folder().c_str() : " (QUILPEN_RECOVERY is off)");
@@ -126,6 +134,11 @@ int listRecovery(qp::StateFolder* folder) {
     if (state) all = qp::listRecoveryCopies(*state);
     if (!*argv[2] || *end || n < 1 || static_cast<size_t>(n) > all.size()) {
       std::fprintf(stderr, "quilpen: no recovery copy %s (quilpen --recover lists them)\n", argv[2]);
+      return 2;
+    }
+    if (all[static_cast<size_t>(n - 1)].damaged) {
+      std::fprintf(stderr, "quilpen: recovery copy %s is damaged and cannot be opened: %s\n", argv[2],
+                   all[static_cast<size_t>(n - 1)].path.c_str());
       return 2;
     }
     recover = static_cast<int>(n);
@@ -181,11 +194,20 @@ int listRecovery(qp::StateFolder* folder) {
     if (stopped) std::_Exit(129);  // something carried on past the end: stop now
     stopped = true;
     bool text = holdsText(p) && qp::documentChanged(p);  // unchanged text is on disk already
-    std::string saved = qp::emergencySave(p);
+    // The recovery copy, which the next open of the file offers; NAME.save
+    // beside the file only when the state folder cannot take it.
+    std::string why;
+    const bool kept = text && qp::keepForNextOpen(p, why);
+    std::string saved = text && !kept ? qp::emergencySave(p) : std::string();
     backend.restore();
     sayWarnings();
+    if (kept && !p.fileName.empty())
+      std::fprintf(stderr, "quilpen: your unsaved changes are kept: opening %s again offers them\n",
+                   qp::toUtf8(p.fileName).c_str());
+    else if (kept) std::fprintf(stderr, "quilpen: your unsaved text is kept: quilpen --recover lists it\n");
+    if (text && !kept) std::fprintf(stderr, "quilpen: recovery copies cannot be kept: %s\n", why.c_str());
     if (!saved.empty()) std::fprintf(stderr, "quilpen: your document was saved to %s\n", saved.c_str());
-    else if (text) std::fprintf(stderr, "quilpen: your document could not be saved anywhere\n");
+    else if (text && !kept) std::fprintf(stderr, "quilpen: your document could not be saved anywhere\n");
     qp::endProgram(p);
   };
 

@@ -56,6 +56,8 @@ void documentClosing(Program& p);
 // The document is what its file holds (loaded or saved): no copy, the
 // file's version noted, the file locked.
 void documentOnDisk(Program& p);
+// F3 gave the document another name: the lock goes with it.
+void documentRenamed(Program& p);
 // A new document has its name (WRITE, or a name with no file on the command
 // line): whether a file stands there is noted, so that a save over one that
 // another program makes meanwhile asks first.
@@ -83,6 +85,10 @@ struct RecoveryListing {
 std::vector<RecoveryListing> listRecoveryCopies(StateFolder& folder);
 // The document becomes the copy at `path`, as unsaved changes.
 bool openRecoveryCopy(Program& p, const std::string& path);
+// The terminal hung up or the program was told to stop: the unsaved text
+// goes to the recovery copy the next open offers. False, with why, when the
+// state folder cannot take it (the caller writes NAME.save instead).
+bool keepForNextOpen(Program& p, std::string& why);
 // The line said on leaving when this run kept dropped text aside ("" if none).
 std::string keptAsideNote(Program& p);
 

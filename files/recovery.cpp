@@ -288,9 +288,12 @@ void sayFailure(Program& p, const std::string& why) {
   if (r.failureSaid) return;
   r.failureSaid = true;
   r.wakeForNotice = true;
-  const std::u32string said = U"Recovery copies cannot be kept: " + fromUtf8(why) + U", in ";
-  p.idleNotice = said + fitted(fromUtf8(p.con.stateFolder()->folder().string()),
-                               said.size() < 60 ? 79 - said.size() : 19);
+  // The folder as much of it as row 25 has room for, none when the reason
+  // takes the row.
+  const std::u32string said = U"Recovery copies cannot be kept: " + fromUtf8(why);
+  const size_t room = said.size() + 5 < 79 ? 79 - said.size() - 5 : 0;
+  p.idleNotice = room < 12 ? fitted(said, 79)
+                           : said + U", in " + fitted(fromUtf8(p.con.stateFolder()->folder().string()), room);
 }
 
 // Writes the copy now. False when it could not be written (said once).
@@ -335,6 +338,18 @@ std::vector<Found> copiesLeft(StateFolder& sf) {
   std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
     return a.record.written != b.record.written ? a.record.written > b.record.written : a.path > b.path;
   });
+  return out;
+}
+
+// The copies no running Quilpen holds that cannot be read: cut short,
+// emptied, a header broken.
+std::vector<fs::path> damagedCopies(StateFolder& sf) {
+  std::vector<fs::path> out;
+  for (const auto& e : sf.copies()) {
+    CopyRecord c;
+    if ((e.aside || !sf.runAlive(e.path)) && !readCopy(e.path, c)) out.push_back(e.path);
+  }
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -412,11 +427,10 @@ std::vector<std::u32string> linesOfFile(std::string_view bytes, FileForm& form) 
 void takeLock(Program& p, const std::string& real) {
   StateFolder& sf = *p.con.stateFolder();
   Recovery& r = p.recovery;
-  if (real.empty() || r.lockedPath == real) return;
+  if (real.empty() || sf.holdsLockFor(real)) return;
   long pid = 0;
-  sf.unlockFile();
   r.lockedPath.clear();
-  if (sf.lockFile(real, pid) == StateFolder::Lock::Taken) r.lockedPath = real;
+  if (sf.lockFile(real, pid) != StateFolder::Lock::Failed) r.lockedPath = real;
 }
 
 }  // namespace
@@ -426,8 +440,12 @@ void startRecovery(Program& p) {
   forgetCopy(p);
   StateFolder* sf = p.con.stateFolder();
   if (!sf) return;
-  sf->expireAside(KeepAsideSeconds);
-  sf->sweepEndedRuns();
+  if (sf->trust().empty()) {  // a folder others may write to is left as it is
+    sf->expireAside(KeepAsideSeconds);
+    sf->sweepEndedRuns();
+    // A damaged copy is listed as such for a week, then goes too.
+    for (const fs::path& copy : damagedCopies(*sf)) sf->removeIfOlder(copy, KeepAsideSeconds);
+  }
   p.con.setIdleWork([&p](long long now) { return recoveryIdle(p, now); });
 }
 
@@ -510,8 +528,7 @@ bool openGuard(Program& p) {
   const std::string real = realPathOf(p, p.fileName);
   if (real.empty()) return false;
   Recovery& r = p.recovery;
-  if (r.lockedPath != real) {
-    sf->unlockFile();
+  if (!sf->holdsLockFor(real)) {
     r.lockedPath.clear();
     long pid = 0;
     switch (sf->lockFile(real, pid)) {
@@ -520,8 +537,11 @@ bool openGuard(Program& p) {
       case StateFolder::Lock::HeldElsewhere: {
         const std::u32string rest = U" is open in another Quilpen (process " + fromUtf8(std::to_string(pid)) +
                                     U"). Open it anyway Y/N ?";
-        if (!askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79), true))
+        if (!askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79), true)) {
+          sf->unlockFile();
           reenter(p);  // back where the open began
+        }
+        r.lockedPath = real;  // opened anyway: this run holds its own lock too
         break;
       }
     }
@@ -556,6 +576,10 @@ bool openGuard(Program& p) {
     p.loadNotice = said + fitted(fromUtf8(where.string()), 79 - said.size());
   }
   return restore;
+}
+
+void documentRenamed(Program& p) {
+  if (p.con.stateFolder()) takeLock(p, realPathOf(p, p.fileName));
 }
 
 void documentNamed(Program& p) {
@@ -647,6 +671,12 @@ std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {
     }
     out.push_back(std::move(l));
   }
+  for (const fs::path& copy : damagedCopies(sf)) {
+    RecoveryListing l;
+    l.path = copy.string();
+    l.damaged = true;
+    out.push_back(std::move(l));
+  }
   return out;
 }
 
@@ -667,6 +697,20 @@ bool openRecoveryCopy(Program& p, const std::string& path) {
   else p.recovery.copyName.clear();
   takeLock(p, c.path);
   return true;
+}
+
+bool keepForNextOpen(Program& p, std::string& why) {
+  StateFolder* sf = p.con.stateFolder();
+  if (!sf) {
+    why = "QUILPEN_RECOVERY is off";
+    return false;
+  }
+  const unsigned long long d = documentDigest(p);
+  if (!p.recovery.copyName.empty() && d == p.recovery.copyDigest) return true;  // up to date already
+  if (writeCopy(p, d)) return true;
+  why = sf->prepare();
+  if (why.empty()) why = "the copy could not be written";
+  return false;
 }
 
 std::string keptAsideNote(Program& p) {

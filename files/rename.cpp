@@ -23,6 +23,7 @@ void renameFile(Program& p) {
   if (p.fileName.empty() || p.fileName == U"\r") p.fileName = previousFileName;
   // A document that had no name gets a new file's form with its first one.
   if (previousFileName.empty() && !p.fileName.empty()) p.fileForm = p.newFileForm;
+  if (p.fileName != previousFileName) documentRenamed(p);
 
   con.resetViewport();
   con.clear();

@@ -109,7 +109,26 @@ std::string sessionOf(const fs::path& copy) {
 }
 }  // namespace
 
+namespace {
+// "" when `dir` is missing or is a folder of this user's that nobody else
+// can write to (made so if it was looser); else why it is not trusted.
+std::string trustFolder(const fs::path& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return errno == ENOENT ? "" : why(errno);
+  if (!S_ISDIR(st.st_mode)) return why(ENOTDIR);
+  if (st.st_uid != ::geteuid()) return "the folder belongs to another user";
+  if ((st.st_mode & 022) != 0 && ::chmod(dir.c_str(), 0700) != 0) return "others can write to the folder";
+  return {};
+}
+}  // namespace
+
+std::string StateFolder::trust() const {
+  if (std::string e = trustFolder(folder_); !e.empty()) return e;
+  return trustFolder(asideFolder());
+}
+
 std::string StateFolder::prepare() {
+  if (std::string e = trust(); !e.empty()) return e;
   if (int e = makeFolders(folder_)) return why(e);
   if (int e = makeFolders(asideFolder())) return why(e);
   return {};
@@ -261,6 +280,7 @@ bool StateFolder::adopt(const fs::path& copy, const std::string& name) {
 
 std::vector<StateFolder::Entry> StateFolder::copies() const {
   std::vector<Entry> out;
+  if (!trust().empty()) return out;  // what others may have put there is not offered
   for (bool aside : {false, true}) {
     const fs::path dir = aside ? asideFolder() : folder_;
     for (const std::string& name : namesIn(dir)) {
@@ -332,6 +352,16 @@ void StateFolder::sweepEndedRuns() {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
     ::close(fd);
   }
+  // The file locks of runs that were killed: nobody holds them.
+  for (const std::string& name : names) {
+    if (name.rfind("file-", 0) != 0 || !hasExtension(name, ".lock")) continue;
+    const fs::path path = folder_ / name;
+    if (path == fileLockPath_) continue;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    ::close(fd);
+  }
 }
 
 bool StateFolder::runAlive(const fs::path& copy) const {
@@ -366,6 +396,14 @@ void StateFolder::limitAside(const std::function<bool(const std::string&)>& coun
     if (::unlink(kept[i].path.c_str()) == 0) total -= kept[i].bytes;
 }
 
+void StateFolder::removeIfOlder(const fs::path& file, long long seconds) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && wallSeconds() - st.st_mtim.tv_sec > seconds) {
+    ::unlink(file.c_str());
+    ::unlink(temporaryOf(file).c_str());
+  }
+}
+
 void StateFolder::expireAside(long long seconds) {
   const std::time_t now = wallSeconds();
   const fs::path aside = asideFolder();
@@ -377,29 +415,74 @@ void StateFolder::expireAside(long long seconds) {
   }
 }
 
+namespace {
+// What names a file's locks: its device and inode, the same file whatever
+// name reaches it (a hard link, a symbolic one); a file not made yet, by
+// its real path.
+std::string lockKey(const fs::path& realPath) {
+  struct stat st;
+  if (::stat(realPath.c_str(), &st) == 0)
+    return "i" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+  return "p" + hexHash(realPath.string());
+}
+
+// A file's lock: "file-KEY-PID.lock".
+bool isLockOf(const std::string& name, const std::string& key) {
+  const std::string start = "file-" + key + "-";
+  return name.size() > start.size() && name.compare(0, start.size(), start) == 0 &&
+         hasExtension(name, ".lock");
+}
+}  // namespace
+
+bool StateFolder::holdsLockFor(const fs::path& realPath) const {
+  return fileLockFd_ >= 0 && !realPath.empty() && fileLockKey_ == lockKey(realPath);
+}
+
 StateFolder::Lock StateFolder::lockFile(const fs::path& realPath, long& holderPid) {
   unlockFile();
   holderPid = 0;
   if (!prepare().empty()) return Lock::Failed;
-  // Its holder removes a lock file when its document closes: a name
-  // removed between our open and our lock is taken afresh.
-  const fs::path lock = folder_ / ("file-" + hexHash(realPath.string()) + ".lock");
+  // This run's own lock first, then a look for others': two runs that open
+  // the file at the same moment each see the other's.
+  const std::string key = lockKey(realPath);
+  const fs::path lock = folder_ / ("file-" + key + "-" + std::to_string(::getpid()) + ".lock");
   bool held = false;
   int fd = lockNamed(lock, held);
   if (fd < -1) {
-    fd = -fd - 2;
-    char buf[32] = {};
-    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-    if (n > 0) holderPid = std::strtol(buf, nullptr, 10);
-    ::close(fd);
-    return held ? Lock::HeldElsewhere : Lock::Failed;
+    ::close(-fd - 2);
+    return Lock::Failed;
   }
   if (fd < 0) return Lock::Failed;
   std::string text = std::to_string(::getpid()) + "\n" + realPath.string() + "\n";
   if (::ftruncate(fd, 0) == 0) (void)posix::writeAll(fd, text);
   fileLockFd_ = fd;
   fileLockPath_ = lock;
-  return Lock::Taken;
+  fileLockKey_ = key;
+  // Another run's lock names the same file, or the same path (a save gives
+  // the file a new inode: a lock taken before it names the path still).
+  for (const std::string& name : namesIn(folder_)) {
+    if (name.rfind("file-", 0) != 0 || !hasExtension(name, ".lock") || folder_ / name == lock) continue;
+    const fs::path other = folder_ / name;
+    int ofd = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    if (ofd < 0) continue;
+    char buf[4200] = {};
+    const ssize_t n = ::pread(ofd, buf, sizeof buf - 1, 0);
+    const std::string_view recorded(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    const size_t nl = recorded.find('\n');
+    const bool samePath = nl != std::string_view::npos && recorded.substr(nl + 1) == realPath.string() + "\n";
+    if (isLockOf(name, key) || samePath) {
+      if (::flock(ofd, LOCK_SH | LOCK_NB) == 0) {
+        ::unlink(other.c_str());  // its run ended without letting it go
+      } else if (errno == EWOULDBLOCK) {
+        holderPid = std::strtol(buf, nullptr, 10);
+        held = true;
+      }
+    }
+    ::close(ofd);
+    if (held) break;
+  }
+  return held ? Lock::HeldElsewhere : Lock::Taken;
 }
 
 void StateFolder::unlockFile() {
@@ -410,6 +493,7 @@ void StateFolder::unlockFile() {
   ::close(fileLockFd_);
   fileLockFd_ = -1;
   fileLockPath_.clear();
+  fileLockKey_.clear();
 }
 
 }  // namespace qp

@@ -31,8 +31,14 @@ class StateFolder {
   // This run's own name, the start of its copies' names.
   const std::string& session() const { return session_; }
 
-  // Makes the folder and its aside folder (0700). "" or why it cannot.
+  // Makes the folder and its aside folder (0700). "" or why it cannot, or
+  // why it is not to be trusted (trust).
   std::string prepare();
+  // "" when the folder (and its aside folder) is the user's own and nobody
+  // else can write to it, or is not there yet; one of the user's own that
+  // others could write to is made 0700 first. Otherwise why not: another
+  // user could take copies away or plant one to be restored.
+  std::string trust() const;
   // What a file written whole takes its bytes from, a piece at a time, so
   // that the whole text never stands in memory at once.
   class Pieces {
@@ -70,17 +76,25 @@ class StateFolder {
   bool runAlive(const std::filesystem::path& copy) const;
   // Drops the copies set aside more than `seconds` ago.
   void expireAside(long long seconds);
+  // Removes `file` when it was last written more than `seconds` ago.
+  void removeIfOlder(const std::filesystem::path& file, long long seconds);
 
   // Holds this run's lock from its first copy to its end.
   bool holdRun();
   // Removes the locks of runs that ended and left no copy to offer.
   void sweepEndedRuns();
 
-  // One Quilpen per file: a lock keyed by the file's real path.
+  // One Quilpen per file: each run that has a file open holds a lock of its
+  // own, named by the file (its device and inode; the real path of a file
+  // not made yet) and by the run. Taken: this run's lock is held and no other
+  // run holds one; HeldElsewhere: this run's is held too, and another run's
+  // (`holderPid`) as well; Failed: none could be taken.
   enum class Lock { Taken, HeldElsewhere, Failed };
   Lock lockFile(const std::filesystem::path& realPath, long& holderPid);
   void unlockFile();  // and removes the lock file
   bool holdsFileLock() const { return fileLockFd_ >= 0; }
+  // This run holds the lock of the file at `realPath`, as it stands now.
+  bool holdsLockFor(const std::filesystem::path& realPath) const;
 
   static std::time_t wallSeconds();
 
@@ -91,6 +105,7 @@ class StateFolder {
   int runLockFd_ = -1;
   int fileLockFd_ = -1;
   std::filesystem::path fileLockPath_;
+  std::string fileLockKey_;
 };
 
 }  // namespace qp

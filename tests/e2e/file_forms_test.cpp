@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
-
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Folder.h"
 #include "PtyTerminal.h"
@@ -91,15 +93,17 @@ TEST(FileForms, EachLineKeepsItsOwnLineEndThroughTheRealProgram) {
   EXPECT_TRUE(t.waitExit(status));
 }
 
-// A real hangup: the file only opened leaves no copy beside it; once a
-// character is typed, exactly one.
+// A real hangup: the file only opened leaves no copy; once a character is
+// typed, the recovery copy holds it, and nothing is written beside the file.
 TEST(FileForms, ClosingTheTerminalCopiesOnlyAChangedDocument) {
   for (bool typed : {false, true}) {
     Folder dir;
     std::ofstream(dir.path / "keep.txt", std::ios::binary) << "Caf\xC3\xA9\nsecond\n";
+    const std::filesystem::path state = dir.path / "state";
     PtyTerminal t;
     t.args = {"keep.txt"};
-    ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
+    ASSERT_TRUE(t.start("xterm-256color", dir.path.string(),
+                        {"XDG_DATA_HOME=" + dir.path.string(), "XDG_STATE_HOME=" + state.string()}));
     ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.shows("Caf\xC3\xA9"); })) << typed;
     if (typed) {
       t.send("x");
@@ -108,12 +112,18 @@ TEST(FileForms, ClosingTheTerminalCopiesOnlyAChangedDocument) {
     t.hangUp();
     int status = -1;
     ASSERT_TRUE(t.waitExit(status)) << typed;
-    int copies = 0;
-    for (const auto& name : dir.files()) copies += name.find(".save") != std::string::npos;
-    EXPECT_EQ(copies, typed ? 1 : 0) << typed;
+    std::vector<std::string> copies;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(state / "quilpen", ec))
+      if (e.path().extension() == ".copy")
+        copies.push_back(dir.read("state/quilpen/" + e.path().filename().string()));
+    ASSERT_EQ(copies.size(), typed ? 1u : 0u) << typed;
     if (typed) {
-      EXPECT_EQ(dir.read("keep.txt.save"), "xaf\xC3\xA9\nsecond\n");
+      EXPECT_NE(copies[0].find("\nxaf\xC3\xA9\nsecond\n"), std::string::npos) << copies[0];
     }
+    std::vector<std::string> beside = dir.files();
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"keep.txt", "state"})) << typed;  // no keep.txt.save
     EXPECT_EQ(dir.read("keep.txt"), "Caf\xC3\xA9\nsecond\n");
   }
 }

@@ -2,7 +2,9 @@
 // what a save replaces, with the real program in a pseudo-terminal: nothing
 // the user did not see goes over a file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -366,6 +368,258 @@ TEST(SetAside, AWeekCountsFromWhenTheCopyWasSetAside) {
   ageBy(aside[0], 8);
   ASSERT_TRUE(startAndQuit(false));
   EXPECT_NE(desk.runPlain("--recover").find("no recovery copies"), std::string::npos);
+}
+
+// The lock files in a state folder.
+std::vector<std::string> fileLocks(const Desk& desk) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(desk.copies, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("file-", 0) == 0) out.push_back(name);
+  }
+  return out;
+}
+
+// From the main menu: QUIT, and the program ends.
+bool quitFromMainMenu(PtyTerminal& t) {
+  if (!atMainMenu(t)) return false;
+  t.send("5");
+  if (!t.waitFor([&] { return t.shows("1) QUIT Quilpen."); })) return false;
+  t.send("1");
+  int status = -1;
+  return t.waitExit(status);
+}
+
+// Opening `name` asks that it is open in the Quilpen of `holder`; N goes
+// back to the main menu, and that Quilpen quits.
+void warnedAbout(const Desk& desk, const std::string& name, const PtyTerminal& holder) {
+  PtyTerminal t;
+  ASSERT_TRUE(desk.open(t, name));
+  const std::string ask = name + " is open in another Quilpen (process " + std::to_string(holder.pid()) +
+                          "). Open it anyway Y/N ?";
+  ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
+  t.send("n");
+  // Back where the open began: the main menu, or for a file not made yet
+  // the name prompt of WRITE, which Enter leaves for the main menu.
+  ASSERT_TRUE(t.waitFor(
+      [&] { return t.shows("Name your file:") || t.row(2).find("MAIN MENU") != std::string::npos; }));
+  if (t.shows("Name your file:")) t.send("\r");
+  ASSERT_TRUE(quitFromMainMenu(t));
+}
+
+// One Quilpen per file, whatever reaches it: through a hard link; a second
+// Quilpen that answered Y holds a lock of its own once the first has quit;
+// F3 takes the lock to the new name and lets go of the old one.
+TEST(OneQuilpenPerFile, AHardLinkASecondQuilpenAndARenameAreEachWarned) {
+  Desk desk;
+  writeFile(desk.dir.path / "a.txt", "shared\r\n");
+  fs::create_hard_link(desk.dir.path / "a.txt", desk.dir.path / "b.txt");
+  PtyTerminal first;
+  ASSERT_TRUE(desk.open(first, "a.txt"));
+  ASSERT_TRUE(inEditor(first));
+  PtyTerminal second;
+  ASSERT_TRUE(desk.open(second, "b.txt"));
+  const std::string ask = "b.txt is open in another Quilpen (process " + std::to_string(first.pid()) + ")";
+  ASSERT_TRUE(second.waitFor([&] { return second.shows(ask); })) << second.row(25);
+  second.send("y");
+  ASSERT_TRUE(inEditor(second));
+  ASSERT_TRUE(quit(first));
+  warnedAbout(desk, "a.txt", second);
+  second.send(F3);
+  ASSERT_TRUE(second.waitFor([&] { return second.shows("ENTER a new name"); }));
+  second.send("c.txt\r");
+  ASSERT_TRUE(inEditor(second));
+  warnedAbout(desk, "c.txt", second);
+  ASSERT_TRUE(save(second, desk.dir.path / "c.txt", "shared"));
+  warnedAbout(desk, "c.txt", second);  // saved: the file it made
+  {
+    PtyTerminal free;
+    ASSERT_TRUE(desk.open(free, "a.txt"));
+    ASSERT_TRUE(inEditor(free));
+    ASSERT_TRUE(free.settle());
+    EXPECT_FALSE(free.shows("Y/N ?")) << free.row(25);
+    ASSERT_TRUE(quit(free));
+  }
+  ASSERT_TRUE(quit(second));
+  EXPECT_TRUE(fileLocks(desk).empty());
+}
+
+// The lock of a Quilpen that was killed, and an old one nobody holds, are
+// swept by the next start.
+TEST(OneQuilpenPerFile, LocksOfKilledQuilpensAreSwept) {
+  Desk desk;
+  writeFile(desk.dir.path / "a.txt", "text\r\n");
+  {
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "a.txt"));
+    ASSERT_TRUE(inEditor(t));
+    ASSERT_TRUE(kill9(t));
+  }
+  writeFile(desk.copies / "file-0123456789abcdef.lock", "4242\n/gone/a.txt\n");
+  ASSERT_EQ(fileLocks(desk).size(), 2u);
+  PtyTerminal t;
+  ASSERT_TRUE(desk.start(t, {}));
+  ASSERT_TRUE(quitFromMainMenu(t));
+  EXPECT_TRUE(fileLocks(desk).empty()) << fileLocks(desk).front();
+}
+
+// A state folder that is not the user's own (another user's, or a link to
+// another user's) is not trusted: the copy planted there is neither offered
+// nor listed nor removed, none is kept, and that is said once. One's own
+// that others could write to is made 0700 and used.
+TEST(StateFolderTrust, AnotherUsersFolderIsRefusedAndALooserOwnIsTightened) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  for (bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link to another user's folder" : "another user's folder");
+    Desk desk;
+    const fs::path file = desk.dir.path / "DOC.TXT";
+    writeFile(file, "on disk\r\n");
+    {
+      PtyTerminal t;
+      ASSERT_TRUE(desk.open(t, "DOC.TXT"));
+      ASSERT_TRUE(inEditor(t));
+      t.send("Planted ");
+      ASSERT_TRUE(copyHolds(t, desk, "Planted"));
+      ASSERT_TRUE(kill9(t));
+    }
+    fs::path theirs = desk.copies;
+    if (link) {
+      theirs = desk.dir.path / "theirs";
+      fs::rename(desk.copies, theirs);
+      fs::create_directory_symlink(theirs, desk.copies);
+    }
+    for (const auto& e : fs::recursive_directory_iterator(theirs))
+      ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::lchown(theirs.c_str(), 65534, 65534), 0);
+    const size_t planted = copiesIn(theirs).size();
+    ASSERT_EQ(planted, 1u);
+
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "DOC.TXT"));
+    ASSERT_TRUE(inEditor(t));
+    ASSERT_TRUE(t.settle());
+    EXPECT_FALSE(t.shows("Restore them")) << t.row(25);
+    EXPECT_NE(t.row(2).find("on disk"), std::string::npos) << t.row(2);
+    t.send("T");
+    ASSERT_TRUE(t.waitFor(
+        [&] { return t.shows("Recovery copies cannot be kept: the folder belongs to another user"); }, 4000))
+        << t.row(25);
+    ASSERT_TRUE(quit(t));
+    EXPECT_NE(
+        desk.runPlain("--recover").find("recovery copies are not kept: the folder belongs to another user"),
+        std::string::npos);
+    EXPECT_EQ(copiesIn(theirs).size(), planted);
+    EXPECT_TRUE(fs::is_empty(theirs / "aside"));
+  }
+  Desk desk;
+  fs::create_directories(desk.copies);
+  fs::permissions(desk.copies, fs::perms::all);
+  writeFile(desk.dir.path / "DOC.TXT", "on disk\r\n");
+  PtyTerminal t;
+  ASSERT_TRUE(desk.open(t, "DOC.TXT"));
+  ASSERT_TRUE(inEditor(t));
+  t.send("Mine ");
+  ASSERT_TRUE(copyHolds(t, desk, "Mine"));
+  EXPECT_EQ(fs::status(desk.copies).permissions() & fs::perms::all, fs::perms::owner_all);
+  ASSERT_TRUE(quit(t));
+}
+
+// Damaged copies (cut short, emptied, a broken header) are listed as
+// damaged with their paths; --recover N says it cannot open one; a week
+// after one was last written the next start sweeps it.
+TEST(DamagedCopy, IsListedWithItsPathAndSweptAfterAWeek) {
+  Desk desk;
+  writeFile(desk.dir.path / "DOC.TXT", "on disk\r\n");
+  {
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "DOC.TXT"));
+    ASSERT_TRUE(inEditor(t));
+    t.send("Whole ");
+    ASSERT_TRUE(copyHolds(t, desk, "Whole"));
+    ASSERT_TRUE(kill9(t));
+  }
+  const std::string whole = readAll(copiesIn(desk.copies).front());
+  const fs::path damaged[] = {desk.copies / "100-1.copy", desk.copies / "aside" / "200-1.copy",
+                              desk.copies / "300-1.copy"};
+  writeFile(damaged[0], whole.substr(0, whole.rfind("Whole")));      // cut short
+  writeFile(damaged[1], "");                                         // emptied
+  writeFile(damaged[2], "quilpen recovery copy 1\nwritten soon\n");  // a broken header
+  const std::string listing = desk.runPlain("--recover");
+  EXPECT_NE(listing.find("DOC.TXT in "), std::string::npos) << listing;  // the whole one, as ever
+  for (const fs::path& d : damaged)
+    EXPECT_NE(listing.find("damaged, cannot be read: " + d.string()), std::string::npos) << listing;
+  const size_t at = listing.find("damaged, cannot be read: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string number = listing.substr(listing.rfind('\n', at) + 1, at - listing.rfind('\n', at) - 1);
+  EXPECT_NE(
+      desk.runPlain("--recover " + std::to_string(std::stoi(number))).find("is damaged and cannot be opened"),
+      std::string::npos);
+  for (const fs::path& d : damaged) ageBy(d, 6);
+  PtyTerminal t;
+  ASSERT_TRUE(desk.start(t, {}));
+  ASSERT_TRUE(quitFromMainMenu(t));
+  EXPECT_NE(desk.runPlain("--recover").find("damaged"), std::string::npos) << "swept before its week";
+  for (const fs::path& d : damaged) ageBy(d, 8);
+  PtyTerminal again;
+  ASSERT_TRUE(desk.start(again, {}));
+  ASSERT_TRUE(quitFromMainMenu(again));
+  const std::string after = desk.runPlain("--recover");
+  EXPECT_EQ(after.find("damaged"), std::string::npos) << after;
+  EXPECT_NE(after.find("DOC.TXT in "), std::string::npos) << after;
+}
+
+// A terminal that closes (SIGHUP) or a stop asked for (SIGTERM): the text
+// goes to the recovery copy the next open offers, and no NAME.save is made.
+// Only when the state folder cannot be made is there a NAME.save, and
+// standard error says why.
+TEST(Hangup, LeavesTheCopyTheNextOpenOffersAndNoSaveFile) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    Desk desk;
+    const fs::path file = desk.dir.path / "DOC.TXT";
+    writeFile(file, "on disk\r\n");
+    {
+      PtyTerminal t;
+      ASSERT_TRUE(desk.open(t, "DOC.TXT"));
+      ASSERT_TRUE(inEditor(t));
+      t.send(End);
+      t.send(" more");
+      ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("on disk more") != std::string::npos; }));
+      t.signal(sig);
+      int status = -1;
+      ASSERT_TRUE(t.waitExit(status));
+      EXPECT_NE(t.output().find("your unsaved changes are kept: opening DOC.TXT again offers them"),
+                std::string::npos);
+    }
+    EXPECT_EQ(desk.dir.files().size(), 2u);  // DOC.TXT and the state folder, nothing beside
+    EXPECT_FALSE(fs::exists(desk.dir.path / "DOC.TXT.save"));
+    EXPECT_EQ(readAll(file), "on disk\r\n");
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "DOC.TXT"));
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("Restore them Y/N ?"); })) << t.row(25);
+    t.send("y");
+    ASSERT_TRUE(inEditor(t));
+    EXPECT_NE(t.row(2).find("on disk more"), std::string::npos) << t.row(2);
+    ASSERT_TRUE(save(t, file, "more"));
+    ASSERT_TRUE(quit(t));
+  }
+  Desk desk;
+  writeFile(desk.state, "a file where the state folder would be");
+  const fs::path file = desk.dir.path / "DOC.TXT";
+  writeFile(file, "on disk\r\n");
+  PtyTerminal t;
+  ASSERT_TRUE(desk.open(t, "DOC.TXT"));
+  ASSERT_TRUE(inEditor(t));
+  t.send(End);
+  t.send(" more");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("on disk more") != std::string::npos; }));
+  t.signal(SIGHUP);
+  int status = -1;
+  ASSERT_TRUE(t.waitExit(status));
+  EXPECT_EQ(readAll(desk.dir.path / "DOC.TXT.save"), "on disk more\r\n");
+  EXPECT_NE(t.output().find("recovery copies cannot be kept: Not a directory"), std::string::npos);
+  EXPECT_NE(t.output().find("your document was saved to "), std::string::npos);
 }
 
 }  // namespace

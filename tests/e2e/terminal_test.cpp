@@ -292,9 +292,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, Stop, ::testing::Values(SIGHUP, SIGTERM), [](c
   return std::string(info.param == SIGHUP ? "Hangup" : "Terminate");
 });
 
+// A recovery copy in `state` holds `text`, and no NAME.save stands beside
+// the document.
+bool keptForTheNextOpen(const Folder& dir, const fs::path& state, const std::string& text) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(state / "quilpen", ec))
+    if (e.path().extension() == ".copy") {
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (copy.find(text) == std::string::npos) continue;
+      for (const std::string& name : dir.files())
+        if (name.ends_with(".save")) return false;
+      return true;
+    }
+  return false;
+}
+
 // A terminal that has stopped reading (a frozen window, a stalled link)
 // leaves the program stuck in a write. A stop must still land within a
-// second: the document is kept beside its file and the program ends.
+// second: the document is kept for the next open and the program ends.
 class StopUnread : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopUnread, EndsWithinASecondAndKeepsTheText) {
@@ -304,7 +320,8 @@ TEST_P(StopUnread, EndsWithinASecondAndKeepsTheText) {
     doc += "line " + std::to_string(i) + " of a document long enough to page through\r\n";
   std::ofstream(dir.path / "DOC.TXT", std::ios::binary) << doc;
   PtyTerminal t;
-  ASSERT_TRUE(t.start("xterm-256color", dir.path));
+  const fs::path state = dir.path / "state";
+  ASSERT_TRUE(t.start("xterm-256color", dir.path, {"XDG_STATE_HOME=" + state.string()}));
   ASSERT_TRUE(t.waitFor([&] { return mainMenuShown(t); }));
   t.send("2");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("To get a File:"); }));
@@ -331,9 +348,8 @@ TEST_P(StopUnread, EndsWithinASecondAndKeepsTheText) {
   ASSERT_TRUE(t.waitExit(status));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_NE(WEXITSTATUS(status), 0);
-  std::ifstream in(dir.path / "DOC.TXT.save", std::ios::binary);
-  std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(copy, "X" + doc.substr(1)) << "the emergency copy is not the document";
+  EXPECT_TRUE(keptForTheNextOpen(dir, state, "Xine 1 of a document long enough to page through\nline 2 of"));
+  EXPECT_TRUE(keptForTheNextOpen(dir, state, "\nline 392 of a document long enough to page through\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -431,10 +447,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Editor,
 
 const KeysOf kXterm{"xterm-256color", "\033OH", "\033[1;5D", "\033[2~"};
 
-TEST(Hangup, InTheEditorSavesTheTextBesideTheDocument) {
+TEST(Hangup, InTheEditorKeepsTheTextForTheNextOpen) {
   Folder dir;
   PtyTerminal t;
-  ASSERT_TRUE(openEditor(t, kXterm, dir));
+  const fs::path state = dir.path / "state";
+  ASSERT_TRUE(openEditor(t, kXterm, dir, {"XDG_STATE_HOME=" + state.string()}));
   t.send("keep this");
   ASSERT_TRUE(t.waitForText(2, "keep this"));
   t.signal(SIGHUP);
@@ -444,39 +461,39 @@ TEST(Hangup, InTheEditorSavesTheTextBesideTheDocument) {
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_FALSE(t.altScreen());
   EXPECT_TRUE(endsRestored(t.output()));
-  fs::path saved = dir.path / "E2E.TXT.save";
-  ASSERT_TRUE(fs::exists(saved));
-  std::ifstream in(saved, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "keep this\r\n");
-  EXPECT_NE(t.output().find("your document was saved to " + saved.string()), std::string::npos);
+  EXPECT_TRUE(keptForTheNextOpen(dir, state, "keep this"));
+  EXPECT_FALSE(fs::exists(dir.path / "E2E.TXT.save"));
+  EXPECT_NE(t.output().find("your unsaved changes are kept: opening E2E.TXT again offers them"),
+            std::string::npos);
 }
 
 TEST(Hangup, ClosingTheTerminalEndsTheProgramAndKeepsTheText) {
   Folder dir;
   PtyTerminal t;
-  ASSERT_TRUE(openEditor(t, kXterm, dir, {}, "GONE.TXT"));
+  const fs::path state = dir.path / "state";
+  ASSERT_TRUE(openEditor(t, kXterm, dir, {"XDG_STATE_HOME=" + state.string()}, "GONE.TXT"));
   t.send("still here");
   ASSERT_TRUE(t.waitForText(2, "still here"));
   t.hangUp();
   int status = -1;
   ASSERT_TRUE(t.waitExit(status));
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_TRUE(fs::exists(dir.path / "GONE.TXT.save"));
+  EXPECT_TRUE(keptForTheNextOpen(dir, state, "still here"));
 }
 
 TEST(Hangup, ATerminalThatIsGoneEndsTheProgramEvenWithoutTheSignal) {
   Folder dir;
   PtyTerminal t;
   t.blockHangupSignal = true;
-  ASSERT_TRUE(openEditor(t, kXterm, dir, {}, "GONE.TXT"));
+  const fs::path state = dir.path / "state";
+  ASSERT_TRUE(openEditor(t, kXterm, dir, {"XDG_STATE_HOME=" + state.string()}, "GONE.TXT"));
   t.send("still here");
   ASSERT_TRUE(t.waitForText(2, "still here"));
   t.hangUp();
   int status = -1;
   ASSERT_TRUE(t.waitExit(status));  // rather than spinning on a dead terminal
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_TRUE(fs::exists(dir.path / "GONE.TXT.save"));
+  EXPECT_TRUE(keptForTheNextOpen(dir, state, "still here"));
 }
 
 TEST(Shell, RunsTheProgramAndComesBackToAWholeScreen) {

@@ -69,8 +69,12 @@ TEST(StateFolderListing, TheSweepTakesOnlyTheLocksOfEndedRunsWithNothingToOffer)
   const int held = ::open((dir / "run-400-4.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-  touch(dir / "run-500-5.txt");   // not a lock
-  touch(dir / "file-0123.lock");  // a file's lock, not a run's
+  touch(dir / "run-500-5.txt");     // not a lock
+  touch(dir / "file-0123.lock");    // a file's lock that nobody holds (its run was killed): goes
+  touch(dir / "file-4567-8.lock");  // a file's lock held by a run: stays
+  const int fileHeld = ::open((dir / "file-4567-8.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fileHeld, 0);
+  ASSERT_EQ(::flock(fileHeld, LOCK_EX | LOCK_NB), 0);
 
   sf.sweepEndedRuns();
   EXPECT_FALSE(fs::exists(dir / "run-100-1.lock"));
@@ -78,9 +82,11 @@ TEST(StateFolderListing, TheSweepTakesOnlyTheLocksOfEndedRunsWithNothingToOffer)
   EXPECT_FALSE(fs::exists(dir / "run-300-3.lock"));
   EXPECT_TRUE(fs::exists(dir / "run-400-4.lock"));
   EXPECT_TRUE(fs::exists(dir / "run-500-5.txt"));
-  EXPECT_TRUE(fs::exists(dir / "file-0123.lock"));
+  EXPECT_FALSE(fs::exists(dir / "file-0123.lock"));
+  EXPECT_TRUE(fs::exists(dir / "file-4567-8.lock"));
   EXPECT_TRUE(fs::exists(mine));
   ::close(held);
+  ::close(fileHeld);
 }
 
 // A file written whole changes places with its temporary, which keeps the
