@@ -50,8 +50,8 @@ binary = os.path.realpath(args[0] if args else os.path.join(root, "build", "quil
 target = args[1] if len(args) > 1 else os.path.join(root, "app", "hot-path.ld")
 
 # What of the binary may be resident at the end of the session. With the list
-# as written it is 228 kB: 12 kB of headers, 172 of code, 40 of constant and
-# read-only data, 4 of data. A function of the typing path left among the
+# current it is about 240 kB (12 of headers, 180 of code, 48 of constant and
+# read-only data, 4 of data). A function of the typing path left among the
 # rest of the code brings in 64 kB or more of the code around it.
 BUDGET_KB = 260
 
