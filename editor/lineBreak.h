@@ -26,7 +26,9 @@ int rtrimLength(const Line& line);
 struct LoadedMargins {
   int left, right;
 };
-inline LoadedMargins loadedMargins(int longestLine) {
+// Inlined into the load, which a session runs on its way to typing: no
+// function of its own among the code kept resident (app/hot-path.ld).
+[[gnu::always_inline]] inline LoadedMargins loadedMargins(int longestLine) {
   const long long room = 80LL - longestLine;
   long long half = room >= 0 ? room / 2 : -((-room + 1) / 2);  // half the room, rounded down
   if (room % 2 != 0 && half % 2 != 0) ++half;                  // x.5 goes to the even neighbour
