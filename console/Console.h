@@ -182,6 +182,28 @@ class Console {
     Console& con_;
   };
 
+  // A paste comes as one key (Key::paste) whose text the console keeps.
+  // Only a reader that takes pastes sees one: while a PasteReader lives a
+  // poll returns it (not a poll of a trap's handler that runs inside it),
+  // and an entry types its first line; every other poll and every wait
+  // drops it, so that a paste is never read as keys.
+  class PasteReader {
+   public:
+    explicit PasteReader(Console& con) : con_(con), was_(con.pasteDepth_) {
+      con.pasteDepth_ = static_cast<int>(con.running_.size());
+    }
+    ~PasteReader() { con_.pasteDepth_ = was_; }
+    PasteReader(const PasteReader&) = delete;
+    PasteReader& operator=(const PasteReader&) = delete;
+
+   private:
+    Console& con_;
+    int was_;
+  };
+  // The text of a paste read (its characters as the terminal sent them,
+  // line ends and control codes included); taken once.
+  std::u32string takePaste(const Key& k);
+
   // How many trap handlers have started and not yet ended (the pending
   // return points).
   int pendingReturns() const { return static_cast<int>(running_.size()); }
@@ -248,6 +270,11 @@ class Console {
   bool passedOver(const Key& k) const;
   // The first key that can act now, or end.
   std::deque<Key>::iterator nextActing();
+  // A paste's characters, bracketed by the backend, made one key.
+  void gatherPastes();
+  // Drops the pastes in the queue, with their texts: a reader that takes
+  // none met them.
+  void dropPastes();
   // True when a key waits that ends a wait (any but a held press).
   bool keyEndsWait() const;
   // Pull typed keys from the backend.
@@ -293,6 +320,10 @@ class Console {
   int trapHolds_ = 0;                          // TrapHolds alive
   int trapsOff_ = 0;                           // TrapsOffs alive
   std::vector<std::pair<Key, int>> trapKeys_;  // keys beside F1..F10, and their trap
+  int pasteDepth_ = -1;                        // the handlers running when the PasteReader began (-1: none)
+  // The texts of the pastes in the queue, by the code of their key.
+  std::deque<std::pair<char32_t, std::u32string>> pastes_;
+  char32_t lastPaste_ = 0;
   std::deque<int> running_;
   bool clockRead_ = false;
   int printerCount_ = 0;

@@ -43,6 +43,10 @@ void Console::readFromBackend(const std::function<void(std::deque<Key>&)>& read)
   // A backend waits only while the queue it is given is empty. Keys that
   // cannot act now are no reason not to wait: the new keys come after them.
   // An empty queue (nearly every read) is the one to wait on as it stands.
+  struct Gather {
+    Console& con;
+    ~Gather() { con.gatherPastes(); }
+  } gather{*this};
   if (queue_.empty() || nextActing() != queue_.end()) {
     read(queue_);
     return;
@@ -54,6 +58,52 @@ void Console::readFromBackend(const std::function<void(std::deque<Key>&)>& read)
     ~Append() { to.insert(to.end(), from.begin(), from.end()); }
   } append{queue_, fresh};  // also when the backend ends the run
   read(fresh);
+}
+
+void Console::gatherPastes() {
+  auto begin =
+      std::find_if(queue_.begin(), queue_.end(), [](const Key& k) { return k.scan == scan::PasteBegin; });
+  while (begin != queue_.end()) {
+    auto end = std::find_if(begin + 1, queue_.end(), [](const Key& k) {
+      return k.scan == scan::PasteBegin || k.scan == scan::PasteEnd;
+    });
+    // The backends hand over a paste whole; a begin without its end waits.
+    if (end == queue_.end()) return;
+    if (end->scan == scan::PasteBegin) {  // a begin that never ended: no paste
+      begin = queue_.erase(begin);
+      continue;
+    }
+    std::u32string text;
+    text.reserve(static_cast<size_t>(end - begin));
+    for (auto it = begin + 1; it != end; ++it)
+      if (!it->extended()) text += it->code;
+    if (++lastPaste_ == 0) ++lastPaste_;
+    pastes_.emplace_back(lastPaste_, std::move(text));
+    *begin = Key{lastPaste_, scan::Paste};
+    const auto at = begin - queue_.begin();
+    queue_.erase(begin + 1, end + 1);
+    begin = std::find_if(queue_.begin() + at + 1, queue_.end(),
+                         [](const Key& k) { return k.scan == scan::PasteBegin; });
+  }
+}
+
+void Console::dropPastes() {
+  if (pastes_.empty()) return;
+  std::erase_if(queue_, [this](const Key& k) {
+    if (k.paste()) (void)takePaste(k);
+    return k.paste();
+  });
+}
+
+std::u32string Console::takePaste(const Key& k) {
+  std::u32string text;
+  for (auto it = pastes_.begin(); it != pastes_.end(); ++it) {
+    if (it->first != k.code) continue;
+    text = std::move(it->second);
+    pastes_.erase(it);
+    break;
+  }
+  return text;
 }
 
 long long Console::withIdleWork(long long deadlineMs) {
@@ -115,6 +165,13 @@ std::optional<Key> Console::poll() {
   // ordinary ones acts first (at the step boundary below) and they wait for it.
   auto take = [&] {
     auto it = nextActing();
+    // A paste no one here takes is dropped, never read as keys.
+    while (it != queue_.end() && it->paste() && pasteDepth_ != static_cast<int>(running_.size())) {
+      ++keysTaken_;
+      (void)takePaste(*it);
+      queue_.erase(it);
+      it = nextActing();
+    }
     if (it == queue_.end() || isTrapped(*it)) return false;
     result = *it;
     queue_.erase(it);
@@ -136,9 +193,11 @@ std::optional<Key> Console::poll() {
 void Console::wait(int seconds) {
   long long deadline = seconds > 0 ? backend_.nowMs() + seconds * 1000LL : -1;
   pressable_ = true;
+  dropPastes();
   while (!keyEndsWait()) {
     if (deadline >= 0 && backend_.nowMs() >= deadline) break;
     fetch(deadline);
+    dropPastes();
   }
   stepBoundary();
 }
@@ -150,7 +209,10 @@ void Console::takeTyped() {
 
 void Console::dropTyped() {
   takeTyped();
-  std::erase_if(queue_, [this](const Key& k) { return !isTrapped(k); });
+  std::erase_if(queue_, [this](const Key& k) {
+    if (k.paste()) (void)takePaste(k);
+    return !isTrapped(k);
+  });
 }
 
 void Console::waitOnMessage(int seconds) {
@@ -174,6 +236,7 @@ void Console::waitOnMessage(int seconds) {
     while (!keyEndsWait()) {
       if (deadline >= 0 && backend_.nowMs() >= deadline) break;
       fetch(deadline);
+      dropPastes();
     }
   }
   stepBoundary();
@@ -335,6 +398,18 @@ std::u32string Console::entryLine(std::string_view prompt, bool entry, bool inte
     initial = {};
     for (;;) {
       Key k = nextUntrappedKey(deferred);
+      if (k.paste()) {
+        // A paste types its first line, its control codes left out.
+        const std::u32string pasted = takePaste(k);
+        for (char32_t c : pasted.substr(0, pasted.find_first_of(U"\r\n"))) {
+          if (c < 32 || c == 0x7F || (c >= 0x80 && c < 0xA0)) continue;
+          if (pendingWrap_) lineEnd();
+          echoed.push_back({row_, col_});
+          putChar(c);
+          text += c;
+        }
+        continue;
+      }
       if (k.extended()) continue;
       if (k.code == ctrl::Enter) break;
       if (k.code == ctrl::Backspace) {

@@ -1,5 +1,7 @@
 #include "console/HeadlessBackend.h"
 
+#include "console/Utf8.h"
+
 #include <ctime>
 
 namespace qp {
@@ -23,6 +25,13 @@ void HeadlessBackend::typeKeys(const std::vector<Key>& keys, int delayMs) {
 
 void HeadlessBackend::typeBurstKeys(const std::vector<Key>& keys, int delayMs) {
   for (size_t i = 0; i < keys.size(); ++i) script_.push_back({keys[i], i == 0 ? delayMs : 0, i > 0});
+}
+
+void HeadlessBackend::typePaste(std::string_view text, int delayMs) {
+  std::vector<Key> keys{Key::ext(scan::PasteBegin)};
+  for (char32_t c : fromUtf8(text)) keys.push_back(Key::ch(c));
+  keys.push_back(Key::ext(scan::PasteEnd));
+  typeBurstKeys(keys, delayMs);
 }
 
 std::tm HeadlessBackend::localTime() {

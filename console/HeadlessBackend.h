@@ -26,6 +26,9 @@ class HeadlessBackend : public Backend {
   // program finds them all waiting at once.
   void typeBurst(std::string_view script, int delayMs = 0) { typeBurstKeys(parseKeys(script), delayMs); }
   void typeBurstKeys(const std::vector<Key>& keys, int delayMs = 0);
+  // A paste of this text (UTF-8, control codes and all), as a terminal in
+  // bracketed-paste mode sends it: in one read, between its brackets.
+  void typePaste(std::string_view text, int delayMs = 0);
   bool scriptDone() const { return script_.empty(); }
   size_t keysLeft() const { return script_.size(); }
 

@@ -16,6 +16,10 @@ constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79
                   Ins = 82, Del = 83;
 constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118, CtrlHome = 119,
                   CtrlPgUp = 132;
+// Not keys of the PC: a backend brackets a paste's characters between
+// PasteBegin and PasteEnd, and the console makes them one Paste, whose text
+// it keeps (the key's code tells which).
+constexpr uint8_t PasteBegin = 240, PasteEnd = 241, Paste = 242;
 // Alt + letter, indexed by letter - 'a'.
 constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
@@ -45,6 +49,7 @@ struct Key {
   static constexpr Key ext(uint8_t s) { return Key{0, s}; }
 
   bool extended() const { return scan != 0; }
+  bool paste() const { return scan == scan::Paste; }
   // 1..12 for F1..F12, else 0.
   int functionKey() const;
   // What the poll service returns for this key: one character, or NUL + scan code.

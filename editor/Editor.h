@@ -169,6 +169,11 @@ bool cannotStoreLine(Program& p, const std::u32string& text);
 void deleteLeft(Program& p);
 void deleteRight(Program& p);
 
+// ---- editor/paste.cpp
+// A paste from the terminal, typed in at the cursor as insert-mode typing
+// would type it (line ends as Enter, a tab as the Tab key), one change.
+void pasteText(Program& p, std::u32string_view pasted);
+
 // ---- editor/lineOps.cpp
 void splitLine(Program& p);
 void eraseLine(Program& p);

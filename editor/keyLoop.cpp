@@ -39,6 +39,10 @@ HistoryKey historyKeyOf(const Key& k) {
 
 Cycle dispatch(Program& p) {
   const Key& k = p.editKey;
+  if (k.paste()) {
+    pasteText(p, p.con.takePaste(k));
+    return Cycle::Full;
+  }
   for (const KeyBinding& b : p.keyTable) {
     if (!(b.key == k)) continue;
     if (b.edit) return b.edit(p);
@@ -141,7 +145,10 @@ Key awaitKey(Program& p) {
   thinAtLineEnd();
   std::optional<Key> key;
   do {
-    key = con.poll();
+    {
+      Console::PasteReader pastes(con);
+      key = con.poll();
+    }
     if (!key && !p.idleNotice.empty()) {
       // Something the program found while it waited (a recovery copy that
       // cannot be written), said once where the user is typing.

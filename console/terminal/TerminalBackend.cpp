@@ -109,6 +109,10 @@ class Terminal final : public TerminalBackend {
   bool readReady(short revents, std::deque<Key>& queue);
   void releaseHeld(std::deque<Key>& queue);
   void rawModes();
+  // How long bytes that begin a key wait for the rest of it: the escape
+  // delay, or for a paste under way as long as its text keeps coming.
+  long long pendingDelayMs() const { return keys_.inPaste(pending_) ? PasteQuietMs : escDelayMs_; }
+  static constexpr long long PasteQuietMs = 1000;
   void leaveScreen();  // colours, cursor, keypad and meta mode as the user had them
   void enterScreen();  // and back
   // What the signals asked for since the last look: a stop for the shell,
@@ -126,6 +130,7 @@ class Terminal final : public TerminalBackend {
   // The size its description gives, for a terminal that cannot tell its own.
   int describedRows_ = -1, describedCols_ = -1;
   std::string enter_, leave_, bell_, cup_, csr_;
+  std::string pasteOff_;      // what ends bracketed paste, where we turned it on
   std::string crashRestore_;  // all but the scrolling region
   int escDelayMs_ = 25;
 
@@ -187,6 +192,26 @@ bool Terminal::start(std::string& error) {
   enter_ += capabilityOf("smkx");
   if (xterm_) enter_ += "\033[?1036h";
   leave_ = xterm_ ? "\033[?1036l" : "";
+  // A paste comes bracketed while we have the screen, so that it is read
+  // as text: by the description's strings, else those of the terminals
+  // known to bracket (the xterm family, tmux, screen, VTE).
+  std::string pasteOn = capabilityOf("BE"), pasteOff = capabilityOf("BD");
+  std::string pasteStart = capabilityOf("PS"), pasteEnd = capabilityOf("PE");
+  if (pasteOn.empty() && (xterm_ || startsWith(term, "tmux") || startsWith(term, "screen") ||
+                          startsWith(term, "vte") || startsWith(term, "gnome"))) {
+    pasteOn = "\033[?2004h";
+    pasteOff = "\033[?2004l";
+  }
+  if (!pasteOn.empty() && !pasteOff.empty()) {
+    if (pasteStart.empty() || pasteEnd.empty()) {
+      pasteStart = "\033[200~";
+      pasteEnd = "\033[201~";
+    }
+    enter_ += pasteOn;
+    leave_ += pasteOff;
+    pasteOff_ = pasteOff;
+    keys_.bindPaste(pasteStart, pasteEnd);
+  }
   leave_ += capabilityOf("rmkx");
   leave_ += capabilityOf("rmcup");
   bell_ = *capabilityOf("bel") ? capabilityOf("bel") : "\a";
@@ -204,6 +229,7 @@ bool Terminal::start(std::string& error) {
 
   crashRestore_ = writer_.restoreBytes();
   if (xterm_) crashRestore_ += "\033[?1036l";
+  crashRestore_ += pasteOff_;
   crashRestore_ += "\r\n";
   armCrashRestore();
   if (tooSmall_) checkSize();  // says so at once
@@ -289,7 +315,8 @@ void Terminal::readKeys(std::deque<Key>& queue, long long deadlineMs) {
     long long now = monotonicMs();
     // An Esc (or the start of a key) that nothing has followed for the
     // escape delay stands alone.
-    if (!pending_.empty() && now - pendingSince_ >= escDelayMs_) takeKeys(tooSmall_ ? held_ : queue, true);
+    if (!pending_.empty() && now - pendingSince_ >= pendingDelayMs())
+      takeKeys(tooSmall_ ? held_ : queue, true);
     if (!tooSmall_) releaseHeld(queue);
     if (!queue.empty()) return;
 
@@ -301,7 +328,7 @@ void Terminal::readKeys(std::deque<Key>& queue, long long deadlineMs) {
       if (wait <= 0) return;
     }
     if (!pending_.empty()) {
-      long long rest = pendingSince_ + escDelayMs_ - now;
+      long long rest = pendingSince_ + pendingDelayMs() - now;
       if (wait < 0 || rest < wait) wait = rest < 0 ? 0 : rest;
     }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};

@@ -148,62 +148,90 @@ size_t TerminalKeys::escape(std::string_view in, bool final, std::deque<Key>& ou
   return 1;
 }
 
+void TerminalKeys::bindPaste(std::string start, std::string end) {
+  pasteStart_ = std::move(start);
+  pasteEnd_ = std::move(end);
+}
+
+bool TerminalKeys::inPaste(std::string_view bytes) const {
+  return !pasteStart_.empty() && bytes.starts_with(pasteStart_);
+}
+
+size_t TerminalKeys::paste(std::string_view in, bool final, std::deque<Key>& out) const {
+  size_t end = in.find(pasteEnd_, pasteStart_.size());
+  // The paste goes on: wait for its end (a terminal that never sends one
+  // has its paste taken as it stands once it falls quiet).
+  if (end == std::string_view::npos && !final) return 0;
+  const size_t stop = end == std::string_view::npos ? in.size() : end;
+  out.push_back(Key::ext(scan::PasteBegin));
+  for (size_t i = pasteStart_.size(); i < stop;) {
+    const size_t used = character(in.substr(0, stop), i, true, out);
+    i += used == 0 ? 1 : used;
+  }
+  out.push_back(Key::ext(scan::PasteEnd));
+  return end == std::string_view::npos ? in.size() : end + pasteEnd_.size();
+}
+
+size_t TerminalKeys::character(std::string_view in, size_t i, bool final, std::deque<Key>& out) const {
+  unsigned char c = static_cast<unsigned char>(in[i]);
+  if (c < 128) {
+    if (c != 0) out.push_back(Key::ch(c));  // NUL: the PC has no character for it
+    return 1;
+  }
+  if (utf8_) {
+    size_t n = utf8Length(c);
+    if (n == 0) return 1;  // not UTF-8: dropped
+    if (i + n > in.size()) return final ? in.size() - i : 0;
+    char32_t cp = c & (0xFF >> (n + 1));
+    bool ok = true;
+    for (size_t k = 1; k < n && ok; ++k) {
+      unsigned char t = static_cast<unsigned char>(in[i + k]);
+      ok = (t & 0xC0) == 0x80;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if (!ok || cp < 0x80 || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return 1;  // a broken sequence: its first byte is dropped, the rest read afresh
+    // Any other character is typed as itself; whether the document can
+    // keep it is the editor's to say.
+    out.push_back(Key::ch(cp));
+    return n;
+  }
+  // A locale of single bytes (Latin-1 and the like), or none at all (C):
+  // what the locale cannot read is not typed.
+  std::mbstate_t st{};
+  wchar_t wc = 0;
+  char b = static_cast<char>(c);
+  size_t r = std::mbrtowc(&wc, &b, 1, &st);
+  if (r == 1 && wc >= 0x80) out.push_back(Key::ch(static_cast<char32_t>(wc)));
+  return 1;
+}
+
 size_t TerminalKeys::decode(std::string_view in, bool final, std::deque<Key>& out) {
   size_t i = 0;
   while (i < in.size()) {
     unsigned char c = static_cast<unsigned char>(in[i]);
     if (c == 27) {
-      size_t used = escape(in.substr(i), final, out);
+      size_t used = 0;
+      if (inPaste(in.substr(i))) {
+        used = paste(in.substr(i), final, out);
+      } else if (!pasteStart_.empty() && !final && pasteStart_.starts_with(in.substr(i))) {
+        break;  // perhaps the start of a paste: wait for the rest
+      } else {
+        used = escape(in.substr(i), final, out);
+      }
       if (used == 0) break;
       i += used;
       continue;
     }
     if (c == 127 || c == 8) {
       out.push_back(Key::ch(8));
-    } else if (c == 0) {
-      // Ctrl+Space: the PC has no character for it and 0 means "extended".
-    } else if (c < 32) {
-      out.push_back(Key::ch(c));
-    } else if (c < 128) {
-      out.push_back(Key::ch(c));
-    } else if (utf8_) {
-      size_t n = utf8Length(c);
-      if (n == 0) {  // not UTF-8: dropped
-        ++i;
-        continue;
-      }
-      if (i + n > in.size()) {
-        if (!final) break;  // the rest of the character is on its way
-        i = in.size();
-        break;
-      }
-      char32_t cp = c & (0xFF >> (n + 1));
-      bool ok = true;
-      for (size_t k = 1; k < n && ok; ++k) {
-        unsigned char t = static_cast<unsigned char>(in[i + k]);
-        ok = (t & 0xC0) == 0x80;
-        cp = (cp << 6) | (t & 0x3F);
-      }
-      if (!ok || cp < 0x80 || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-          (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;  // a broken sequence: its first byte is dropped, the rest read afresh
-        continue;
-      }
-      // Any other character is typed as itself; whether the document can
-      // keep it is the editor's to say.
-      out.push_back(Key::ch(cp));
-      i += n;
+      ++i;
       continue;
-    } else {
-      // A locale of single bytes (Latin-1 and the like), or none at all (C):
-      // what the locale cannot read is not typed.
-      std::mbstate_t st{};
-      wchar_t wc = 0;
-      char b = static_cast<char>(c);
-      size_t r = std::mbrtowc(&wc, &b, 1, &st);
-      if (r == 1 && wc >= 0x80) out.push_back(Key::ch(static_cast<char32_t>(wc)));
     }
-    ++i;
+    size_t used = character(in, i, final, out);
+    if (used == 0) break;  // the rest of the character is on its way
+    i += used;
   }
   return i;
 }

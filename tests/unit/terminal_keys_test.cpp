@@ -133,3 +133,62 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysOf,
 
 }  // namespace
 }  // namespace qp
+
+namespace qp {
+namespace {
+
+// A paste, once the terminal brackets pastes: the bytes between its start
+// and end are its text, keys and control codes among them, and a paste not
+// yet ended waits for its end as a key in pieces waits for the rest.
+TEST(TerminalKeysPaste, TheBytesBetweenTheBracketsAreText) {
+  int status = 0;
+  ASSERT_EQ(setupterm(const_cast<char*>("xterm-256color"), -1, &status), 0);
+  TerminalKeys keys;
+  keys.bind(true);
+  keys.bindPaste("\033[200~", "\033[201~");
+  const Key begin = Key::ext(scan::PasteBegin), end = Key::ext(scan::PasteEnd);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool final;
+    std::vector<Key> keys;
+    size_t used;
+  } cases[] = {
+      {"keys and control codes inside are characters",
+       "\033[200~a\033[A\033OP\r\t\x7f\033[201~x",
+       false,
+       {begin, Key::ch('a'), Key::ch(27), Key::ch('['), Key::ch('A'), Key::ch(27), Key::ch('O'), Key::ch('P'),
+        Key::ch(13), Key::ch(9), Key::ch(127), end, Key::ch('x')},
+       23},
+      {"UTF-8 inside, and a key before",
+       "\033OQ\033[200~\xE2\x80\x9C\033[201~",
+       false,
+       {Key::ext(scan::F2), begin, Key::ch(0x201C), end},
+       18},
+      {"not ended yet: the key before goes, the paste waits", "y\033[200~abc", false, {Key::ch('y')}, 1},
+      {"the start itself in pieces waits", "\033[20", false, {}, 0},
+      {"a paste that never ends, taken as it stands once quiet",
+       "\033[200~ab",
+       true,
+       {begin, Key::ch('a'), Key::ch('b'), end},
+       8},
+      {"two pastes",
+       "\033[200~a\033[201~\033[200~b\033[201~",
+       false,
+       {begin, Key::ch('a'), end, begin, Key::ch('b'), end},
+       26},
+  };
+  for (const Case& c : cases) {
+    size_t used = 0;
+    EXPECT_EQ(decodeAll(keys, c.bytes, c.final, &used), c.keys) << c.what;
+    EXPECT_EQ(used, c.used) << c.what;
+  }
+  // Without the brackets bound, the same start is a sequence no key names.
+  TerminalKeys plain;
+  plain.bind(true);
+  EXPECT_EQ(decodeAll(plain, "\033[200~a", false), std::vector<Key>{Key::ch('a')});
+  del_curterm(cur_term);
+}
+
+}  // namespace
+}  // namespace qp
