@@ -254,10 +254,9 @@ struct Program {
   // The next key cycle leaves the text as Ctrl+Z or Ctrl+Y put it back, a
   // cursor past the right margin included: no wrap runs on it again.
   bool keepPutBack = false;
-  Key editKey;  // the key the editor read last
-  int shellRow = 0;
-  std::u32string
-      lastFind;  // what Ctrl+F looked for last, offered again          // cursor row kept over the shell
+  Key editKey;              // the key the editor read last
+  int shellRow = 0;         // cursor row kept over the shell
+  std::u32string lastFind;  // what Ctrl+F looked for last, offered again
 
   // ---- fixed strings
   std::u32string rulerLine, keyLine, blankLine, escChar, crChar, formFeed;
