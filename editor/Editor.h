@@ -72,11 +72,6 @@ void keepNote(Program& p, std::string_view note);
 // The notes kept, each on row 25 for 4 seconds or until a key pressed while
 // it shows; the editor says them before it reads its next key.
 void showKeptNotes(Program& p);
-// A print job's note on row 25 of the printer menu's screen, for a moment
-// (until a key pressed while it shows), then the row blanked again; a note
-// of two lines shows them one after the other. Nothing is shown for an
-// empty note.
-void showPrinterNote(Program& p, const std::string& note);
 // A note made to fit `width` columns: a long path loses its middle, so the
 // note's first words and the file's name stay.
 std::u32string fitNote(std::u32string_view note, size_t width = 80);

@@ -175,27 +175,6 @@ void showKeptNotes(Program& p) {
   }
 }
 
-void showPrinterNote(Program& p, const std::string& note) {
-  Console& con = p.con;
-  const int before = con.foreground();
-  size_t from = 0;
-  while (from < note.size()) {
-    size_t end = note.find('\n', from);
-    if (end == std::string::npos) end = note.size();
-    std::u32string text = fitNote(fromUtf8(note.substr(from, end - from)));
-    from = end + 1;
-    if (text.empty()) continue;
-    text.resize(80, U' ');
-    con.locate(25, 1, false);
-    con.setColour(colour::Notice);
-    con.write(text);
-    con.waitOnMessage(4);
-    con.locate(25, 1, false);
-    con.write(p.blankLine);
-  }
-  con.setColour(before);
-}
-
 std::u32string fitNote(std::u32string_view note, size_t width) {
   if (note.size() <= width) return std::u32string(note);
   const std::u32string_view dots = U"...";

@@ -48,4 +48,10 @@ std::string printDocument(Program& p, int choice, bool numberPages);
 // The title a job of the current document goes by: the file's name.
 std::string documentTitle(const Program& p);
 
+// A print job's note on row 25 of the printer menu's screen, for a moment
+// (until a key pressed while it shows), then the row blanked again; a note
+// of two lines shows them one after the other. Nothing is shown for an
+// empty note.
+void showPrinterNote(Program& p, const std::string& note);
+
 }  // namespace qp

@@ -113,6 +113,27 @@ void printChosenStyle(Program& p, int choice) {
 
 }  // namespace
 
+void showPrinterNote(Program& p, const std::string& note) {
+  Console& con = p.con;
+  const int before = con.foreground();
+  size_t from = 0;
+  while (from < note.size()) {
+    size_t end = note.find('\n', from);
+    if (end == std::string::npos) end = note.size();
+    std::u32string text = fitNote(fromUtf8(note.substr(from, end - from)));
+    from = end + 1;
+    if (text.empty()) continue;
+    text.resize(80, U' ');
+    con.locate(25, 1, false);
+    con.setColour(colour::Notice);
+    con.write(text);
+    con.waitOnMessage(4);
+    con.locate(25, 1, false);
+    con.write(p.blankLine);
+  }
+  con.setColour(before);
+}
+
 void printerMenu(Program& p) {
   Console& con = p.con;
   con.resetViewport();
