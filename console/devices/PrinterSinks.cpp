@@ -49,6 +49,20 @@ std::string trim(const std::string& s) {
 // A time limit as the user is told it: "10 s".
 std::string seconds(int ms) { return std::to_string((ms + 999) / 1000) + " s"; }
 
+// The end of a job the device or the command failed: the job kept in the
+// spool folder, and the note that says what failed and where the job is
+// (or that it could not be kept, whose error then is the job's).
+std::string keepFailedJob(SpoolPrinter& spool, const std::string& job, const std::string& failed,
+                          int& jobError) {
+  if (int e = spool.write(job)) {
+    jobError = e;
+    spool.endJob();
+    return failed + "\nThe job could not be kept either";
+  }
+  spool.endJob();
+  return failed + "\nJob kept in " + displayPath(spool.lastKept());
+}
+
 // Runs `renderer prn pdf` (no shell) and waits for it at most timeoutMs.
 // Empty when it made the PDF, else why not.
 // How the renderer did: `why` is empty when it made the PDF (and, for CUPS,
@@ -423,14 +437,7 @@ std::string FilePrinter::endJob() {
   std::string why = std::move(failure_);
   failure_.clear();
   jobError_ = lateError_ ? std::exchange(lateError_, 0) : err::DeviceFault;
-  if (int e = spool_.write(job)) {
-    jobError_ = e;
-    spool_.endJob();
-    return "Printer " + displayPath(path_) + " failed: " + why + "\nThe job could not be kept either";
-  }
-  spool_.endJob();
-  return "Printer " + displayPath(path_) + " failed: " + why + "\nJob kept in " +
-         displayPath(spool_.lastKept());
+  return keepFailedJob(spool_, job, "Printer " + displayPath(path_) + " failed: " + why, jobError_);
 }
 
 // ---------------------------------------------------------------- command --
@@ -631,13 +638,7 @@ std::string CommandPrinter::endJob() {
     return "Sent to " + command_ + (said.empty() ? "" : " (" + said + ")");
   }
   jobError_ = err::DeviceFault;
-  if (int e = spool_.write(job)) {
-    jobError_ = e;
-    spool_.endJob();
-    return "Printer command failed: " + why + "\nThe job could not be kept either";
-  }
-  spool_.endJob();
-  return "Printer command failed: " + why + "\nJob kept in " + displayPath(spool_.lastKept());
+  return keepFailedJob(spool_, job, "Printer command failed: " + why, jobError_);
 }
 
 // -------------------------------------------------------------- choosing --
