@@ -85,6 +85,9 @@ struct KeyBinding {
   const char* what;
   Cycle (*edit)(Program&) = nullptr;
   void (*trap)(Program&) = nullptr;
+  // A trap whose work is a step of its own in the undo history, apart from
+  // the key it may have interrupted.
+  bool ownUndoStep = false;
 };
 
 // A fixed table of slots 0..420. An index outside it is "Subscript out of

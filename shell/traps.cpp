@@ -20,17 +20,21 @@ constexpr Key ch(char32_t code) { return Key::ch(code); }
 constexpr KeyBinding trap(Key key, const char* what, void (*handler)(Program&)) {
   return {key, what, nullptr, handler};
 }
+// A trap whose work is a step of its own in the undo history.
+constexpr KeyBinding stepTrap(Key key, const char* what, void (*handler)(Program&)) {
+  return {key, what, nullptr, handler, true};
+}
 
 // Laid out by the compiler: nothing of it is built at start-up.
 constexpr KeyBinding kKeyTable[] = {
     trap(ext(scan::F1), "program help", programHelp),
     trap(ext(scan::F2), "save the file", saveFile),
     trap(ext(scan::F3), "give the file a new name", renameFile),
-    trap(ext(scan::F4), "set the margins again", resetMargins),
+    stepTrap(ext(scan::F4), "set the margins again", resetMargins),
     trap(ext(scan::F5), "the printer menu", printerMenu),
-    trap(ext(scan::F6), "centre the line", centreLine),
+    stepTrap(ext(scan::F6), "centre the line", centreLine),
     trap(ext(scan::F7), "the MISC MENU", miscMenu),
-    trap(ext(scan::F8), "erase the line", eraseLine),
+    stepTrap(ext(scan::F8), "erase the line", eraseLine),
     // A second key for F2's trap, acting wherever F2 does.
     trap(ch(ctrl::Save), "save the file", saveFile),
     {ch(ctrl::Backspace), "delete the character left of the cursor", full<deleteLeft>},
@@ -110,9 +114,7 @@ void connectShell(Program& p) {
         if (f.trap == handler && f.key.functionKey()) p.con.trapAlsoOn(b.key, f.key.functionKey());
       continue;
     }
-    if (handler == resetMargins || handler == centreLine || handler == eraseLine) {
-      // What these do is a step of its own in the undo history, apart from
-      // the key they may have interrupted.
+    if (b.ownUndoStep) {
       p.con.setTrapHandler(b.key.functionKey(), [&p, handler] {
         recordHistoryBeforeTrap(p);
         handler(p);
