@@ -4,7 +4,7 @@
 # As root they are installed with apt-get; otherwise the exact command is
 # printed and we stop, so that nothing half-builds.
 set -e
-PKGS="cmake make g++ pkg-config libncurses-dev libgtest-dev libvterm-dev libutf8proc-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils libcups2-dev libpaper-dev cups cups-client libxml2-dev libminizip-dev pandoc libxml2-utils unzip libreoffice-writer-nogui libhunspell-dev hunspell-en-us tmux $*"
+PKGS="cmake make g++ pkg-config libncurses-dev libgtest-dev libvterm-dev libutf8proc-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils libcups2-dev libpaper-dev cups cups-client libxml2-dev libminizip-dev pandoc libxml2-utils unzip libreoffice-writer-nogui libhunspell-dev hunspell-en-us tmux groff-base $*"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
