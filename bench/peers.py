@@ -1,7 +1,7 @@
-"""Quilpen beside nano, vim and mg: the measures and the table that
+"""Quilpen beside nano, vim, mg and micro: the measures and the table that
 bench/peers.sh describes (run that; it finds the binary and the peers).
 
-    python3 bench/peers.py QUILPEN RUNS "quilpen nano vim mg"
+    python3 bench/peers.py QUILPEN RUNS "quilpen nano vim mg micro"
 """
 import os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
@@ -50,13 +50,28 @@ def vim_mid(s):
 
 def mg_mid(s):
     s.settle(0.5)
-    s.keys(["\x1bg", f"{GOTO_LINE}\r", "\x05", "\r"])  # M-g goto-line, C-e, RET
+    # M-x goto-line (mg has no M-g), C-e, RET
+    s.keys(["\x1bx", "goto-line\r", f"{GOTO_LINE}\r", "\x05", "\r"])
+
+def micro_mid(s):
+    s.settle(0.5)
+    s.keys(["\x0c", f"{GOTO_LINE}\r", "\x1b[F", "\r"])  # Ctrl+L jump to line, End, Enter
+
+def at_new_line(s):
+    # Each line of the document starts with its number: the cursor stands
+    # on a new, empty line just below line GOTO_LINE (micro numbers the
+    # rows it shows, which leaves a number on the new line).
+    r = s.screen.r
+    here = "".join(s.screen.cells[r]).strip()
+    above = "".join(s.screen.cells[r - 1]).strip() if r > 0 else ""
+    return (here == "" or here.isdigit()) and above.startswith(f"{GOTO_LINE} ")
 
 EDITORS = {
     "quilpen": dict(empty=[quilpen], file=[quilpen], mid=quilpen_mid, load=quilpen_load),
     "nano": dict(empty=["nano", "-I"], file=["nano", "-I", "DOC.TXT"], mid=nano_mid, load=lambda s: (s.wait_for("^X"), s.settle(0.3))),
     "vim": dict(empty=["vim", "-u", "NONE", "-N"], file=["vim", "-u", "NONE", "-N", "DOC.TXT"], mid=vim_mid, load=lambda s: s.settle(0.5)),
     "mg": dict(empty=["mg"], file=["mg", "DOC.TXT"], mid=mg_mid, load=lambda s: s.settle(0.5)),
+    "micro": dict(empty=["micro"], file=["micro", "DOC.TXT"], mid=micro_mid, load=lambda s: s.settle(0.5)),
 }
 if beside:
     EDITORS[beside] = dict(EDITORS["quilpen"], empty=[beside], file=[beside])
@@ -99,6 +114,8 @@ def typing(name, folder, text):
     try:
         EDITORS[name]["mid"](s)
         s.settle(0.3)
+        if not at_new_line(s):
+            raise RuntimeError(f"{name}: not on a new line below line {GOTO_LINE}; the screen shows:\n{s.screen.text()}")
         before, cpu0 = s.total, s.cpu_ns()
         try:
             lat, enter_bytes, _ = timed_typing(s, text)
@@ -166,6 +183,8 @@ def syscalls_per_key(name, folder, text):
     try:
         EDITORS[name]["mid"](s)
         s.settle(0.3)
+        if not at_new_line(s):
+            raise RuntimeError(f"{name}: not on a new line below line {GOTO_LINE}; the screen shows:\n{s.screen.text()}")
         tracer = Strace(s.pid)
         s.settle(0.2)
         for ch in text:
@@ -251,9 +270,20 @@ rows = [("start-up (ms)", "startup_ms", "{:.1f}"), ("bytes per typed char", "byt
         ("peak RSS (kB)", "hwm_kb", "{:.0f}"), ("system calls per typed char", "calls_per_key", "{:.1f}"),
         ("system calls per clock tick (main menu)", "calls_per_tick", "{:.1f}")]
 print(f"\nMedians of {runs} run(s), 80x25 pty, TERM=xterm-256color; spawning /bin/echo in the pty"
-      f" takes {statistics.median(floor):.1f} ms of each start-up\n")
+      f" takes {statistics.median(floor):.1f} ms of each start-up")
+print("Ratios are paired: each run's Quilpen figure over each peer's in the same run, the median of those;"
+      " the best peer's is the highest of them\n")
 peers = [n for n in present if n not in QUILPENS]
 compare = beside in present and "quilpen" in present
+
+def paired(ours, theirs, key):
+    # The median over the runs of ours / theirs in the same run.
+    pairs = []
+    for a, b in zip(results[ours], results[theirs]):
+        if key in a and key in b:
+            pairs.append(a[key] / b[key] if b[key] > 0 else (1.0 if a[key] == 0 else float("inf")))
+    return statistics.median(pairs) if pairs else None
+
 print("| measure | " + " | ".join(present) + " | Quilpen / best peer |" + (" beside / quilpen |" if compare else ""))
 print("|---|" + "---|" * (len(present) + 1 + compare))
 for label, key, fmt in rows:
@@ -261,17 +291,11 @@ for label, key, fmt in rows:
     for n in present:
         v = med(n, key)
         cells.append("-" if v is None else fmt.format(v))
-    # Lower is better for every measure: the best peer has the lowest figure.
-    ours = med("quilpen", key) if "quilpen" in present else None
-    theirs = [v for v in (med(n, key) for n in peers) if v is not None]
-    ratio = "-"
-    if ours is not None and theirs:
-        best = min(theirs)
-        ratio = "{:.2f}".format(ours / best) if best > 0 else ("1.00" if ours == 0 else "inf")
+    # Lower is better for every measure: the best peer is the one Quilpen's
+    # figure is highest against.
+    ratios = [r for r in (paired("quilpen", n, key) for n in peers) if r is not None] if "quilpen" in present else []
+    ratio = "{:.2f}".format(max(ratios)) if ratios else "-"
     if compare:
-        b = med(beside, key)
-        if ours is not None and b is not None:
-            ratio += " | " + ("{:.2f}".format(b / ours) if ours > 0 else ("1.00" if b == 0 else "inf"))
-        else:
-            ratio += " | -"
+        b = paired(beside, "quilpen", key)
+        ratio += " | " + ("-" if b is None else "{:.2f}".format(b))
     print(f"| {label} | " + " | ".join(cells) + f" | {ratio} |")

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Quilpen beside the editors a user would pick instead -- GNU nano, vim
-# (vim -u NONE -N) and mg -- in the same run, each in a pseudo-terminal of
+# (vim -u NONE -N), mg and micro -- in the same run, each in a pseudo-terminal of
 # 80x25 with TERM=xterm-256color, the same text typed and the same file
 # paged. Every measure is taken in RUNS fresh runs (default 3); the table
 # shows the medians.
@@ -17,8 +17,10 @@
 #   bytes/char  output bytes per typed character: 2,000 characters of prose
 #               (lines of up to 60, each ended by Enter), one at a time, each
 #               after the answer to the one before, typed into a new line
-#               opened in the middle (line 150) of a 300-line document; also
-#               split into the characters but Enter and the Enters
+#               opened in the middle (line 150) of a 300-line document (each
+#               editor's go-to-line: mg M-x goto-line, micro Ctrl+L; where it
+#               stands is checked on the screen before typing); also split
+#               into the characters but Enter and the Enters
 #   page        output bytes of one PgDn from the top of a 392-line document
 #   p50, p99    per-key latency: key written to the first byte of the answer
 #   CPU/char    processor time of the editor per typed character
@@ -31,8 +33,10 @@
 #               same way (each after the answer to the one before)
 #   calls/tick  system calls per second at Quilpen's main menu, whose clock
 #               ticks once a second (strace -c over 5 s)
-# The last column is Quilpen's figure over the best peer's (the lowest),
-# measured in the same run: below 1.0 Quilpen is ahead.
+# The last column is Quilpen's figure over the best peer's, paired: each
+# run's Quilpen figure over each peer's in the same run, the median of
+# those, and of the peers the one Quilpen is furthest behind (the highest):
+# below 1.0 Quilpen is ahead. A second binary's column is paired the same way.
 # The script and the editors run at a raised priority when allowed, so that
 # other work on the machine disturbs every editor alike and as little as it can.
 # Peers missing from the machine are installed with apt-get when we are root;
@@ -54,6 +58,7 @@ missing=""
 command -v nano >/dev/null 2>&1 || missing="$missing nano"
 command -v vim >/dev/null 2>&1 || missing="$missing vim"
 command -v mg >/dev/null 2>&1 || missing="$missing mg"
+command -v micro >/dev/null 2>&1 || missing="$missing micro"
 command -v strace >/dev/null 2>&1 || missing="$missing strace"
 if [ -n "$missing" ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
@@ -68,4 +73,4 @@ if [ -n "$missing" ]; then
   fi
 fi
 
-exec python3 bench/peers.py "$BIN" "$RUNS" "${PEERS:-quilpen nano vim mg}"
+exec python3 bench/peers.py "$BIN" "$RUNS" "${PEERS:-quilpen nano vim mg micro}"
