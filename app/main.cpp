@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/Console.h"
+#include "console/Posix.h"
 #include "console/Utf8.h"
 #include "console/devices/Exporter.h"
 #include "console/devices/PrinterSinks.h"
@@ -229,6 +230,7 @@ int listRecovery(qp::StateFolder* folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qp::posix::giveLargeBlocksBack();
   std::vector<std::string> names;
   int recover = -1;  // 0: list them
   std::optional<std::filesystem::path> stateAt = qp::StateFolder::locationFromEnvironment();

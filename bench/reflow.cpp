@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "console/HeadlessBackend.h"
+#include "console/Posix.h"
 #include "files/Files.h"
 #include "shell/Shell.h"
 
@@ -70,7 +71,7 @@ void writeDocument(const fs::path& path, size_t bytes) {
 
 struct Result {
   double ms = 0, undoMs = 0, copyMs = 0;
-  long residentKb = 0, peakKb = 0;
+  long residentKb = 0, peakKb = 0, delPeakKb = 0, undoPeakKb = 0;
   int lineCount = 0, lineLength392 = 0;
   bool undone = false;  // the Ctrl+Z gave the document back as loaded
 };
@@ -102,10 +103,13 @@ Result run(const fs::path& folder, size_t bytes) {
       r.ms = since(t0);
       r.lineCount = p.lineCount;
       r.lineLength392 = p.lineLength[MaxLines];
+      r.delPeakKb = statusKb("VmHWM:");
+      resetPeak();
       t1 = std::chrono::steady_clock::now();
     } else {
       r.undoMs = since(t1);
-      r.peakKb = statusKb("VmHWM:");
+      r.undoPeakKb = statusKb("VmHWM:");
+      r.peakKb = std::max(r.delPeakKb, r.undoPeakKb);
       r.undone = p.lineCount == 2 && std::as_const(p.lines)[2].size() == bytes;
     }
     ++marks;
@@ -149,7 +153,7 @@ int main(int argc, char** argv) {
 
   std::printf(
       "line (bytes)   Del ms   undo ms   copy ms   resident before (MB)   peak (MB)   added (MB)   "
-      "peak/line   lines\n");
+      "peak/line (Del, Ctrl+Z)   lines\n");
   std::vector<Result> results;
   for (size_t bytes : sizes) {
     // In a process of its own, the figures sent back through a pipe.
@@ -159,6 +163,7 @@ int main(int argc, char** argv) {
     const pid_t child = fork();
     if (child == 0) {
       close(pipeFds[0]);
+      posix::giveLargeBlocksBack();  // as main() does
       const Result one = run(folder, bytes);
       const bool sent = write(pipeFds[1], &one, sizeof one) == static_cast<ssize_t>(sizeof one);
       _exit(sent ? 0 : 1);
@@ -175,10 +180,13 @@ int main(int argc, char** argv) {
     }
     results.push_back(r);
     const double peak = static_cast<double>(r.peakKb) * 1024.0;
-    std::printf("%12zu %8.1f %9.1f %9.2f %22.1f %11.1f %12.1f %11.2f   %d (line 392 keeps %d)%s\n", bytes,
-                r.ms, r.undoMs, r.copyMs, r.residentKb / 1024.0, r.peakKb / 1024.0,
-                (r.peakKb - r.residentKb) / 1024.0, peak / static_cast<double>(bytes), r.lineCount,
-                r.lineLength392, r.undone ? "" : "  THE UNDO DID NOT GIVE THE LINE BACK");
+    const double lineKb = static_cast<double>(bytes) / 1024.0;
+    std::printf(
+        "%12zu %8.1f %9.1f %9.2f %22.1f %11.1f %12.1f %11.2f (%.2f, %.2f)   %d (line 392 keeps %d)%s\n",
+        bytes, r.ms, r.undoMs, r.copyMs, r.residentKb / 1024.0, r.peakKb / 1024.0,
+        (r.peakKb - r.residentKb) / 1024.0, peak / static_cast<double>(bytes),
+        static_cast<double>(r.delPeakKb) / lineKb, static_cast<double>(r.undoPeakKb) / lineKb, r.lineCount,
+        r.lineLength392, r.undone ? "" : "  THE UNDO DID NOT GIVE THE LINE BACK");
   }
   std::error_code ec;
   fs::remove_all(folder, ec);

@@ -1,5 +1,6 @@
 #include "console/Posix.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -114,5 +115,7 @@ void releaseStackBelow(size_t keepBytes) {
   }
   if (low < end) (void)madvise(reinterpret_cast<void*>(low), end - low, MADV_DONTNEED);
 }
+
+void giveLargeBlocksBack() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
 
 }  // namespace qp::posix

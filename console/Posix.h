@@ -52,4 +52,11 @@ void killChild(pid_t pid, int& status);
 // again. Does nothing when the stack's mapping cannot be told.
 void releaseStackBelow(size_t keepBytes);
 
+// Blocks of 128 kB and more go back to the system when they are freed. The
+// allocator would otherwise raise that bound to the largest block freed so
+// far (up to 32 MB) and keep what later large blocks leave in its heap:
+// once a long line had been read, reflowed or taken back, the memory of
+// another would stay resident. Call once, at start.
+void giveLargeBlocksBack();
+
 }  // namespace qp::posix

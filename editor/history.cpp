@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -47,9 +48,10 @@ void eachOf(size_t n, const F& f) {
   for (; i < n; ++i) f(i);
 }
 
-bool singleBytes(std::u32string_view s) {
-  char32_t all = 0;
-  eachOf(s.size(), [&](size_t i) { all |= s[i]; });
+template <typename Char>
+bool singleBytes(std::span<const Char> s) {
+  uint32_t all = 0;
+  eachOf(s.size(), [&](size_t i) { all |= static_cast<uint32_t>(s[i]); });
   return all < 0x80;
 }
 
@@ -59,15 +61,17 @@ bool singleBytes(std::string_view s) {
   return all < 0x80;
 }
 
-size_t packedSize(std::u32string_view s) {
-  if (singleBytes(s)) return s.size();
+template <typename Char>
+size_t packedSize(std::span<const Char> s, bool single) {
+  if (single) return s.size();
   size_t n = 0;
-  for (char32_t c : s) n += packedSize(c);
+  for (Char c : s) n += packedSize(static_cast<uint64_t>(c));
   return n;
 }
 
 // The characters of s packed at `to`, which has room for them.
-void packCharacters(char* to, std::u32string_view s, bool single) {
+template <typename Char>
+void packCharacters(char* to, std::span<const Char> s, bool single) {
   if (single) {
     eachOf(s.size(), [&](size_t i) { to[i] = static_cast<char>(s[i]); });
     return;
@@ -78,11 +82,17 @@ void packCharacters(char* to, std::u32string_view s, bool single) {
   }
 }
 
-// Packed bytes added to the end of `out`.
+// Packed bytes added to the end of `out`; with no `out`, only counted, so
+// that the string for a step can be made the size it needs at once (a long
+// line's step would otherwise be copied as the string grows).
 struct Packer {
-  std::string& out;
+  std::string* out;
+  size_t count = 0;
 
-  void byte(uint64_t v) { out.push_back(static_cast<char>(v)); }
+  void byte(uint64_t v) {
+    if (out) out->push_back(static_cast<char>(v));
+    else ++count;
+  }
   void number(uint64_t v) {
     for (; v >= 0x80; v >>= 7) byte((v & 0x7f) | 0x80);
     byte(v);
@@ -91,22 +101,38 @@ struct Packer {
     const auto u = static_cast<uint32_t>(v);
     number((u << 1) ^ (0U - (u >> 31)));
   }
-  void text(std::u32string_view s) {
+  template <typename Char>
+  void text(std::span<const Char> s) {
     const bool single = singleBytes(s);
-    const size_t n = single ? s.size() : packedSize(s);
+    const size_t n = packedSize(s, single);
     number(n);
-    const size_t at = out.size();
-    out.resize(at + n);
-    packCharacters(out.data() + at, s, single);
+    if (!out) {
+      count += n;
+      return;
+    }
+    const size_t at = out->size();
+    out->resize(at + n);
+    packCharacters(out->data() + at, s, single);
   }
-  void bytes(std::string_view s) { out.append(s); }
+  void text(std::u32string_view s) { text(std::span<const char32_t>(s.data(), s.size())); }
+  // Characters from..from + n of a line.
+  void text(const Line& line, size_t from, size_t n) {
+    line.visit([&](auto chars) { text(chars.subspan(from, n)); });
+  }
+  void text(const Line& line) { text(line, 0, line.size()); }
+  void bytes(std::string_view s) {
+    if (out) out->append(s);
+    else count += s.size();
+  }
 };
 
 template <typename Write>
 std::string packed(const Write& write) {
+  Packer size{nullptr};
+  write(size);
   std::string out;
-  out.reserve(128);
-  Packer to{out};
+  out.reserve(size.count);
+  Packer to{&out};
   write(to);
   return out;
 }
@@ -156,12 +182,24 @@ std::u32string unpackText(std::string_view packedText) {
   return out;
 }
 
+// A packed text into a line: straight from its bytes where each is a
+// character (a long line taken back costs its own size, not four times it).
+void unpackInto(Line& line, std::string_view packedText) {
+  if (singleBytes(packedText)) line.assignBytes(packedText);
+  else line = unpackText(packedText);
+}
+
 // ---- the document before the key
 
-LineRecord recordOf(const Program& p, int i) { return {p.lines[i].str(), p.lineLength[i], p.lineEnd[i]}; }
+// A slot's record, its text copied or (`byRef`) read where it is.
+LineRecord recordOf(const Program& p, int i, bool byRef = false) {
+  if (byRef) return {Line(), p.lineLength[i], p.lineEnd[i], &p.lines[i]};
+  return {p.lines[i], p.lineLength[i], p.lineEnd[i]};
+}
 
-LineRecord recordBefore(const Program& p, int i) {
-  return {p.lines.before(i).str(), p.lineLength.before(i), p.lineEnd.before(i)};
+LineRecord recordBefore(const Program& p, int i, bool byRef = false) {
+  if (byRef) return {Line(), p.lineLength.before(i), p.lineEnd.before(i), &p.lines.before(i)};
+  return {p.lines.before(i), p.lineLength.before(i), p.lineEnd.before(i)};
 }
 
 // Whether slot i holds what slot j held before the key.
@@ -225,7 +263,8 @@ void takeBase(Program& p) {
 
 size_t bytesOf(const std::vector<LineRecord>& v) {
   size_t n = v.size() * sizeof(LineRecord);
-  for (const auto& r : v) n += r.text.size() * sizeof(char32_t);
+  for (const auto& r : v)
+    n += r.text.size() * (r.text.wide() ? sizeof(char32_t) : 1);  // a reference: nothing
   return n;
 }
 
@@ -243,7 +282,7 @@ size_t bytesOf(const HistoryStep& s) {
 // out, the lines below moved: matching them from the top of the table down,
 // shifted by the difference of the counts, keeps the part to the lines that
 // really changed.
-HistoryPart partFrom(const Program& p, int first, int last) {
+HistoryPart partFrom(const Program& p, int first, int last, bool byRef = false) {
   const History& h = p.history;
   HistoryPart part;
   part.first = first;
@@ -264,11 +303,11 @@ HistoryPart partFrom(const Program& p, int first, int last) {
       toAfter = d > 0 ? k : k - shift;
       toBefore = d > 0 ? k - shift : k;
       for (int i = LineSlots - shift + 1; i <= LineSlots; ++i)
-        part.tail.push_back(d > 0 ? recordBefore(p, i) : recordOf(p, i));
+        part.tail.push_back(d > 0 ? recordBefore(p, i, byRef) : recordOf(p, i, byRef));
     }
   }
-  for (int i = first; i <= toBefore; ++i) part.before.push_back(recordBefore(p, i));
-  for (int i = first; i <= toAfter; ++i) part.after.push_back(recordOf(p, i));
+  for (int i = first; i <= toBefore; ++i) part.before.push_back(recordBefore(p, i, byRef));
+  for (int i = first; i <= toAfter; ++i) part.after.push_back(recordOf(p, i, byRef));
   return part;
 }
 
@@ -302,8 +341,9 @@ HistoryPart partFrom(const Program& p, int first, int last) {
   part = std::move(joined);
 }
 
-// What this key changed added to `step`.
-void addChange(Program& p, HistoryStep& step, int first, int last) {
+// What this key changed added to `step`; `byRef` for a new step packed
+// before the key cycle ends, which reads the lines where they are.
+void addChange(Program& p, HistoryStep& step, int first, int last, bool byRef = false) {
   if (first > last) return;
   if (!step.parts.empty() && p.lineCount == p.history.baseScalars.lineCount) {
     // The next character typed on the same line: the part's new text only.
@@ -312,14 +352,14 @@ void addChange(Program& p, HistoryStep& step, int first, int last) {
     if (!part.moves() && first >= part.first && last <= partLast) {
       for (int i = first; i <= last; ++i) {
         LineRecord& r = part.after[Slot(i - part.first)];
-        std::as_const(p.lines)[i].visit([&r](auto chars) { r.text.assign(chars.begin(), chars.end()); });
+        r.text = std::as_const(p.lines)[i];
         r.length = std::as_const(p.lineLength)[i];
         r.end = std::as_const(p.lineEnd)[i];
       }
       return;
     }
   }
-  HistoryPart next = partFrom(p, first, last);
+  HistoryPart next = partFrom(p, first, last, byRef && step.parts.empty());
   if (!step.parts.empty() && !step.parts.back().moves() && !next.moves())
     joinParts(p, step.parts.back(), std::move(next));
   else step.parts.push_back(std::move(next));
@@ -394,7 +434,7 @@ StepHead unpackHead(Unpacker& in) {
 }
 
 void packLine(Packer& out, const LineRecord& r) {
-  out.text(r.text);
+  out.text(r.line());
   out.integer(r.length);
   out.integer(r.end);
 }
@@ -402,15 +442,21 @@ void packLine(Packer& out, const LineRecord& r) {
 // A line before and after the change: the characters the two share at the
 // start and at the end, then each one's middle and its cached values.
 void packPair(Packer& out, const LineRecord& before, const LineRecord& after) {
-  const std::u32string_view a = before.text, b = after.text;
-  const size_t most = std::min(a.size(), b.size());
+  const Line &a = before.line(), &b = after.line();
   size_t head = 0, tail = 0;
-  while (head < most && a[head] == b[head]) ++head;
-  while (tail < most - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  a.visit([&](auto x) {
+    b.visit([&](auto y) {
+      const size_t most = std::min(x.size(), y.size());
+      while (head < most && static_cast<char32_t>(x[head]) == static_cast<char32_t>(y[head])) ++head;
+      while (tail < most - head &&
+             static_cast<char32_t>(x[x.size() - 1 - tail]) == static_cast<char32_t>(y[y.size() - 1 - tail]))
+        ++tail;
+    });
+  });
   out.number(head);
   out.number(tail);
-  out.text(a.substr(head, a.size() - head - tail));
-  out.text(b.substr(head, b.size() - head - tail));
+  out.text(a, head, a.size() - head - tail);
+  out.text(b, head, b.size() - head - tail);
   out.integer(before.length);
   out.integer(before.end);
   out.integer(after.length);
@@ -429,11 +475,9 @@ void packPart(Packer& out, const HistoryPart& part) {
   for (const LineRecord& r : part.tail) packLine(out, r);
 }
 
-std::string packStep(const HistoryStep& s) {
-  return packed([&s](Packer& out) {
-    packHead(out, {s.was, s.is, s.buffers});
-    for (const HistoryPart& part : s.parts) packPart(out, part);
-  });
+void packStep(Packer& out, const HistoryStep& s) {
+  packHead(out, {s.was, s.is, s.buffers});
+  for (const HistoryPart& part : s.parts) packPart(out, part);
 }
 
 // A packed line: its text still packed.
@@ -487,7 +531,10 @@ PackedPart unpackPart(Unpacker& in) {
 // ---- taking back and putting back
 
 void setLine(Program& p, int i, const PackedLine& r) {
-  p.lines[i] = unpackText(r.text);
+  // The old text goes aside as it is, not copied.
+  Line text;
+  unpackInto(text, r.text);
+  p.lines.set(i, std::move(text));
   p.lineLength[i] = r.length;
   p.lineEnd[i] = r.end;
 }
@@ -496,6 +543,26 @@ void moveLine(Program& p, int from, int to) {
   p.lines.move(from, to);
   p.lineLength.move(from, to);
   p.lineEnd.move(from, to);
+}
+
+// The line's characters between its first `head` and its last `tail` given
+// way to a packed text: in bytes where the line and that text both are.
+Line spliced(const Line& line, size_t head, size_t tail, std::string_view packedText) {
+  head = std::min(head, line.size());
+  tail = std::min(tail, line.size() - head);
+  const size_t keepEnd = line.size() - tail;
+  Line out;
+  if (!line.wide() && singleBytes(packedText)) {
+    line.visit([&](auto chars) {
+      const auto* bytes = reinterpret_cast<const char*>(chars.data());
+      out.assignBytes(std::string_view(bytes, head), packedText, std::string_view(bytes + keepEnd, tail));
+    });
+    return out;
+  }
+  std::u32string text = line.str();
+  text.replace(head, keepEnd - head, unpackText(packedText));
+  out = text;
+  return out;
 }
 
 // The part's lines of one side give way to those of the other: the lines
@@ -511,11 +578,7 @@ void replaceSlots(Program& p, const PackedPart& part, bool undo) {
   for (int j = 0; j < pairs; ++j) {
     const PackedPair& q = part.pairs[Slot(j)];
     const PackedLine& to = undo ? q.before : q.after;
-    std::u32string text = std::as_const(p.lines)[first + j].str();
-    const size_t head = std::min(q.head, text.size());
-    const size_t tail = std::min(q.tail, text.size() - head);
-    text.replace(head, text.size() - head - tail, unpackText(to.text));
-    p.lines[first + j] = text;
+    p.lines.set(first + j, spliced(std::as_const(p.lines)[first + j], q.head, q.tail, to.text));
     p.lineLength[first + j] = to.length;
     p.lineEnd[first + j] = to.end;
   }
@@ -570,11 +633,18 @@ size_t bytesAt(const History& h, size_t i) {
 void closeOpen(History& h) {
   if (!h.isOpen) return;
   const size_t last = h.steps.size() - 1;
-  h.steps.replace(last, packStep(h.open));
+  // Packed where it is kept, in a string the size it needs (a long line's
+  // step is not built elsewhere first, nor copied as it grows).
+  Packer size{nullptr};
+  packStep(size, h.open);
+  h.steps.appendToLast(size.count, [&h](std::string& out) {
+    Packer to{&out};
+    packStep(to, h.open);
+  });
   h.bytes -= h.open.bytes;
   h.isOpen = false;
-  h.bytes += bytesAt(h, last);
   h.open = {};
+  h.bytes += bytesAt(h, last);
 }
 
 bool overBounds(const History& h) {
@@ -626,7 +696,7 @@ void resize(History& h, HistoryStep& s) {
 // own after those it has, and the longest line it leaves.
 [[gnu::noinline]] void amendPacked(Program& p, size_t i, int first, int last) {
   History& h = p.history;
-  const std::string s = h.steps.at(i);
+  const std::string s(h.steps.at(i));
   Unpacker in{s};
   StepHead head = unpackHead(in);
   head.is.longestLine = p.longestLine;
@@ -657,18 +727,23 @@ void keep(Program& p, HistoryKey key, int first, int last) {
   }
   // A new step, or the next character of a typed run: one step from before its first.
   HistoryStep& step = h.open;
-  addChange(p, step, first, last);
+  const bool typing = key == HistoryKey::Character;
+  const bool cutting = key == HistoryKey::CutFirst || key == HistoryKey::CutMore;
+  // A step that no later key joins is packed before this cycle ends: it
+  // reads the lines where they are.
+  const bool closesNow = !typing && !cutting;
+  addChange(p, step, first, last, closesNow && step.parts.empty());
   step.is = scalarsOf(p);
-  step.typing = key == HistoryKey::Character;
-  step.cutting = key == HistoryKey::CutFirst || key == HistoryKey::CutMore;
+  step.typing = typing;
+  step.cutting = cutting;
   step.buffers = step.was.erasedLine != step.is.erasedLine || step.was.copiedLine != step.is.copiedLine;
   resize(h, step);
-  if (!step.typing && !step.cutting) closeOpen(h);
+  if (closesNow) closeOpen(h);
   trim(h);
 }
 
 // Step i unpacked as far as undo and redo need it.
-std::vector<PackedPart> partsOf(const std::string& s, StepHead& head) {
+std::vector<PackedPart> partsOf(std::string_view s, StepHead& head) {
   Unpacker in{s};
   head = unpackHead(in);
   std::vector<PackedPart> parts;
@@ -767,7 +842,7 @@ bool undoChange(Program& p) {
   if (h.maxSteps == 0 || h.done == 0) return false;
   closeOpen(h);
   StepHead head;
-  const std::string step = h.steps.at(h.done - 1);
+  const std::string_view step = h.steps.at(h.done - 1);
   const std::vector<PackedPart> parts = partsOf(step, head);
   for (auto part = parts.rbegin(); part != parts.rend(); ++part) replaceSlots(p, *part, true);
   --h.done;
@@ -780,7 +855,7 @@ bool redoChange(Program& p) {
   if (h.maxSteps == 0 || h.done == h.steps.size()) return false;
   closeOpen(h);
   StepHead head;
-  const std::string step = h.steps.at(h.done);
+  const std::string_view step = h.steps.at(h.done);
   const std::vector<PackedPart> parts = partsOf(step, head);
   for (const PackedPart& part : parts) replaceSlots(p, part, false);
   ++h.done;

@@ -9,6 +9,8 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "program/Line.h"
@@ -76,15 +78,47 @@ inline void putLine(std::u32string& slot, std::u32string&& text) {
   if (slot.capacity() > 2 * slot.size() + 64) slot.shrink_to_fit();
 }
 
-// A slot's text taken out to be pushed down, the slot left empty.
-inline std::u32string&& taken(std::u32string& slot) { return std::move(slot); }
-inline std::u32string taken(Line& slot) {
-  std::u32string text = slot.str();
+// A slot's text taken out to be pushed down, the slot left empty: for a
+// Line, as characters or, where all the lines it passes through are kept in
+// bytes, as those bytes.
+template <typename Text>
+Text taken(std::u32string& slot) {
+  return std::move(slot);
+}
+template <typename Text>
+Text taken(Line& slot) {
+  Text text;
+  if constexpr (std::is_same_v<Text, std::string>) {
+    slot.visit([&text](auto chars) { text.assign(chars.begin(), chars.end()); });
+  } else {
+    text = slot.str();
+  }
   slot.clear();
   return text;
 }
 // A line kept as a Line takes exactly the room its text needs.
 inline void putLine(Line& slot, std::u32string&& text) { slot = text; }
+inline void putLine(Line& slot, std::string&& text) { slot.assignBytes(text); }
+
+// Where a text ends without its trailing blanks.
+template <typename Text>
+size_t trimmed(const Text& text) {
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
+// A table of Lines, as the program's; the tests' are of std::u32string.
+template <typename Lines>
+constexpr bool holdsLines = std::is_same_v<std::decay_t<decltype(std::declval<const Lines&>()[0])>, Line>;
+
+// Whether lines first..last are each kept a byte a character.
+template <typename Lines>
+bool allInBytes(const Lines& lines, int first, int last) {
+  for (int i = std::max(first, 0); i <= last; ++i)
+    if (lines[i].wide()) return false;
+  return true;
+}
 
 // The text the reflow pushes down the lines: the lines it has taken in, in
 // order, each read from `from` on. Lines are moved in whole and a line's
@@ -208,16 +242,15 @@ struct Reflowed {
 // line `lastLine` keeps whatever reaches it. Lines are moved, never copied
 // but for the part that stays on a line; a line given a new text keeps no
 // more memory than it needs.
-template <typename Lines>
-Reflowed reflowText(Lines& lines, int first, int L, int R, int lastLine, int lastSlot) {
-  using Text = std::u32string;
-  using reflow::Carry;
+namespace reflow {
+template <typename Text, typename Lines>
+Reflowed reflowIn(Lines& lines, int first, int L, int R, int lastLine, int lastSlot) {
   const int width = R - L + 1;
   const size_t room = static_cast<size_t>(81 - L);
   Reflowed out;
   int holder = first;  // the line whose text the carry holds
   Carry<Text> carry;
-  if (first >= 1 && first <= lastSlot) carry.append(reflow::taken(lines[first]));
+  if (first >= 1 && first <= lastSlot) carry.append(taken<Text>(lines[first]));
   for (int c = first;; ++c) {
     // The last line cannot pass words on: there is no line after it to take them.
     if (c >= lastLine || c < 1) {
@@ -228,8 +261,8 @@ Reflowed reflowText(Lines& lines, int first, int L, int R, int lastLine, int las
     // below without its own (which is left empty).
     carry.trimEnd();
     carry.appendBlank();
-    Text below = reflow::taken(lines[c + 1]);
-    below.resize(static_cast<size_t>(rtrimLength(below)));
+    Text below = taken<Text>(lines[c + 1]);
+    below.resize(trimmed(below));
     carry.append(std::move(below));
 
     // Too long for the margins: break at the last blank that fits (or, with
@@ -245,15 +278,28 @@ Reflowed reflowText(Lines& lines, int first, int L, int R, int lastLine, int las
         }
       keep = std::min(br == 0 ? static_cast<size_t>(L - 1) : br, carry.size());
     }
-    reflow::putLine(lines[c], carry.take(keep));
+    putLine(lines[c], carry.take(keep));
     holder = c + 1;
     const int nextLength = static_cast<int>(carry.trimmedSize());
-    out.steps.push_back({c, carry.front(room), carry.size(), nextLength});
+    std::u32string shown;
+    for (auto ch : carry.front(room)) shown.push_back(static_cast<std::make_unsigned_t<decltype(ch)>>(ch));
+    out.steps.push_back({c, std::move(shown), carry.size(), nextLength});
     if (nextLength <= width) break;
   }
   // What is left is the text of the last line reached.
-  if (holder >= 1 && holder <= lastSlot) reflow::putLine(lines[holder], carry.release());
+  if (holder >= 1 && holder <= lastSlot) putLine(lines[holder], carry.release());
   return out;
+}
+}  // namespace reflow
+
+// The carry holds the lines' bytes where every line it can reach keeps its
+// text in bytes: a long line then costs its own size, not four times it.
+template <typename Lines>
+Reflowed reflowText(Lines& lines, int first, int L, int R, int lastLine, int lastSlot) {
+  if constexpr (reflow::holdsLines<Lines>)
+    if (reflow::allInBytes(std::as_const(lines), first, std::min(lastLine, lastSlot)))
+      return reflow::reflowIn<std::string>(lines, first, L, R, lastLine, lastSlot);
+  return reflow::reflowIn<std::u32string>(lines, first, L, R, lastLine, lastSlot);
 }
 
 }  // namespace qp

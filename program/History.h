@@ -5,6 +5,7 @@
 // restart start it afresh with clear(). A finished step is kept packed, one
 // byte string of small numbers (editor/history.cpp says how), and unpacked
 // only when it is taken back or put back.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -12,14 +13,20 @@
 #include <string_view>
 #include <vector>
 
+#include "program/Line.h"
+
 namespace qp {
 
-// One slot of the line table with its cached values.
+// One slot of the line table with its cached values, the text kept as the
+// line table keeps it (a byte a character where it can). A step packed in
+// the key cycle that made it reads the line table's own text instead
+// (`ref`), as it stands until the cycle ends.
 struct LineRecord {
-  std::u32string text;
+  Line text;
   int length = 0;  // lineLength
   int end = 0;     // lineEnd
-  bool operator==(const LineRecord&) const = default;
+  const Line* ref = nullptr;
+  const Line& line() const { return ref ? *ref : text; }
 };
 
 // Everything but the lines that an undo puts back, and where the cursor and
@@ -58,49 +65,63 @@ struct HistoryStep {
 };
 
 // The packed steps end to end in one run of bytes, oldest first, so that a
-// step of a few dozen bytes costs those bytes and no more.
+// step of a few dozen bytes costs those bytes and no more. The run is one
+// string read where it is (a step taken back is not copied first); the
+// oldest steps dropped leave their bytes at its front until they are half
+// of it.
 class PackedSteps {
  public:
   size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
   size_t bytes(size_t i) const { return end(i) - start(i); }
-  std::string at(size_t i) const {
-    return {bytes_.begin() + index(start(i)), bytes_.begin() + index(end(i))};
-  }
+  // Step i, valid until the steps change.
+  std::string_view at(size_t i) const { return std::string_view(bytes_).substr(start(i), bytes(i)); }
 
   void push_back(std::string_view s) {
-    bytes_.insert(bytes_.end(), s.begin(), s.end());
-    ends_.push_back(front_ + bytes_.size());
+    bytes_.append(s);
+    ends_.push_back(bytes_.size());
+  }
+  // The newest step grows by `n` bytes that `write` appends to the string.
+  template <typename Write>
+  void appendToLast(size_t n, const Write& write) {
+    if (bytes_.capacity() - bytes_.size() < n) bytes_.reserve(bytes_.size() + std::max(n, bytes_.size() / 2));
+    write(bytes_);
+    ends_.back() = bytes_.size();
   }
   void pop_back() {
-    bytes_.erase(bytes_.begin() + index(start(size() - 1)), bytes_.end());
+    bytes_.resize(start(size() - 1));
     ends_.pop_back();
+    if (ends_.empty()) clear();
   }
   void pop_front() {
-    bytes_.erase(bytes_.begin(), bytes_.begin() + index(end(0)));
     front_ = end(0);
     ends_.pop_front();
+    if (ends_.empty()) {
+      clear();
+    } else if (front_ > bytes_.size() / 2) {
+      bytes_.erase(0, front_);
+      for (size_t& e : ends_) e -= front_;
+      front_ = 0;
+    }
   }
   // Step i becomes s; the steps after it follow.
   void replace(size_t i, std::string_view s) {
     const size_t from = start(i), to = end(i);
-    bytes_.erase(bytes_.begin() + index(from), bytes_.begin() + index(to));
-    bytes_.insert(bytes_.begin() + index(from), s.begin(), s.end());
+    bytes_.replace(from, to - from, s);
     for (size_t j = i; j < ends_.size(); ++j) ends_[j] = ends_[j] - (to - from) + s.size();
   }
   void clear() {
-    bytes_.clear();
+    bytes_ = std::string();
     ends_.clear();
     front_ = 0;
   }
 
  private:
-  // Where step i starts and ends, counted from the first byte ever kept.
+  // Where step i starts and ends in the string.
   size_t start(size_t i) const { return i == 0 ? front_ : ends_[i - 1]; }
   size_t end(size_t i) const { return ends_[i]; }
-  std::ptrdiff_t index(size_t at) const { return static_cast<std::ptrdiff_t>(at - front_); }
 
-  std::deque<char> bytes_;
+  std::string bytes_;
   std::deque<size_t> ends_;
   size_t front_ = 0;  // where the oldest step kept starts
 };

@@ -77,15 +77,23 @@ void Line::clear() noexcept {
   rep_ = nullptr;
 }
 
-void Line::assignBytes(std::string_view chars) {
-  if (chars.empty()) {
+void Line::assignBytes(std::string_view chars, std::string_view more, std::string_view rest) {
+  const size_t n = chars.size() + more.size() + rest.size();
+  if (n == 0) {
     clear();
     return;
   }
-  roomFor(chars.size());
-  rep_->size = static_cast<uint32_t>(chars.size());
-  rep_->wide = 0;
-  std::memcpy(rep_ + 1, chars.data(), chars.size());
+  if (n > MaxRoom) throw std::length_error("line too long");
+  // A new block: the pieces may be parts of this line's own.
+  Rep* r = allocate(n);
+  auto* to = reinterpret_cast<uint8_t*>(r + 1);
+  for (std::string_view piece : {chars, more, rest}) {
+    if (!piece.empty()) std::memcpy(to, piece.data(), piece.size());
+    to += piece.size();
+  }
+  r->size = static_cast<uint32_t>(n);
+  std::free(rep_);
+  rep_ = r;
 }
 
 void Line::assign(std::u32string_view text) {

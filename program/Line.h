@@ -57,8 +57,9 @@ class Line {
   void erase(size_t at, size_t n = npos);        // up to n characters from at, if any
   void append(size_t n, char32_t c) { insert(size(), n, c); }
   void append(std::u32string_view text);
-  // Characters below U+0100 given one a byte (each byte the character's number).
-  void assignBytes(std::string_view chars);
+  // Characters below U+0100 given one a byte (each byte the character's
+  // number), in up to three pieces one after the other.
+  void assignBytes(std::string_view chars, std::string_view more = {}, std::string_view rest = {});
 
   friend bool operator==(const Line& a, const Line& b) noexcept;
   friend bool operator==(const Line& a, std::u32string_view b) noexcept;

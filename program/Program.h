@@ -140,6 +140,17 @@ class Slots {
     if (holds_[t] != Nowhere) was_[holds_[t]] = static_cast<uint16_t>(t);
     holds_[f] = Nowhere;
   }
+  // Slot i takes v, its old value put aside as it is (moved, not copied).
+  void set(int i, T&& v) {
+    if (!inRange(i)) {
+      (*this)[i] = std::move(v);
+      return;
+    }
+    const auto u = static_cast<size_t>(i);
+    mark(u);
+    if (keeping_ && holds_[u] != Nowhere) keepMoved(u);
+    slots_[u] = std::move(v);
+  }
   void fill(const T& v) {
     for (size_t u = 0; u < Count; ++u) {
       mark(u);

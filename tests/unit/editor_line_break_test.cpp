@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Utf8.h"
 #include "editor/lineBreak.h"
 
 namespace qp::test {
@@ -136,6 +137,24 @@ TEST(LineBreak, ReflowPassesWordsOnUntilALineFits) {
        {std::string(69, 'a'), std::string(11, 'a') + " "},
        {{1, std::string(11, 'a'), 11}, {2, "", 0}},
        false},
+      {"letters above U+007F, kept in bytes",
+       {"café crème brûlée", "à la carte"},
+       1,
+       3,
+       12,
+       9,
+       {"café crème ", "brûlée à ", "la carte "},
+       {{1, "brûlée à la carte", 17}, {2, "la carte ", 8}},
+       false},
+      {"a wide character on a line the text reaches",
+       {"aaaa bbbb cccc", "d→d"},
+       1,
+       3,
+       12,
+       9,
+       {"aaaa bbbb ", "cccc d→d"},
+       {{1, "cccc d→d", 8}},
+       false},
       {"from a later line, those above untouched",
        {"xx yy zz", "aaaa bbbb cccc", "dd"},
        2,
@@ -146,20 +165,31 @@ TEST(LineBreak, ReflowPassesWordsOnUntilALineFits) {
        {{2, "cccc dd", 7}},
        false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::u32string> lines(12);
-    for (size_t i = 0; i < c.lines.size(); ++i) lines[i + 1] = u(c.lines[i]);
+  // The same on a table of character strings and on one of Lines, whose
+  // reflow carries their bytes where every line is kept in bytes.
+  // The texts as UTF-8 (the cases above U+007F are written so).
+  auto text = [](const auto& line) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(line)>, Line>) return toUtf8(line.str());
+    else return toUtf8(line);
+  };
+  auto check = [&text](const Case& c, auto lines) {
+    for (size_t i = 0; i < c.lines.size(); ++i) lines[i + 1] = fromUtf8(c.lines[i]);
     Reflowed flow = reflowText(lines, c.first, c.L, c.R, c.lastLine, 11);
-    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(s8(lines[i + 1]), c.after[i]) << "line " << i + 1;
-    for (size_t i = c.after.size() + 1; i < lines.size(); ++i) EXPECT_EQ(s8(lines[i]), "") << "line " << i;
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(text(lines[i + 1]), c.after[i]) << "line " << i + 1;
+    for (size_t i = c.after.size() + 1; i < lines.size(); ++i) EXPECT_TRUE(lines[i].empty()) << "line " << i;
     ASSERT_EQ(flow.steps.size(), c.steps.size());
     for (size_t i = 0; i < c.steps.size(); ++i) {
       EXPECT_EQ(flow.steps[i].line, c.steps[i].line);
-      EXPECT_EQ(s8(flow.steps[i].nextShown), c.steps[i].nextShown);
+      EXPECT_EQ(toUtf8(flow.steps[i].nextShown), c.steps[i].nextShown);
       EXPECT_EQ(flow.steps[i].nextLength, c.steps[i].nextLength);
     }
     EXPECT_EQ(flow.atLimit, c.atLimit);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    check(c, std::vector<std::u32string>(12));
+    SCOPED_TRACE("a table of Lines");
+    check(c, std::vector<Line>(12));
   }
 }
 

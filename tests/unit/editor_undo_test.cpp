@@ -152,6 +152,12 @@ struct Slots {
 // shares with its new text at both ends, characters as small numbers):
 // every kind of text it must give back exactly, through several steps, all
 // taken back and all put back again.
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 TEST(Undo, EveryCharacterAndLineComesBackExactly) {
   const std::string astral =
       "\U0001D11E \U0001F389 \u65E5\u672C\u8A9E";  // a clef, a party popper, three wide
@@ -201,6 +207,24 @@ TEST(Undo, EveryCharacterAndLineComesBackExactly) {
        3,
        {}},
       {"characters far apart in value", {"first", "", "last"}, "<@3,6>MN <@3,4><Del>", 2, oddValues},
+      // Del at the end of the first line pulls the paragraph up and reflows
+      // it down the lines: kept in bytes, with letters above U+007F, and
+      // with a wide character at its end.
+      {"a long paragraph joined and reflowed",
+       {"Dear Ann,", repeated("the quick fox ", 400)},
+       "<@2,12><Del>",
+       1,
+       {}},
+      {"a long paragraph of letters above U+007F joined and reflowed",
+       {"Dear Ann,", repeated("café crème ", 400)},
+       "<@2,12><Del>",
+       1,
+       {}},
+      {"a long paragraph ending in a wide character joined and reflowed",
+       {"Dear Ann,", repeated("the quick fox ", 400) + "\u2192"},
+       "<@2,12><Del>",
+       1,
+       utf8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
