@@ -105,7 +105,7 @@ int listRecovery(qp::StateFolder* folder) {
     std::string first = c.firstLine.size() > 40 ? c.firstLine.substr(0, 40) + "..." : c.firstLine;
     std::string name = c.name.empty() ? "(no name)" : c.name;
     if (!c.folder.empty()) name += " in " + c.folder;
-    std::printf("%3zu  %s  %-24s %s%s\n", i + 1, c.shown.c_str(), name.c_str(), first.c_str(),
+    std::printf("%3zu  %s  %-24s  %s%s\n", i + 1, c.shown.c_str(), name.c_str(), first.c_str(),
                 c.replaced ? "   (replaced by a save)"
                 : c.aside  ? ""
                            : "   (not saved when Quilpen ended)");
