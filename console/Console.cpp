@@ -209,6 +209,7 @@ void Console::openInput(std::u32string_view name, int lines) {
   linesRead_ = std::make_shared<FileLines>();
   linesRead_->reserve(static_cast<size_t>(shape.lines));
   form.read = linesRead_;
+  form.loaded = linesRead_;
   form_ = form;
   inputCut_ = shape.cut;
   // Only a UTF-8 file's lines are composed (readInForm).
@@ -307,6 +308,7 @@ ReadText Console::fileReadText() {
   }
   if (!read) {
     form_.read.reset();  // a line was lost: the file is not as read
+    form_.loaded.reset();
     linesRead_.reset();
   } else if (linesRead_) {
     linesRead_->add(line, composed ? encodeLine(form_, text.wide) : std::string(), end);

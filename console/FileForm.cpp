@@ -14,7 +14,10 @@ namespace qp {
 
 bool canStore(const FileForm& form, char32_t c) {
   if (form.encoding == FileForm::Encoding::Utf8) return c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000);
-  return unicodeToCp437(c) >= 0;
+  // The PC's glyphs for LF, CR and Ctrl-Z are those bytes, which a file
+  // read back takes for a line end and the end of the file.
+  const int b = unicodeToCp437(c);
+  return b >= 0 && b != '\n' && b != '\r' && b != 0x1A;
 }
 
 std::string encodeLine(const FileForm& form, std::u32string_view text) {
@@ -131,6 +134,24 @@ std::vector<FileLine>& finishRecords(const FileForm& form, LineEnd first, std::v
     if (!form.finalLineEnd && !out.back().bytes.empty()) last = LineEnd::None;
     else if (last == LineEnd::None) last = first;
   }
+  // The file must read back as these lines, and its first line end says
+  // how it is read. After a lone LF there only LF ends a line, so a later
+  // lone CR would join two lines: the first line takes the file's first
+  // kind instead (in a file of LF line ends, those CRs become LF). A lone CR
+  // before an empty line ending in LF reads as one CR LF: that empty line
+  // takes the first kind.
+  const LineEnd other = first == LineEnd::Lf ? LineEnd::CrLf : first;
+  if (!out.empty() && out[0].end == LineEnd::Lf &&
+      std::any_of(out.begin() + 1, out.end(), [](const FileLine& r) { return r.end == LineEnd::Cr; })) {
+    if (first != LineEnd::Lf) out[0].end = first;
+    else
+      for (FileLine& r : out)
+        if (r.end == LineEnd::Cr) r.end = LineEnd::Lf;
+  }
+  if (!out.empty() && out[0].end != LineEnd::Lf)
+    for (size_t i = 0; i + 1 < out.size(); ++i)
+      if (out[i].end == LineEnd::Cr && out[i + 1].bytes.empty() && out[i + 1].end == LineEnd::Lf)
+        out[i + 1].end = other;
   return out;
 }
 
@@ -202,10 +223,12 @@ std::string keepUntouchedParts(const FileLine& was, const std::string& text) {
 // against the file's: a line that is one of the file's is that line as read;
 // a line of its own between two such takes the line end of the file line in
 // its place there, if the file has one (a line changed in place), else the
-// file's first kind.
+// file's first kind. A line of its own that is one of the file's lines as
+// loaded (`loaded`, where each document line stands among those) is that
+// line as loaded: a line a save left out and undo put back.
 void matchedRecords(const FileLines& file, const std::vector<Keyed>& fileKeys,
                     const std::vector<Keyed>& docKeys, std::vector<std::string>& doc, LineEnd first,
-                    std::vector<FileLine>& out) {
+                    const FileLines* loaded, const std::vector<long>& inLoaded, std::vector<FileLine>& out) {
   const size_t docLines = docKeys.size(), fileLines = fileKeys.size();
   const std::vector<long> match = matchLines(docKeys, fileKeys);
   size_t nextFile = 0;  // the file line after the last one matched
@@ -222,6 +245,12 @@ void matchedRecords(const FileLines& file, const std::vector<Keyed>& fileKeys,
     while (end < docLines && match[end] < 0) ++end;
     const size_t until = end < docLines ? static_cast<size_t>(match[end]) : fileLines;
     for (size_t k = i; k < end; ++k) {
+      if (loaded && inLoaded[k] >= 0) {
+        const size_t f = static_cast<size_t>(inLoaded[k]);
+        if (const FileLine* own = loaded->own(f)) out.push_back(*own);
+        else out.push_back({std::move(doc[k]), {}, (*loaded)[f].end});
+        continue;
+      }
       const size_t inPlace = nextFile + (k - i);
       if (inPlace >= until) {
         out.push_back({std::move(doc[k]), {}, first});
@@ -254,21 +283,44 @@ std::vector<FileLine> encodedRecords(const FileForm& form, std::vector<std::stri
     return finishRecords(form, first, out);
   }
 
-  const FileLines& file = *form.read;
   // An empty file stays empty until a line is added or text typed (the
   // editor counts the empty line the cursor stands on).
-  if (file.empty() && doc.size() <= 1 && (doc.empty() || doc[0].empty())) return out;
-  size_t docLines = doc.size(), fileLines = file.size();
+  if (form.read->empty() && doc.size() <= 1 && (doc.empty() || doc[0].empty())) return out;
+  size_t docLines = doc.size();
   while (docLines > 0 && doc[docLines - 1].empty()) --docLines;
-  while (fileLines > 0 && file[fileLines - 1].length == 0) --fileLines;
-  const std::vector<Keyed> docKeys = keyed(doc, docLines), fileKeys = keyed(file, fileLines);
-  matchedRecords(file, fileKeys, docKeys, doc, first, out);
+  const std::vector<Keyed> docKeys = keyed(doc, docLines);
+  // After a save, the file as loaded as well: a document whose text is the
+  // file's as loaded (undo has taken back all that the saves between
+  // wrote) is that file; any other is matched with the file as last
+  // written, and the file as loaded finds the lines left over.
+  const FileLines* file = form.read.get();
+  const FileLines* other = form.loaded && form.loaded != form.read ? form.loaded.get() : nullptr;
+  std::vector<long> inOther;
+  auto textLines = [](const FileLines& lines) {
+    size_t n = lines.size();
+    while (n > 0 && lines[n - 1].length == 0) --n;
+    return n;
+  };
+  if (other) {
+    inOther = matchLines(docKeys, keyed(*other, textLines(*other)));
+    std::vector<long> inFile = matchLines(docKeys, keyed(*file, textLines(*file)));
+    auto found = [](const std::vector<long>& m) {
+      return std::count_if(m.begin(), m.end(), [](long f) { return f >= 0; });
+    };
+    if (static_cast<size_t>(found(inOther)) == docKeys.size() && docKeys.size() == textLines(*other) &&
+        found(inFile) < found(inOther)) {
+      std::swap(file, other);
+      std::swap(inOther, inFile);
+    }
+  }
+  const size_t fileLines = textLines(*file);
+  matchedRecords(*file, keyed(*file, fileLines), docKeys, doc, first, other, inOther, out);
   // The document's empty lines after its text (down to the cursor's line,
   // where it stands below the text), no more and no fewer: those the file
   // had there keep their line ends.
-  const size_t docEmpty = doc.size() - docLines, fileEmpty = file.size() - fileLines;
+  const size_t docEmpty = doc.size() - docLines, fileEmpty = file->size() - fileLines;
   for (size_t k = 0; k < docEmpty; ++k)
-    out.push_back(FileLine{{}, {}, k < fileEmpty ? file[fileLines + k].end : first});
+    out.push_back(FileLine{{}, {}, k < fileEmpty ? (*file)[fileLines + k].end : first});
   return finishRecords(form, first, out);
 }
 

@@ -79,8 +79,12 @@ struct FileForm {
   LineEnds lineEnds = LineEnds::CrLf;  // the file's first line end: a new line takes it
   bool finalLineEnd = true;            // the last record ends in a line end too
   bool endMark = false;                // a Ctrl-Z follows the last record
-  // The file's lines as they were read; none for a file the program creates.
+  // The file's lines as they were read, or as the last save wrote them; none
+  // for a file the program creates.
   std::shared_ptr<const FileLines> read;
+  // The file's lines as they were loaded, kept through the saves: a line a
+  // save left out and undo put back is written as it was loaded.
+  std::shared_ptr<const FileLines> loaded;
 
   bool operator==(const FileForm& o) const {
     return encoding == o.encoding && lineEnds == o.lineEnds && finalLineEnd == o.finalLineEnd;
@@ -99,7 +103,9 @@ FileForm formFound(const InputShape& shape);
 // it is.
 std::optional<std::string> composedBytes(const std::string& bytes, std::u32string_view text);
 
-// True when a file of this form can hold the character.
+// True when a file of this form can hold the character, and read it back as
+// that character (in code page 437 not the glyphs whose bytes are LF, CR
+// and Ctrl-Z).
 bool canStore(const FileForm& form, char32_t c);
 // The bytes of one line's text in the form (without its line end); a
 // character the form cannot hold becomes '?'.

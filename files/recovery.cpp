@@ -247,6 +247,7 @@ void takeCopy(Program& p, const CopyRecord& c) {
   // The lines it holds unchanged from the file on disk keep that file's
   // bytes and line ends when saved, as after a load of the file.
   if (!c.name.empty()) p.fileForm.read = p.con.linesOnDisk(c.name, MaxLines, c.form);
+  p.fileForm.loaded = p.fileForm.read;
   p.leftMargin = c.leftMargin;
   p.rightMargin = c.rightMargin;
   p.topLine = std::min(c.topLine, std::max(1, n));

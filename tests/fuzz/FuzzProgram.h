@@ -35,6 +35,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,109 @@ class DrivenBackend : public HeadlessBackend {
     if (scriptDone() && refill) refill();
   }
 };
+
+// ---- a saved file read back ------------------------------------------------
+// A file's records as a load finds them: a Ctrl-Z ends the text; in a file
+// whose first line end is a lone LF only LF ends a line, else CR, CR LF or LF.
+struct SavedRecord {
+  std::string bytes, end;
+};
+struct SavedFile {
+  std::vector<SavedRecord> records;
+  bool endMark = false;
+};
+
+inline SavedFile readBack(const std::string& file) {
+  SavedFile out;
+  const size_t mark = file.find('\x1a');
+  const std::string text = file.substr(0, mark);
+  out.endMark = mark != std::string::npos && mark + 1 == file.size();
+  const size_t first = text.find_first_of("\r\n");
+  const bool lfOnly = first != std::string::npos && text[first] == '\n';
+  for (size_t i = 0; i < text.size();) {
+    SavedRecord r;
+    while (i < text.size()) {
+      const char c = text[i++];
+      if (c == '\n') {
+        r.end = "\n";
+        break;
+      }
+      if (c == '\r' && !lfOnly) {
+        r.end = "\r";
+        if (i < text.size() && text[i] == '\n') {
+          r.end = "\r\n";
+          ++i;
+        }
+        break;
+      }
+      r.bytes += c;
+    }
+    out.records.push_back(std::move(r));
+  }
+  return out;
+}
+
+// A record's text as the document holds it: decoded, and composed (NFC) in
+// a UTF-8 file.
+inline std::u32string recordText(const FileForm& form, const std::string& bytes) {
+  if (form.encoding == FileForm::Encoding::Cp437) return fromCp437(bytes);
+  const std::u32string text = fromUtf8(bytes);
+  const std::optional<std::string> composed = composedBytes(bytes, text);
+  return composed ? fromUtf8(*composed) : text;
+}
+
+// What a file just saved from the document gets wrong (empty: nothing). It
+// must hold one record for each of the lineCount lines, with that line's
+// text; an empty file stands for the one empty line of a document whose
+// file was empty. Against `before`, the file as it was before the save (or
+// as loaded), the lines the document holds unchanged from its first and
+// from its last text line on keep their bytes and their line ends (but for
+// the line end of the first line and of a line that is last on one side),
+// and the Ctrl-Z at the end stays as it was.
+inline std::string savedFileFaults(Program& p, const SavedFile& now, const SavedFile* before) {
+  std::vector<std::u32string> doc;
+  for (int i = 1; i <= std::clamp(p.lineCount, 0, MaxLines); ++i) doc.push_back(p.lines[i].str());
+  std::string why;
+  const bool emptyKept = (!before || before->records.empty()) && doc.size() == 1 && doc[0].empty();
+  if (now.records.size() != doc.size() && !(emptyKept && now.records.empty()))
+    why += std::to_string(now.records.size()) + " records for " + std::to_string(doc.size()) + " lines; ";
+  for (size_t i = 0; i < std::min(doc.size(), now.records.size()); ++i) {
+    if (recordText(p.fileForm, now.records[i].bytes) != doc[i]) {
+      why += "record " + std::to_string(i + 1) + " is \"" + now.records[i].bytes + "\", line " +
+             std::to_string(i + 1) + " \"" + toUtf8(doc[i]) + "\"; ";
+      break;
+    }
+  }
+  if (!before) return why;
+  if (now.endMark != before->endMark) why += now.endMark ? "a Ctrl-Z added; " : "the Ctrl-Z lost; ";
+  std::vector<std::u32string> was;
+  for (const SavedRecord& r : before->records) was.push_back(recordText(p.fileForm, r.bytes));
+  auto textLines = [](const std::vector<std::u32string>& v) {
+    size_t n = v.size();
+    while (n > 0 && v[n - 1].empty()) --n;
+    return n;
+  };
+  const size_t n = textLines(doc), m = textLines(was);
+  auto endName = [](const std::string& e) {
+    return e == "\r\n" ? "CR LF" : e == "\n" ? "LF" : e == "\r" ? "CR" : "no line end";
+  };
+  auto same = [&](size_t i, size_t j) {
+    if (i >= now.records.size() || j >= before->records.size()) return;
+    const SavedRecord &a = now.records[i], &b = before->records[j];
+    // The line end of a line last on one side follows the file's last line;
+    // that of the first line says how the file is read.
+    const bool ruled = i == 0 || i + 1 == now.records.size() || j + 1 == before->records.size();
+    if (a.bytes != b.bytes || (a.end != b.end && !ruled))
+      why += "line " + std::to_string(i + 1) + ", untouched (line " + std::to_string(j + 1) +
+             " before), is \"" + a.bytes + "\" with " + endName(a.end) + ", not \"" + b.bytes + "\" with " +
+             endName(b.end) + "; ";
+  };
+  size_t head = 0;
+  for (; head < n && head < m && doc[head] == was[head]; ++head) same(head, head);
+  for (size_t tail = 0; tail < n - head && tail < m - head && doc[n - 1 - tail] == was[m - 1 - tail]; ++tail)
+    same(n - 1 - tail, m - 1 - tail);
+  return why;
+}
 
 // ---- one program and its checks --------------------------------------------
 struct Options {

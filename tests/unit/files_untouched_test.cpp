@@ -127,7 +127,9 @@ TEST(Untouched, EachLineIsFoundAcrossInsertionsAndDeletions) {
       {"a line taken out", {U"a", U"c", U"d"}, "a\r\nc\rd\n"},
       {"two lines changed in place", {U"a", U"B", U"c", U"D"}, "a\r\nB\nc\rD\n"},
       {"one line made two", {U"a", U"b", U"Y", U"Z", U"d"}, "a\r\nb\nY\rZ\r\nd\n"},
-      {"the first line gone, one put at the end", {U"b", U"c", U"d", U"e"}, "b\nc\rd\ne\r\n"},
+      // The first line end says how the file is read: after a lone LF a
+      // lone CR would end no line, so the new first line takes CR LF.
+      {"the first line gone, one put at the end", {U"b", U"c", U"d", U"e"}, "b\r\nc\rd\ne\r\n"},
       {"all text gone", {U""}, "\r\n"},
   };
   for (const Case& c : cases) {
@@ -160,7 +162,9 @@ TEST(Untouched, MovedDoubledAndChangedLinesAroundAComposedOne) {
     std::string file;
   } cases[] = {
       {"as read", {U"a", cafe, U"b", U"a", U"c"}, "a\r\n" + decomposed + "\nb\ra\nc\n"},
-      {"the first line moved to the end", {cafe, U"b", U"a", U"c", U"a"}, decomposed + "\nb\ra\nc\na\r\n"},
+      {"the first line moved to the end (the new first line takes CR LF: see above)",
+       {cafe, U"b", U"a", U"c", U"a"},
+       decomposed + "\r\nb\ra\nc\na\r\n"},
       {"the last two lines swapped", {U"a", cafe, U"b", U"c", U"a"}, "a\r\n" + decomposed + "\nb\rc\r\na\n"},
       {"the composed line written twice",
        {U"a", cafe, cafe, U"b", U"a", U"c"},
