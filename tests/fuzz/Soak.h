@@ -61,7 +61,9 @@ class SoakKeys {
       case ActPrinterMenu:
         return oneOf(
             {{10, "1nn"}, {5, "2yn"}, {5, "3nn"}, {5, "4nyn"}, {5, "5nn"}, {5, "6"}, {15, "7"}, {3, ""}});
-      case ActSaveQuit: return oneOf({{4, "2"}, {1, "1"}});
+      // Saving may first ask a Y/N question (the file changed on disk, a
+      // file made under a new name meanwhile) while the code is still this.
+      case ActSaveQuit: return oneOf({{4, "2"}, {1, "1"}, {2, "y"}, {2, "n"}});
       case ActNamePrompt: return oneOf({{3, "NOTE.TXT<Enter><Enter><Enter>"}, {1, ""}});
       case ActEnvelope: return oneOf({{3, "Box 7<Enter><Enter><Enter><Enter><Enter>n"}, {1, "y"}, {1, ""}});
       case ActEditor:
