@@ -14,6 +14,9 @@ namespace qp {
 // ---- editor/document.cpp
 void refreshLine(Program& p, int i);
 void refreshAllLines(Program& p);
+// Every slot of the line table emptied, its lengths with it (lineEnd at the
+// left margin); lineCount and the position are the caller's to set.
+void emptyDocument(Program& p);
 void trimTrailingEmpty(Program& p);
 // Screen column <-> text position under the current left margin.
 inline int textPos(const Program& p, int col) { return col - p.leftMargin + 1; }

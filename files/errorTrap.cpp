@@ -37,11 +37,7 @@ Case caseOf(int number) {
 // A load that did not finish leaves an empty document, never a mixture of
 // the lines read so far and slots from before.
 void dropDocument(Program& p) {
-  for (int i = 1; i <= LineSlots; ++i) {
-    p.lines[i].clear();
-    p.lineLength[i] = 0;
-    p.lineEnd[i] = p.leftMargin;
-  }
+  emptyDocument(p);
   p.lineCount = 1;
   p.currentLine = 1;
   p.topLine = 1;

@@ -19,7 +19,7 @@ bool isBareDrive(const std::u32string& s) {
 void askForName(Program& p) {
   Console& con = p.con;
   documentClosing(p);
-  for (int i = 1; i <= p.lineCount + 1; ++i) p.lines[i].clear();
+  emptyDocument(p);
   p.fileName.clear();
   con.resetViewport();
   con.clear();
@@ -66,7 +66,7 @@ void loadFile(Program& p) {
 
 void loadNamedFile(Program& p, const std::string& name) {
   // The steps of asking that set the document up, without the screen.
-  for (int i = 1; i <= p.lineCount + 1; ++i) p.lines[i].clear();
+  emptyDocument(p);
   p.bookmarkCol = p.leftMargin;
   p.bookmarkLine = 0;
   p.topLine = 1;

@@ -11,7 +11,7 @@ void namePrompt(Program& p) {
   con.locate(9, 1, false);
   con.write(p.blankLine);
   documentClosing(p);
-  for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
+  emptyDocument(p);
   p.history.clear();
   con.clear();
   con.setViewport(8, 25);

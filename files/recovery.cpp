@@ -238,7 +238,7 @@ bool readCopy(const fs::path& path, CopyRecord& c) {
 
 // The document becomes the copy's text, as unsaved changes.
 void takeCopy(Program& p, const CopyRecord& c) {
-  for (int i = 1; i <= LineSlots; ++i) p.lines[i].clear();
+  emptyDocument(p);
   int n = 0;
   for (const auto& l : c.lines) p.lines[++n] = l;
   p.lineCount = n;

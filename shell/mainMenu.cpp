@@ -3,6 +3,7 @@
 #include <span>
 
 #include "console/Cp437.h"
+#include "editor/Editor.h"
 #include "files/Files.h"
 #include "shell/Shell.h"
 
@@ -57,7 +58,7 @@ void mainMenu(Program& p) {
   con.resetViewport();
   p.activity = ActMainMenu;
   documentClosing(p);
-  for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
+  emptyDocument(p);
   p.fileName.clear();
   forgetDocumentFile(p);
   p.currentLine = 1;

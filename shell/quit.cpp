@@ -1,4 +1,5 @@
 // The quit confirmation and the MISC MENU's restart.
+#include "editor/Editor.h"
 #include "files/Files.h"
 #include "program/Flow.h"
 #include "shell/Shell.h"
@@ -34,7 +35,7 @@ void quitConfirm(Program& p) {
 void restartReset(Program& p) {
   Console& con = p.con;
   documentClosing(p);
-  for (int i = 1; i <= p.lineCount; ++i) p.lines[i].clear();
+  emptyDocument(p);
   p.fileName.clear();
   con.resetViewport();
   con.clear();
