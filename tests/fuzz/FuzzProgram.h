@@ -24,6 +24,12 @@
 //    save, when the letters are in the saved part of the document and no
 //    failure was raised meanwhile, once every key that came has been read:
 //    a save made too early shows then as letters typed after it.)
+//  - after every save by F2 that wrote the file whole: the file read back as
+//    a load reads it is exactly the document, one record for each of the
+//    lineCount lines with that line's text, and the lines the document
+//    holds unchanged at its start and its end keep the bytes and line ends
+//    the file had (savedFileFaults). A save writes only the document's
+//    lines, so this holds for any keys.
 #include <unistd.h>
 
 #include <algorithm>
@@ -435,6 +441,7 @@ class Driven {
       runProgram(p_, [this, first] {
         initialise(p_);
         watchErrors();
+        watchSaves();
         if (first) first();
         else mainMenu(p_);
       });
@@ -486,6 +493,32 @@ class Driven {
       }
       return errorTrap(p_, number);
     });
+  }
+
+  // F2's handler, followed by a look at the file it wrote: while it runs no
+  // key acts, so when it returns the document is the one it saved.
+  void watchSaves() {
+    for (const KeyBinding& b : p_.keyTable) {
+      if (b.key.functionKey() != 2 || !b.trap) continue;
+      con_.setTrapHandler(2, [this, save = b.trap] {
+        const long written = linesWritten_;
+        const FileIdentity was = p_.fileOnDisk;
+        std::optional<SavedFile> before;  // the file the document was read from or saved to
+        std::filesystem::path file;
+        if (p_.fileForm.read && !p_.fileName.empty() && disk_.resolve(toUtf8(p_.fileName), file) == 0)
+          before = readBack(fileBytes(file));
+        save(p_);
+        if (linesWritten_ == written || p_.fileOnDisk.sameVersion(was) || p_.fileName.empty()) return;
+        if (disk_.resolve(toUtf8(p_.fileName), file) != 0) return;
+        const std::string why = savedFileFaults(p_, readBack(fileBytes(file)), before ? &*before : nullptr);
+        if (!why.empty()) fault("the file F2 saved is not the document: " + why);
+      });
+    }
+  }
+
+  static std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   void always() {
