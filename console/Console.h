@@ -207,6 +207,10 @@ class Console {
   // How many trap handlers have started and not yet ended (the pending
   // return points).
   int pendingReturns() const { return static_cast<int>(running_.size()); }
+  // How many trap handlers have ended so far: a screen that asks on row 25
+  // compares it around a poll to learn that a handler (F2's save, F8) drew
+  // over it meanwhile.
+  unsigned long trapsEnded() const { return trapsEnded_; }
   // The trap handlers call this at their start. Beyond this depth a hand-over
   // starts afresh from the top level instead of nesting deeper.
   static constexpr int MaxPending = 24;
@@ -319,6 +323,7 @@ class Console {
   std::array<Trap, 11> traps_{};               // 1..10
   int trapHolds_ = 0;                          // TrapHolds alive
   int trapsOff_ = 0;                           // TrapsOffs alive
+  unsigned long trapsEnded_ = 0;               // trap handlers ended
   std::vector<std::pair<Key, int>> trapKeys_;  // keys beside F1..F10, and their trap
   int pasteDepth_ = -1;                        // the handlers running when the PasteReader began (-1: none)
   // The texts of the pastes in the queue, by the code of their key.

@@ -288,6 +288,7 @@ void Console::runTrap(int n) {
     ~Release() {
       c.running_.pop_back();
       c.traps_[n].held = false;  // its presses meanwhile act in their turn
+      ++c.trapsEnded_;
     }
   } release{*this, n};
   auto handler = t.handler;  // the handler may register traps anew

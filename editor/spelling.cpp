@@ -148,6 +148,13 @@ std::u32string promptFor(const std::u32string& word, const std::vector<std::u32s
 }
 
 // The word's row on the screen, the word in reverse (or plain again).
+// Whether the word found still stands where it was found: a function key's
+// handler (F6, F8) may have changed the line, or shortened it, meanwhile.
+bool stillThere(const Program& p, const Found& f) {
+  const std::u32string text = std::as_const(p.lines)[f.line].str();
+  return f.at + f.length <= text.size() && text.compare(f.at, f.length, f.word) == 0;
+}
+
 void drawWord(Program& p, const Found& f, bool reverse) {
   Console& con = p.con;
   const int row = f.line - p.topLine + 2, col = screenCol(p, static_cast<int>(f.at) + 1);
@@ -280,7 +287,19 @@ void checkSpelling(Program& p) {
         con.locate(row, col, true);
         draw = false;
       }
+      const unsigned long trapsBefore = con.trapsEnded();
       std::optional<Key> k = con.poll();
+      if (con.trapsEnded() != trapsBefore) {
+        // A function key's handler ran (F2's save, F6, F8) and drew over
+        // row 25: the question again, where the word still stands, or the
+        // walk goes on from its place where the handler changed the line.
+        draw = true;
+        if (!stillThere(p, *f)) {
+          walk.goOnFrom(f->line, f->at);
+          break;
+        }
+        if (!k) continue;
+      }
       if (!k || k->extended()) continue;
       const char32_t c = k->code;
       asking = false;
@@ -289,7 +308,7 @@ void checkSpelling(Program& p) {
         drawWord(p, *f, false);
         con.locate(row, std::min(col, p.rightMargin + 1), true);
         // A function key's handler (F8, say) may have changed the line meanwhile.
-        if (std::as_const(p.lines)[f->line].str().substr(f->at, f->length) != f->word) {
+        if (!stillThere(p, *f)) {
           walk.goOnFrom(f->line, f->at);
         } else if (!replaceWord(p, *f, offered[c - U'1'], walk)) {
           asking = draw = true;  // refused at the line limit: the same word again

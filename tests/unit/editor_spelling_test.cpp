@@ -178,6 +178,37 @@ TEST(Spelling, ADigitReplacesAsOneChangeForCtrlZ) {
   EXPECT_EQ(u.h().shots[1].rows, u.h().shots[0].rows);
 }
 
+// A function key's handler that returns (F2's save, F6, F8) draws over row
+// 25 while a word is asked about: the question comes back, for the word
+// where it now stands, or for the next one where the handler took the
+// line away, and the answer typed after it is taken for that word.
+TEST(Spelling, AFunctionKeyDuringTheQuestionGivesItBack) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string keys, row25;
+  };
+  const std::vector<Case> cases = {
+      {"F2 saves", {"teh cat", "recieved"}, "<F2>", "Unknown word: teh"},
+      {"F6 moves the word", {"teh cat"}, "<F6>", "Unknown word: teh"},
+      {"F8 takes the line", {"teh cat", "recieved"}, "<F8>", "Unknown word: recieved"},
+      {"F8 then an answer", {"teh cat", "recieved", "wrod"}, "<F8>n", "Unknown word: wrod"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SpellCase s;
+    s.c.run(k.lines, Spell + k.keys);
+    EXPECT_TRUE(s.h().rowText(25).starts_with(k.row25)) << s.h().rowText(25);
+    if (k.row25.starts_with("Unknown")) {
+      // The cursor on the word asked about, drawn in reverse.
+      const int r = s.h().cursorRow(), col = s.h().cursorCol();
+      EXPECT_EQ(s.h().bg(r, col), colour::Text);
+      const std::string word = k.row25.substr(14);
+      EXPECT_EQ(s.h().rowText(r).substr(static_cast<size_t>(col - 1), word.size()), word);
+    }
+  }
+}
+
 TEST(Spelling, TwoReplacementsAreTwoChanges) {
   SpellCase s;
   s.c.run({"teh cat", "recieved"}, Spell + "11" + Undo);
