@@ -321,9 +321,17 @@ class Session:
         return int(fields[11]) + int(fields[12])  # fields 14 and 15
 
     def cpu_ns(self):
+        # Every thread's (an editor such as micro does its work in threads
+        # of its own; /proc/PID/schedstat alone is the first thread's).
         try:
-            with open(f"/proc/{self.pid}/schedstat") as f:
-                return int(f.read().split()[0])
+            total = 0
+            for task in os.listdir(f"/proc/{self.pid}/task"):
+                try:
+                    with open(f"/proc/{self.pid}/task/{task}/schedstat") as f:
+                        total += int(f.read().split()[0])
+                except OSError:
+                    pass  # a thread that ended meanwhile
+            return total
         except OSError:
             return self.cpu_ticks() * 1_000_000_000 // os.sysconf("SC_CLK_TCK")
 
