@@ -14,9 +14,12 @@ namespace qp {
 // ---- editor/document.cpp
 void refreshLine(Program& p, int i);
 void refreshAllLines(Program& p);
-// Every slot of the line table emptied, its lengths with it (lineEnd at the
-// left margin); lineCount and the position are the caller's to set.
-void emptyDocument(Program& p);
+// Every slot of the line table emptied; lineCount and the position are the
+// caller's to set. lineLength and lineEnd are cached values that keep what
+// they held (the next line drawn or made current recomputes its own), unless
+// they are cleared too (lineEnd at the left margin), as after a failed load.
+enum class Lengths { Kept, Cleared };
+void emptyDocument(Program& p, Lengths lengths = Lengths::Kept);
 void trimTrailingEmpty(Program& p);
 // Screen column <-> text position under the current left margin.
 inline int textPos(const Program& p, int col) { return col - p.leftMargin + 1; }

@@ -33,14 +33,16 @@ void refreshLine(Program& p, int i) {
   p.lineEnd[i] = p.lineLength[i] + p.leftMargin;
 }
 
-void emptyDocument(Program& p) {
-  // Read first, so that a slot already empty is not reached for writing.
+void emptyDocument(Program& p, Lengths lengths) {
+  // Read first, so that a slot already as wanted is not reached for writing.
   const auto& lines = std::as_const(p.lines);
-  const auto& lengths = std::as_const(p.lineLength);
+  for (int i = 1; i <= LineSlots; ++i)
+    if (!lines[i].empty()) p.lines[i].clear();
+  if (lengths == Lengths::Kept) return;
+  const auto& lineLengths = std::as_const(p.lineLength);
   const auto& ends = std::as_const(p.lineEnd);
   for (int i = 1; i <= LineSlots; ++i) {
-    if (!lines[i].empty()) p.lines[i].clear();
-    if (lengths[i] != 0) p.lineLength[i] = 0;
+    if (lineLengths[i] != 0) p.lineLength[i] = 0;
     if (ends[i] != p.leftMargin) p.lineEnd[i] = p.leftMargin;
   }
 }

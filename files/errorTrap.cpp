@@ -37,7 +37,7 @@ Case caseOf(int number) {
 // A load that did not finish leaves an empty document, never a mixture of
 // the lines read so far and slots from before.
 void dropDocument(Program& p) {
-  emptyDocument(p);
+  emptyDocument(p, Lengths::Cleared);
   p.lineCount = 1;
   p.currentLine = 1;
   p.topLine = 1;
