@@ -35,12 +35,18 @@ if [ "${1:-}" = --in-root ]; then
   echo "package.sh: installed $(dpkg-query -W -f='${Package} ${Version}' quilpen), $(wc -l < "$files") paths"
 
   python3 "$here/.ci/installed_session.py" /usr/bin
+  # The installed quilpen --export runs the installed quilpen-export.
+  exported=$(mktemp -d "${TMPDIR:-/tmp}/quilpen-ci-export.XXXXXX")
+  printf 'Dear Ann,\r\n' > "$exported/LETTER.TXT"
+  (cd "$exported" && /usr/bin/quilpen --export LETTER.TXT letter.odt && unzip -tq letter.odt)
+  rm -rf "$exported"
 
-  # Both pages are found, and the package's own are among what man finds (a
+  # Every page is found, and the package's own are among what man finds (a
   # copy that make install put under /usr/local may come first).
-  man -w quilpen quilpen-pdf
-  found=$(man -aw quilpen quilpen-pdf)
-  for page in /usr/share/man/man1/quilpen.1.gz /usr/share/man/man1/quilpen-pdf.1.gz; do
+  man -w quilpen quilpen-pdf quilpen-export
+  found=$(man -aw quilpen quilpen-pdf quilpen-export)
+  for page in /usr/share/man/man1/quilpen.1.gz /usr/share/man/man1/quilpen-pdf.1.gz \
+      /usr/share/man/man1/quilpen-export.1.gz; do
     grep -qxF "$page" "$files" || { echo "package.sh: the package has no $page" >&2; exit 1; }
     echo "$found" | grep -qxF "$page" || { echo "package.sh: man does not find $page" >&2; exit 1; }
   done
