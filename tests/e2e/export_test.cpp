@@ -79,7 +79,8 @@ const std::string kParagraphs = std::string(QUILPEN_SOURCE_DIR) + "/tests/e2e/pa
 // The letter as Quilpen leaves it in a file: code page 437 and CR LF, its
 // paragraphs wrapped at 60 columns (the longest line fills them, so the
 // file opens with margins 10 and 69), the title centred by F6 (17
-// characters at column 32), italics in brackets.
+// characters at column 32), the second paragraph indented, italics in
+// brackets.
 const std::vector<std::string> kLetter = {
     "12 Acacia Avenue",
     "Leeds LS1 4AB",
@@ -94,9 +95,9 @@ const std::vector<std::string> kLetter = {
     "the snow. [The Lighthouse] is the one I had hoped for, and I",
     "have read half of it already by the stove.",
     "",
-    "The garden is under a foot of snow and the birds come to the",
-    "window each morning. We put out crumbs and a little fat, and",
-    "the robin is the boldest of them all, as [always].",
+    "     The garden is under a foot of snow and the birds come",  // a first-line indent
+    "to the window each morning. We put out crumbs and a little",
+    "fat, and the robin is the boldest of them all, as [always].",
     "",
     "I shall write again when the roads are clear. Until then",
     "keep warm, and give my love to everyone at [Hill House] and",
@@ -414,6 +415,11 @@ TEST(ExportOffice, LibreOfficeOpensTheOdtAndTheDocx) {
                                 std::string::npos);
     }
     EXPECT_TRUE(centred) << p;
+    // The indented paragraph: five blanks, half an inch as printed.
+    const size_t indented = html.rfind("<p", html.find("garden is under"));
+    EXPECT_NE(html.substr(indented, html.find('>', indented) - indented).find("text-indent: 0.5in"),
+              std::string::npos)
+        << html.substr(indented, 80);
     EXPECT_NE(html.find("<title>LETTER.TXT</title>"), std::string::npos);
     // The page: A4 or Letter as the system's paper says.
     for (const auto& [paper, size] :
@@ -441,7 +447,7 @@ TEST(ExportKey, CtrlEWritesTheTypedLetterAndAsksBeforeReplacing) {
   ASSERT_TRUE(t.waitFor([&] { return t.row(7).find("A [Winter] Letter") == 31; })) << t.row(7);
   t.send("\rDear Ann,\r\r");
   for (size_t p = 5; p <= 7; ++p) {
-    std::string typed = kRead[p].substr(2);
+    std::string typed = (p == 6 ? "     " : "") + kRead[p].substr(2);  // the second one indented
     for (const char* words : {"The Lighthouse", "always", "Hill House"})
       if (size_t at = typed.find(std::string("<") + words + ">"); at != std::string::npos)
         typed.replace(at, std::strlen(words) + 2, std::string("[") + words + "]");
