@@ -28,8 +28,8 @@ namespace {
 constexpr long long PauseMs = 500;    // a pause in typing this long brings the copy up to date
 constexpr long long MaxLagMs = 1500;  // while typing goes on, the copy is never further behind
 constexpr long long KeepAsideSeconds = 7LL * 24 * 3600;
-constexpr long long KeepVersionAtMost = 10LL << 20;   // a file replaced that is larger is not kept
-constexpr long long KeptVersionsAtMost = 50LL << 20;  // all the versions kept, together
+constexpr long long KeepVersionAtMost = 10LL << 20;  // a file replaced that is larger is not kept
+constexpr long long KeptAtMost = 50LL << 20;         // the texts and versions set aside, together
 
 // ---- the copy's text: a header of fields, then the lines, one a line with
 // backslash, CR and LF escaped.
@@ -153,23 +153,35 @@ struct CopyRecord {
   FileForm form;
   int leftMargin = 3, rightMargin = 77, topLine = 1, cursorRow = 2, cursorCol = 3, insertMode = 0;
   std::vector<std::u32string> lines;
+  std::u32string firstLine;  // the first with more than blanks, those before it left out (for the listing)
 };
 
-bool parseCopy(std::string_view text, CopyRecord& c) {
-  auto nextLine = [&text](std::string_view& line) {
-    if (text.empty()) return false;
-    size_t nl = text.find('\n');
-    line = text.substr(0, nl);
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+// How much of a copy a reading takes in: its header alone; the header and
+// a look that every line is there; that and the first line with more than
+// blanks (for the listing); or every line.
+enum class Lines { None, Check, First, All };
+
+// Reads the copy at `path` with `in` into `c`: false when it cannot be read,
+// its header is broken or it is cut short (as far as `keep` reads).
+bool readCopy(StateFolder::LineReader& in, const fs::path& path, CopyRecord& c, Lines keep) {
+  c = CopyRecord();
+  if (!in.open(path)) return false;
+  // The field `key` from the line in hand, else the next: its value in `v`.
+  // Both stand in the reader's memory until the next line is read.
+  std::string_view line, v;
+  bool inHand = false;
+  auto field = [&](std::string_view key) {
+    if (!inHand && !in.next(line)) return false;
+    inHand = false;
+    if (line.substr(0, key.size()) != key) return false;
+    v = line.substr(key.size());
+    if (!v.empty() && v[0] == ' ') v.remove_prefix(1);
     return true;
   };
-  auto field = [&](std::string_view key, std::string_view& value) {
-    std::string_view line;
-    if (!nextLine(line) || line.substr(0, key.size()) != key) return false;
-    line.remove_prefix(key.size());
-    if (!line.empty() && line[0] == ' ') line.remove_prefix(1);
-    value = line;
-    return true;
+  // The next line starts with `start` (it stays in hand for `field`).
+  auto comes = [&](std::string_view start) {
+    if (!inHand) inHand = in.next(line);
+    return inHand && line.substr(0, start.size()) == start;
   };
   auto numbers = [](std::string_view v, std::initializer_list<long long*> out) {
     std::string s(v);
@@ -182,16 +194,15 @@ bool parseCopy(std::string_view text, CopyRecord& c) {
     }
     return true;
   };
-  std::string_view line, v;
-  if (!nextLine(line) || line != Magic) return false;
+  if (!in.next(line) || line != Magic) return false;
   long long a[6] = {};
-  if (!field("written", v) || !numbers(v, {&a[0]})) return false;
+  if (!field("written") || !numbers(v, {&a[0]})) return false;
   c.written = a[0];
-  if (!field("shown", v)) return false;
+  if (!field("shown")) return false;
   c.shown = v;
-  if (!field("name", v)) return false;
+  if (!field("name")) return false;
   c.name = unescape(v);
-  if (!field("path", v)) return false;
+  if (!field("path")) return false;
   c.path = toUtf8(unescape(v));
   auto identity = [&](std::string_view value, FileIdentity& id) {
     if (!numbers(value, {&a[0], &a[1], &a[2], &a[3], &a[4]})) return false;
@@ -202,38 +213,44 @@ bool parseCopy(std::string_view text, CopyRecord& c) {
     id.mtimeNs = a[4];
     return true;
   };
-  if (!field("file", v) || !identity(v, c.identity)) return false;
-  if (text.substr(0, 4) == "cut " && (!field("cut", v) || !identity(v, c.cutFile))) return false;
-  if (text.substr(0, 5) == "kept ") {
-    if (!field("kept", v)) return false;
+  if (!field("file") || !identity(v, c.identity)) return false;
+  if (comes("cut ") && (!field("cut") || !identity(v, c.cutFile))) return false;
+  if (comes("kept ")) {
+    if (!field("kept")) return false;
     c.replaced = v == "replaced";
   }
-  if (!field("form", v) || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
+  if (!field("form") || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
   c.form.encoding = a[0] == 1 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
   c.form.lineEnds = a[1] == 1   ? FileForm::LineEnds::Lf
                     : a[1] == 2 ? FileForm::LineEnds::Cr
                                 : FileForm::LineEnds::CrLf;
   c.form.finalLineEnd = a[2] != 0;
   c.form.endMark = a[3] != 0;
-  if (!field("margins", v) || !numbers(v, {&a[0], &a[1]})) return false;
+  if (!field("margins") || !numbers(v, {&a[0], &a[1]})) return false;
   c.leftMargin = static_cast<int>(std::clamp(a[0], 3LL, 22LL));
   c.rightMargin = static_cast<int>(std::clamp(a[1], c.leftMargin + 1LL, 255LL));
-  if (!field("cursor", v) || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
+  if (!field("cursor") || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
   c.topLine = static_cast<int>(std::clamp(a[0], 1LL, static_cast<long long>(MaxLines)));
   c.cursorRow = static_cast<int>(std::clamp(a[1], 2LL, 24LL));
   c.cursorCol = static_cast<int>(std::clamp(a[2], 1LL, 80LL));
   c.insertMode = a[3] != 0 ? -1 : 0;
-  if (!field("lines", v) || !numbers(v, {&a[0]}) || a[0] < 0 || a[0] > MaxLines) return false;
+  if (!field("lines") || !numbers(v, {&a[0]}) || a[0] < 0 || a[0] > MaxLines) return false;
+  if (keep == Lines::None) return true;
   for (long long i = 0; i < a[0]; ++i) {
-    if (!nextLine(line)) return false;  // cut short: not a copy to trust
-    c.lines.push_back(unescape(line));
+    if (!in.next(line)) return false;  // cut short: not a copy to trust
+    if (keep == Lines::All) {
+      c.lines.push_back(unescape(line));
+    } else if (keep == Lines::First && c.firstLine.empty()) {
+      if (const size_t text = line.find_first_not_of(' '); text != std::string_view::npos)
+        c.firstLine = unescape(line.substr(text));
+    }
   }
   return true;
 }
 
 bool readCopy(const fs::path& path, CopyRecord& c) {
-  std::string bytes;
-  return StateFolder::read(path, bytes) && parseCopy(bytes, c);
+  StateFolder::LineReader in;
+  return readCopy(in, path, c, Lines::All);
 }
 
 // The document becomes the copy's text, as unsaved changes.
@@ -328,29 +345,25 @@ struct Found {
   bool aside = false;
 };
 
-// The copies in the state folder that no running Quilpen holds, newest first.
-std::vector<Found> copiesLeft(StateFolder& sf) {
+// The copies in the state folder that no running Quilpen holds (those set
+// aside too, withAside), read as far as `keep` says: those that read, newest first;
+// those that do not (cut short, emptied, a header broken) in `damaged`, in
+// order. One reader reads them all, so that what is held at once is one
+// block and one line, never the folder's texts.
+std::vector<Found> copiesLeft(StateFolder& sf, Lines keep, std::vector<fs::path>* damaged = nullptr,
+                              bool withAside = true) {
   std::vector<Found> out;
-  for (const auto& e : sf.copies()) {
+  StateFolder::LineReader in;
+  for (const auto& e : sf.copies(withAside)) {
     if (!e.aside && sf.runAlive(e.path)) continue;
     Found f{e.path, {}, e.aside};
-    if (readCopy(e.path, f.record)) out.push_back(std::move(f));
+    if (readCopy(in, e.path, f.record, keep)) out.push_back(std::move(f));
+    else if (damaged) damaged->push_back(e.path);
   }
   std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
     return a.record.written != b.record.written ? a.record.written > b.record.written : a.path > b.path;
   });
-  return out;
-}
-
-// The copies no running Quilpen holds that cannot be read: cut short,
-// emptied, a header broken.
-std::vector<fs::path> damagedCopies(StateFolder& sf) {
-  std::vector<fs::path> out;
-  for (const auto& e : sf.copies()) {
-    CopyRecord c;
-    if ((e.aside || !sf.runAlive(e.path)) && !readCopy(e.path, c)) out.push_back(e.path);
-  }
-  std::sort(out.begin(), out.end());
+  if (damaged) std::sort(damaged->begin(), damaged->end());
   return out;
 }
 
@@ -364,11 +377,12 @@ void forgetCopy(Program& p) {
 
 // ---- versions a save replaced, kept as copies set aside
 
-// "SESSION-vN.copy": a version of a file that a save replaced.
-bool isVersionName(const std::string& name) {
-  const size_t dash = name.rfind('-');
-  return dash != std::string::npos && dash + 1 < name.size() && name[dash + 1] == 'v' && name.size() > 5 &&
-         name.compare(name.size() - 5, 5, ".copy") == 0;
+// Everything set aside (texts dropped, versions a save replaced) stays
+// within its bytes, the oldest dropped first; never `justKept`, the one
+// set aside a moment ago.
+void boundAside(StateFolder& sf, const fs::path& justKept) {
+  sf.limitAside([](const std::string& name) { return name.size() > 5 && name.ends_with(".copy"); },
+                KeptAtMost, justKept.filename().string());
 }
 
 bool validUtf8(std::string_view s, bool& multibyte) {
@@ -444,8 +458,17 @@ void startRecovery(Program& p) {
   if (sf->trust().empty()) {  // a folder others may write to is left as it is
     sf->expireAside(KeepAsideSeconds);
     sf->sweepEndedRuns();
-    // A damaged copy is listed as such for a week, then goes too.
-    for (const fs::path& copy : damagedCopies(*sf)) sf->removeIfOlder(copy, KeepAsideSeconds);
+    // A damaged copy is listed as such for a week, then goes too: only a
+    // copy that old is read to see whether it is one (those set aside that
+    // long ago are gone already).
+    StateFolder::LineReader in;
+    const std::time_t now = StateFolder::wallSeconds();
+    for (const auto& e : sf->copies(false)) {
+      CopyRecord c;
+      if (now - e.modified > KeepAsideSeconds && !sf->runAlive(e.path) &&
+          !readCopy(in, e.path, c, Lines::Check))
+        sf->removeIfOlder(e.path, KeepAsideSeconds);
+    }
   }
   p.con.setIdleWork([&p](long long now) { return recoveryIdle(p, now); });
 }
@@ -498,7 +521,10 @@ void documentClosing(Program& p) {
   const unsigned long long d = documentDigest(p);
   if (d != p.keptDigest && holdsText(p) && writeCopy(p, d)) {
     fs::path aside = sf->moveAside(sf->folder() / r.copyName);
-    if (!aside.empty()) r.keptAside.push_back(aside.filename().string());
+    if (!aside.empty()) {
+      r.keptAside.push_back(aside.filename().string());
+      boundAside(*sf, aside);
+    }
   } else if (!r.copyName.empty()) {
     sf->remove(r.copyName);
   }
@@ -548,9 +574,21 @@ bool openGuard(Program& p) {
     }
   }
 
+  // The copies left of this file by runs that ended, by their headers; the
+  // newest that reads whole is offered, and only that one is read whole.
   std::vector<Found> mine;
-  for (auto& f : copiesLeft(*sf))
-    if (!f.aside && f.record.path == real) mine.push_back(std::move(f));
+  for (auto& f : copiesLeft(*sf, Lines::None, nullptr, false))
+    if (f.record.path == real) mine.push_back(std::move(f));
+  StateFolder::LineReader in;
+  size_t offered = 0;
+  while (offered < mine.size() && !readCopy(in, mine[offered].path, mine[offered].record, Lines::All))
+    mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(offered));
+  // The others are set aside, but for those damaged, which stay to be listed.
+  for (size_t i = 1; i < mine.size();) {
+    CopyRecord c;
+    if (readCopy(in, mine[i].path, c, Lines::Check)) ++i;
+    else mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   if (mine.empty()) return false;
   const std::u32string rest = U" kept " + fromUtf8(mine.front().record.shown) + U". Restore them Y/N ?";
   const std::u32string ask = U"Changes to " + nameFor(p.fileName, rest.size() + 11) + rest;
@@ -572,6 +610,7 @@ bool openGuard(Program& p) {
     fs::path to = sf->moveAside(mine[i].path);
     if (where.empty()) where = to;
   }
+  if (!where.empty()) boundAside(*sf, where);
   if (!restore && !where.empty()) {
     const std::u32string said = U"The changes are kept in ";
     p.loadNotice = said + fitted(fromUtf8(where.string()), 79 - said.size());
@@ -634,7 +673,7 @@ void keepReplacedVersion(Program& p) {
     return notKept("the state folder takes nothing");
   }
   r.keptVersions.push_back(aside.filename().string());
-  sf->limitAside(isVersionName, KeptVersionsAtMost);
+  boundAside(*sf, aside);
 }
 
 bool confirmReplace(Program& p) {
@@ -653,16 +692,13 @@ bool confirmReplace(Program& p) {
 
 std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {
   std::vector<RecoveryListing> out;
-  for (const auto& f : copiesLeft(sf)) {
+  std::vector<fs::path> damaged;
+  for (const auto& f : copiesLeft(sf, Lines::First, &damaged)) {
     RecoveryListing l;
     l.path = f.path.string();
     l.shown = f.record.shown;
     l.name = toUtf8(f.record.name);
-    for (const auto& line : f.record.lines) {
-      if (line.find_first_not_of(U' ') == std::u32string::npos) continue;
-      l.firstLine = toUtf8(line.substr(line.find_first_not_of(U' ')));
-      break;
-    }
+    l.firstLine = toUtf8(f.record.firstLine);
     l.aside = f.aside;
     l.replaced = f.record.replaced;
     if (!f.record.path.empty()) {
@@ -672,7 +708,7 @@ std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {
     }
     out.push_back(std::move(l));
   }
-  for (const fs::path& copy : damagedCopies(sf)) {
+  for (const fs::path& copy : damaged) {
     RecoveryListing l;
     l.path = copy.string();
     l.damaged = true;

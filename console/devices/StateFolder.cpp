@@ -93,11 +93,6 @@ bool hasExtension(const std::string& name, std::string_view ext) {
   return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
 }
 
-bool isRegularFile(const fs::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // A file's temporary, beside it: where the next write of it goes.
 fs::path temporaryOf(const fs::path& file) { return file.string() + ".tmp"; }
 
@@ -252,6 +247,58 @@ bool StateFolder::read(const fs::path& path, std::string& out) {
   }
 }
 
+StateFolder::LineReader::~LineReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool StateFolder::LineReader::open(const fs::path& path) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  end_ = fd_ < 0;
+  start_ = used_ = 0;
+  return fd_ >= 0;
+}
+
+// One block more after what is held; false at the end or on an error.
+bool StateFolder::LineReader::fill() {
+  if (end_) return false;
+  constexpr size_t Block = 16 * 1024;
+  if (start_ > 0) {  // the line begun moves to the front
+    std::memmove(buffer_.data(), buffer_.data() + start_, used_ - start_);
+    used_ -= start_;
+    start_ = 0;
+  }
+  if (buffer_.size() < used_ + Block) buffer_.resize(std::max(buffer_.size() * 2, used_ + Block));
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data() + used_, buffer_.size() - used_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      end_ = true;
+      return false;
+    }
+    used_ += static_cast<size_t>(n);
+    return true;
+  }
+}
+
+bool StateFolder::LineReader::next(std::string_view& line) {
+  size_t from = start_;
+  for (;;) {
+    if (const void* nl = std::memchr(buffer_.data() + from, '\n', used_ - from)) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(nl) - buffer_.data());
+      line = std::string_view(buffer_.data() + start_, at - start_);
+      start_ = at + 1;
+      return true;
+    }
+    from = used_ - start_;  // where the search goes on once the line moved to the front
+    if (!fill()) break;
+  }
+  if (start_ == used_) return false;
+  line = std::string_view(buffer_.data() + start_, used_ - start_);
+  start_ = used_;
+  return true;
+}
+
 void StateFolder::remove(const std::string& name) {
   const fs::path file = folder_ / name;
   const bool gone = ::unlink(file.c_str()) == 0;
@@ -278,15 +325,18 @@ bool StateFolder::adopt(const fs::path& copy, const std::string& name) {
   return true;
 }
 
-std::vector<StateFolder::Entry> StateFolder::copies() const {
+std::vector<StateFolder::Entry> StateFolder::copies(bool withAside) const {
   std::vector<Entry> out;
   if (!trust().empty()) return out;  // what others may have put there is not offered
   for (bool aside : {false, true}) {
+    if (aside && !withAside) break;
     const fs::path dir = aside ? asideFolder() : folder_;
     for (const std::string& name : namesIn(dir)) {
       if (!hasExtension(name, ".copy")) continue;
       fs::path path = dir / name;
-      if (isRegularFile(path)) out.push_back({std::move(path), aside});
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        out.push_back({std::move(path), aside, st.st_mtim.tv_sec});
     }
   }
   return out;
@@ -339,12 +389,12 @@ void StateFolder::sweepEndedRuns() {
   const std::vector<std::string> names = namesIn(folder_);
   for (const std::string& name : names)
     if (hasExtension(name, ".tmp") && !runAlive(folder_ / name)) ::unlink((folder_ / name).c_str());
-  const std::vector<Entry> live = copies();  // listed once, not once for each lock
+  const std::vector<Entry> live = copies(false);  // listed once, not once for each lock
   for (const std::string& name : names) {
     if (name.rfind("run-", 0) != 0 || !hasExtension(name, ".lock") || name == mine) continue;
     const std::string session = name.substr(4, name.size() - 9);
     bool used = false;
-    for (const auto& c : live) used = used || (!c.aside && sessionOf(c.path) == session);
+    for (const auto& c : live) used = used || sessionOf(c.path) == session;
     if (used) continue;  // its copies are still to be offered
     const fs::path path = folder_ / name;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -375,7 +425,8 @@ bool StateFolder::runAlive(const fs::path& copy) const {
   return alive;
 }
 
-void StateFolder::limitAside(const std::function<bool(const std::string&)>& counts, long long maxBytes) {
+void StateFolder::limitAside(const std::function<bool(const std::string&)>& counts, long long maxBytes,
+                             const std::string& keep) {
   struct Kept {
     fs::path path;
     long long bytes;
@@ -387,8 +438,8 @@ void StateFolder::limitAside(const std::function<bool(const std::string&)>& coun
   for (const std::string& name : namesIn(aside)) {
     struct stat st;
     if (!counts(name) || ::stat((aside / name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    kept.push_back({aside / name, static_cast<long long>(st.st_size), st.st_mtim.tv_sec});
     total += st.st_size;
+    if (name != keep) kept.push_back({aside / name, static_cast<long long>(st.st_size), st.st_mtim.tv_sec});
   }
   std::sort(kept.begin(), kept.end(),
             [](const Kept& a, const Kept& b) { return a.at != b.at ? a.at < b.at : a.path < b.path; });

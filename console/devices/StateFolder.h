@@ -56,22 +56,47 @@ class StateFolder {
   std::string writeWhole(const std::string& name, const std::function<void(Pieces&)>& fill);
   std::string writeWhole(const std::string& name, std::string_view bytes);
   static bool read(const std::filesystem::path& path, std::string& out);
+  // Reads a file a line at a time, a block at a time: what it holds is a
+  // block and the line being read, never the whole file, and one reader
+  // reads file after file in the same memory.
+  class LineReader {
+   public:
+    LineReader() = default;
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    // Starts on the file at `path`; false when it cannot be opened.
+    bool open(const std::filesystem::path& path);
+    // The next line, without its LF (the last may have none), good until the
+    // next call; false at the end or when the file cannot be read further.
+    bool next(std::string_view& line);
+
+   private:
+    bool fill();
+    int fd_ = -1;
+    bool end_ = false;
+    std::string buffer_;
+    size_t start_ = 0, used_ = 0;
+  };
   void remove(const std::string& name);  // and its temporary
   // Moves a copy into the aside folder, its time made the moment it was set
   // aside (its week counts from then); its new path, or "" when it stays.
   std::filesystem::path moveAside(const std::filesystem::path& copy);
   // Of the copies set aside that `counts` names, drops the oldest until
-  // together they take at most `maxBytes`.
-  void limitAside(const std::function<bool(const std::string& name)>& counts, long long maxBytes);
+  // together they take at most `maxBytes`; never `keep` (a name there: the
+  // one just set aside, which would otherwise go as soon as it came).
+  void limitAside(const std::function<bool(const std::string& name)>& counts, long long maxBytes,
+                  const std::string& keep = {});
   // Takes a copy left by another run as one of this run's, under `name`.
   bool adopt(const std::filesystem::path& copy, const std::string& name);
 
   struct Entry {
     std::filesystem::path path;
     bool aside = false;
+    std::time_t modified = 0;  // its last write; for one set aside, when that was
   };
-  // Every copy (*.copy) in the folder and in its aside folder.
-  std::vector<Entry> copies() const;
+  // Every copy (*.copy) in the folder and (withAside) in its aside folder.
+  std::vector<Entry> copies(bool withAside = true) const;
   // A live copy's run is still going (its run lock is held).
   bool runAlive(const std::filesystem::path& copy) const;
   // Drops the copies set aside more than `seconds` ago.

@@ -201,5 +201,85 @@ TEST(StateFolderListing, LimitingTheKeptVersionsDropsTheOldestFirst) {
   }
 }
 
+// One reader over file after file gives each file's lines as a split at LF
+// would, whatever falls at a block's edge: lines ending just before, on and
+// after it, a line longer than a block, a last line with no LF, CRs kept.
+TEST(StateFolderLineReader, GivesEachLineWhateverFallsAtABlocksEdge) {
+  const size_t block = 16 * 1024;
+  std::string manyShort;
+  for (int i = 0; i < 5000; ++i) manyShort += "line " + std::to_string(i) + "\n";
+  const std::string cases[] = {
+      "",
+      "one",
+      "one\n",
+      "\n\n\n",
+      "one\r\ntwo\rthree\n",
+      std::string(block - 1, 'a') + "\nb\n",
+      std::string(block, 'a') + "\nb",
+      std::string(block + 1, 'a') + "\n\nb\n",
+      "x\n" + std::string(5 * block + 7, 'L') + "\ny\n",
+      manyShort,
+      "short\n",  // after the long ones, in the same reader
+  };
+  TempDir tmp;
+  StateFolder::LineReader in;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const std::string& text = cases[k];
+    const fs::path file = tmp.path / ("f" + std::to_string(k));
+    std::ofstream(file, std::ios::binary) << text;
+    std::vector<std::string> want;
+    for (size_t at = 0; at < text.size();) {
+      const size_t nl = text.find('\n', at);
+      want.push_back(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+      at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    ASSERT_TRUE(in.open(file)) << k;
+    std::vector<std::string> got;
+    std::string_view line;
+    while (in.next(line)) got.emplace_back(line);
+    EXPECT_EQ(got, want) << "case " << k;
+    EXPECT_FALSE(in.next(line)) << k;  // and stays at the end
+  }
+  EXPECT_FALSE(in.open(tmp.path / "missing"));
+  std::string_view line;
+  EXPECT_FALSE(in.next(line));
+  ASSERT_TRUE(in.open(tmp.path));  // a folder opens, and reads as nothing
+  EXPECT_FALSE(in.next(line));
+}
+
+// The limit never drops the copy just set aside, even where it alone takes
+// more than the limit; the others go oldest first as before.
+TEST(StateFolderListing, LimitingTheSetAsideKeepsTheOneJustSetAside) {
+  struct Case {
+    long long maxBytes;
+    const char* keep;
+    std::vector<std::string> left;
+  } cases[] = {
+      {100, "new.copy", {"mid.copy", "new.copy", "old.copy"}},
+      {70, "new.copy", {"mid.copy", "new.copy"}},
+      {40, "new.copy", {"new.copy"}},
+      {10, "new.copy", {"new.copy"}},
+      {10, "old.copy", {"old.copy"}},  // kept though it is the oldest
+      {10, "", {}},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    StateFolder sf(tmp.path / "quilpen");
+    ASSERT_EQ(sf.prepare(), "");
+    const fs::path aside = sf.asideFolder();
+    const std::tuple<const char*, size_t, long long> files[] = {
+        {"old.copy", 30, 3}, {"mid.copy", 20, 2}, {"new.copy", 45, 0}};
+    for (const auto& [name, bytes, days] : files) {
+      std::ofstream(aside / name) << std::string(bytes, 'x');
+      ageBy(aside / name, days * 24 * 3600);
+    }
+    sf.limitAside([](const std::string&) { return true; }, c.maxBytes, c.keep);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(aside)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left) << c.maxBytes << " " << c.keep;
+  }
+}
+
 }  // namespace
 }  // namespace qp::test

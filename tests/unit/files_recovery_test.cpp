@@ -1,6 +1,13 @@
 // Recovery copies over the headless console: when a copy is written (and
 // when nothing is), what it holds, and what a state folder that takes
 // nothing shows.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <tuple>
+
 #include "Harness.h"
 
 namespace qp::test {
@@ -226,6 +233,97 @@ TEST(ReplacedVersion, IsKeptAsTheLoaderReadsIt) {
     EXPECT_EQ(h.p.fileForm.encoding, c.encoding) << c.what;
     EXPECT_EQ(h.p.fileForm.lineEnds, c.ends) << c.what;
     EXPECT_TRUE(documentChanged(h.p)) << c.what;  // to be saved to bring it back
+  }
+}
+
+// A copy as a run that ended left it: `written` orders it among the others.
+std::string copyOf(const fs::path& file, long long written, const std::string& shown,
+                   const std::vector<std::string>& lines) {
+  std::string s = "quilpen recovery copy 1\nwritten " + std::to_string(written) + "\nshown " + shown +
+                  "\nname DOC.TXT\npath " + file.string() +
+                  "\nfile 0 0 0 0 0\nform 0 0 1 0\nmargins 3 77\ncursor 1 2 3 0\nlines " +
+                  std::to_string(lines.size()) + "\n";
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+// Opening a file offers the newest of its copies that reads whole, found by
+// the copies' headers: a newer one cut short is passed over and stays to be
+// listed as damaged, an older whole one is set aside, and copies of other
+// files and those set aside are never offered.
+TEST(RecoveryCopy, OpeningOffersTheNewestWholeCopyOfTheFile) {
+  Harness h;
+  h.writeFile(h.drive('C') / "DOC.TXT", "on disk\r\n");
+  const fs::path file = fs::canonical(h.drive('C') / "DOC.TXT");
+  ASSERT_EQ(h.state.prepare(), "");
+  const std::string cut = copyOf(file, 500, "12:05 on 01-04-2027", {"newest", "cut short"});
+  h.writeFile(h.stateDir / "500-1.copy", cut.substr(0, cut.size() - 10));
+  h.writeFile(h.stateDir / "400-1.copy", copyOf(file, 400, "12:04 on 01-04-2027", {"whole", "text"}));
+  h.writeFile(h.stateDir / "300-1.copy", copyOf(file, 300, "12:03 on 01-04-2027", {"older"}));
+  h.writeFile(h.stateDir / "600-1.copy",
+              copyOf(h.drive('C') / "OTHER.TXT", 600, "12:06 on 01-04-2027", {"x"}));
+  h.writeFile(h.stateDir / "aside" / "700-1.copy", copyOf(file, 700, "12:07 on 01-04-2027", {"aside"}));
+  h.snapOnF10();
+  h.type("2DOC.TXT<Enter><F10>y");
+  h.run();
+  ASSERT_EQ(h.shots.size(), 1u);
+  const std::string asked = h.shots[0].rows[25];
+  EXPECT_NE(asked.find("kept 12:04 on 01-04-2027. Restore them Y/N ?"), std::string::npos) << asked;
+  EXPECT_EQ(h.p.lineCount, 2);
+  EXPECT_EQ(h.line(1), "whole");
+  EXPECT_EQ(h.line(2), "text");
+  EXPECT_TRUE(fs::exists(h.stateDir / "500-1.copy"));
+  EXPECT_TRUE(fs::exists(h.stateDir / "aside" / "300-1.copy"));
+  EXPECT_TRUE(fs::exists(h.stateDir / "600-1.copy"));
+  EXPECT_TRUE(fs::exists(h.stateDir / "aside" / "700-1.copy"));
+  std::vector<std::string> damaged;
+  for (const auto& l : listRecoveryCopies(h.state))
+    if (l.damaged) damaged.push_back(fs::path(l.path).filename().string());
+  EXPECT_EQ(damaged, std::vector<std::string>{"500-1.copy"});
+}
+
+// Texts dropped and versions a save replaced count together against the
+// folder's 50 MB: whichever adds one, the oldest set aside go first, of
+// either kind, and the one just set aside stays.
+TEST(SetAside, TextsAndVersionsTogetherStayWithinFiftyMegabytes) {
+  struct Case {
+    const char* what;
+    bool replace;  // a save replacing a file, else a changed document dropped
+  } cases[] = {{"a text dropped", false}, {"a version replaced", true}};
+  for (const Case& c : cases) {
+    Harness h;
+    ASSERT_EQ(h.state.prepare(), "");
+    const fs::path aside = h.stateDir / "aside";
+    // Sparse: their sizes count, and they take no room on the disk.
+    const std::tuple<const char*, long long, long long> before[] = {
+        {"100-1.copy", 20, 5}, {"100-v1.copy", 20, 4}, {"100-2.copy", 14, 3}};
+    for (const auto& [name, mb, days] : before) {
+      std::ofstream(aside / name).put('x');
+      fs::resize_file(aside / name, static_cast<uintmax_t>(mb) << 20);
+      const timespec when{static_cast<std::time_t>(std::time(nullptr) - days * 24 * 3600), 0};
+      const timespec times[2] = {when, when};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (aside / name).c_str(), times, 0), 0);
+    }
+    if (c.replace) {
+      h.writeFile(h.drive('C') / "OLD.TXT", "old\r\n");
+      h.p.fileName = U"OLD.TXT";
+      keepReplacedVersion(h.p);
+    } else {
+      h.edit({"text"}, "x");
+      documentClosing(h.p);
+    }
+    std::vector<std::string> left;
+    uintmax_t total = 0;
+    for (const auto& e : fs::directory_iterator(aside)) {
+      left.push_back(e.path().filename().string());
+      total += e.file_size();
+    }
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 3u) << c.what;
+    EXPECT_EQ(left[0], "100-2.copy") << c.what;
+    EXPECT_EQ(left[1], "100-v1.copy") << c.what;
+    EXPECT_EQ(left[2].rfind(h.state.session() + (c.replace ? "-v1.copy" : "-1.copy"), 0), 0u) << left[2];
+    EXPECT_LE(total, 50u << 20) << c.what;
   }
 }
 
