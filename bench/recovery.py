@@ -1,12 +1,15 @@
 """What recovery copies cost (bench/recovery.sh describes it; run that).
 
-    python3 bench/recovery.py QUILPEN RUNS
+    python3 bench/recovery.py QUILPEN RUNS [MB]
 """
 import os, shutil, statistics, sys, tempfile, threading
 
 from ptybench import Session, document, environment, prose, quantile, timed_typing
 
 binary, runs = sys.argv[1], int(sys.argv[2])
+# MB: line 10 of the document holds a line of that many megabytes, and 300
+# characters are typed (at line 150, as ever) in place of 2,000.
+long_mb = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
 PGDN, DOWN, END = "\x1b[6~", "\x1b[B", "\x1bOF"
 folder = tempfile.mkdtemp(prefix="quilpen-bench-")
 where_on, where_off = os.path.join(folder, "on"), os.path.join(folder, "off")
@@ -19,7 +22,7 @@ def spawn(recovery, where):
     if not recovery:
         extra["QUILPEN_RECOVERY"] = "off"
     s = Session([binary, "DOC.TXT"], where, environment(where, extra=extra), keep=("DOC.TXT",))
-    s.wait_for("F7 MISC MENU")
+    s.wait_for("F7 MISC MENU", most=30.0)
     s.settle(0.3)
     return s
 
@@ -87,15 +90,20 @@ try:
     for where in (where_on, where_off):
         os.makedirs(where, exist_ok=True)
         with open(os.path.join(where, "DOC.TXT"), "w", newline="") as f:
-            f.write(document(300))
-    text = prose(2000)
+            lines = document(300).split("\r\n")
+            if long_mb > 0:
+                words = (lines[9] + " ") * (int(long_mb * 1e6) // (len(lines[9]) + 1) + 1)
+                lines[9] = words[: int(long_mb * 1e6)].rstrip()
+            f.write("\r\n".join(lines))
+    text = prose(300 if long_mb > 0 else 2000)
     on, off = [], []
     for i in range(runs):
         a, b = typing(text)
         on.append(a)
         off.append(b)
     med = lambda rs, k: statistics.median(r[k] for r in rs)
-    print(f"typing 2000 characters into a 300-line document, medians of {runs} runs each:")
+    holding = f" holding a line of {long_mb:g} MB" if long_mb > 0 else ""
+    print(f"typing {len(text)} characters into a 300-line document{holding}, medians of {runs} runs each:")
     # The ratio of the medians, and the median of each pair's own ratio:
     # the two runs of a pair share the machine's load of that moment.
     print(f"{'measure':28} {'copies on':>10} {'copies off':>10} {'on/off':>7} {'pairs':>6}")

@@ -7,11 +7,13 @@
 # pace in a thread of its own, so that the machine's other work falls on
 # both alike; the ratio is on / off.
 #
-#   sh bench/recovery.sh [runs]      (default 3)
+#   sh bench/recovery.sh [runs] [MB]      (default 3; MB: line 10 holds a line
+#                                         of that many megabytes, and 300
+#                                         characters are typed)
 #
 # The measuring is bench/recovery.py (the pty and /proc in bench/ptybench.py).
 set -e
 cd "$(dirname "$0")/.."
 BIN=$(realpath "${QUILPEN:-build/quilpen}")
 [ -x "$BIN" ] || { echo "recovery.sh: build $BIN first (make)" >&2; exit 1; }
-exec python3 bench/recovery.py "$BIN" "${1:-3}"
+exec python3 bench/recovery.py "$BIN" "${1:-3}" "${2:-0}"
