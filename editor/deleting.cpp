@@ -84,7 +84,6 @@ void deleteLeft(Program& p) {
 
 void deleteRight(Program& p) {
   Console& con = p.con;
-  const int L = p.leftMargin;
   const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
   Line& line = p.lines[c];
 
@@ -103,8 +102,7 @@ void deleteRight(Program& p) {
   line.append(1, ' ');
   writeClipped(p, row, col, mid(p, line.str(), pos));
   line.erase(static_cast<size_t>(length - 1));
-  p.lineLength[c] = length - 1;
-  p.lineEnd[c] = p.lineLength[c] + L;
+  setLineLength(p, c, length - 1);
   con.locate(row, col);
 }
 

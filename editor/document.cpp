@@ -28,10 +28,7 @@ bool indented(const Line& line) {
   return true;
 }
 
-void refreshLine(Program& p, int i) {
-  p.lineLength[i] = rtrimLength(std::as_const(p.lines)[i]);
-  p.lineEnd[i] = p.lineLength[i] + p.leftMargin;
-}
+void refreshLine(Program& p, int i) { setLineLength(p, i, rtrimLength(std::as_const(p.lines)[i])); }
 
 void emptyDocument(Program& p, Lengths lengths) {
   // Read first, so that a slot already as wanted is not reached for writing.

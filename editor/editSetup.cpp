@@ -7,10 +7,6 @@
 namespace qp {
 
 namespace {
-void recompute(Program& p, int i) {
-  p.lineLength[i] = rtrimLength(std::as_const(p.lines)[i]);
-  p.lineEnd[i] = p.lineLength[i] + p.leftMargin;
-}
 
 // Draws the rows from topLine down and hands over to the editor.
 void drawAndEdit(Program& p) {
@@ -22,8 +18,7 @@ void drawAndEdit(Program& p) {
   con.locate(std::nullopt, p.leftMargin, true);
   p.cursorRow = EditTop;
   p.currentLine = std::max(p.topLine, 1);
-  recompute(p, p.currentLine);
-  if (p.lineEnd[p.currentLine] > p.rightMargin + 1) p.lineEnd[p.currentLine] = p.rightMargin + 1;
+  refreshLine(p, p.currentLine, p.rightMargin + 1);
   for (p.cursorRow = 2; p.cursorRow <= 24; ++p.cursorRow) {
     if (p.currentLine == p.lineCount + 1) break;
     if (p.currentLine < 1) p.currentLine = 1;
@@ -31,12 +26,12 @@ void drawAndEdit(Program& p) {
     // A line too long for its row is shown as far as the row goes, so it
     // never spills onto the next row or scrolls the text area.
     drawTextRow(p, p.cursorRow, std::as_const(p.lines)[p.currentLine]);
-    recompute(p, p.currentLine);
+    refreshLine(p, p.currentLine);
     ++p.currentLine;
   }
   p.cursorRow = std::clamp(p.cursorRow, 2, 24);
   p.currentLine = lineOnRow(p, p.cursorRow);
-  recompute(p, p.currentLine);
+  refreshLine(p, p.currentLine);
   editorEntry(p);
   toMiscMenu(p);
 }

@@ -114,7 +114,7 @@ void beginCycle(Program& p, Cycle next) {
     con.locate(p.cursorRow);
   }
   readPosition(p);
-  p.lineEnd[p.currentLine] = p.lineLength[p.currentLine] + L;
+  setLineLength(p, p.currentLine, p.lineLength[p.currentLine]);
   if (p.cursorCol < L) {
     p.cursorCol = L;
     con.locate(std::nullopt, L);

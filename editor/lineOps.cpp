@@ -107,8 +107,7 @@ void splitLine(Program& p) {
   }
   if (c == p.lineCount && col >= p.lineEnd[c]) {
     p.lines[c + 1].clear();
-    p.lineLength[c + 1] = 0;
-    p.lineEnd[c + 1] = L;
+    setLineLength(p, c + 1, 0);
     ++p.lineCount;
     if (r < EditBottom) {
       con.locate(r + 1, L);

@@ -21,8 +21,7 @@ void drawPage(Program& p, int first, int last) {
   int i = first;
   for (int row = EditTop; row <= EditBottom && i <= last; ++row, ++i) {
     drawTextRow(p, row, std::as_const(p.lines)[i]);
-    refreshLine(p, i);
-    if (p.lineEnd[i] > p.rightMargin + 1) p.lineEnd[i] = p.rightMargin + 1;
+    refreshLine(p, i, p.rightMargin + 1);
   }
 }
 

@@ -58,7 +58,7 @@ void showLineInfo(Program& p) {
   }
   con.wait(3);
   closeMessageRow(p, RowBlank::InTextColour);
-  p.lineEnd[p.currentLine] = p.lineLength[p.currentLine] + p.leftMargin;
+  setLineLength(p, p.currentLine, p.lineLength[p.currentLine]);
   p.cursorRow = row;
   p.cursorCol = col;
   con.locate(p.cursorRow, p.cursorCol, true);

@@ -109,8 +109,7 @@ void reflowLines(Program& p) {
   const Reflowed flow = reflowText(p.lines, lineOnRow(p, row), L, R, MaxLines, LineSlots);
   for (const ReflowStep& step : flow.steps) {
     refreshLine(p, step.line);
-    p.lineLength[step.line + 1] = step.nextLength;
-    p.lineEnd[step.line + 1] = step.nextLength + L;
+    setLineLength(p, step.line + 1, step.nextLength);
     if (step.nextLength > 0 && step.line + 1 > p.lineCount) p.lineCount = step.line + 1;
   }
 

@@ -107,8 +107,7 @@ void readNamedFile(Program& p) {
       // Each line built once, in the form the line table keeps it.
       if (ReadText text = con.fileReadText(); text.isWide) p.lines[n] = text.wide;
       else p.lines[n].assignBytes(text.narrow);
-      p.lineLength[n] = rtrimLength(p.lines[n]);
-      p.lineEnd[n] = p.lineLength[n] + p.leftMargin;
+      refreshLine(p, n);
       if (p.lineLength[n] > p.longestLine) p.longestLine = p.lineLength[n];
     }
     job.again();

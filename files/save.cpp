@@ -110,8 +110,9 @@ void saveFile(Program& p) {
       job.again();
       if (next < records.size()) con.fileWrite(records[next++]);
       const int n = p.currentLine;
-      p.lineLength[n] = rtrimLength(p.lines[n]);
-      p.lineEnd[n] = std::clamp(p.lineLength[n] + p.leftMargin, p.leftMargin, 79);
+      // Left at the left margin of the line below goes to this end, so a
+      // line longer than its row leaves it at column 79, on the screen.
+      refreshLine(p, n, 79);
     }
     --p.currentLine;
     for (; next < records.size(); ++next) {

@@ -43,6 +43,36 @@ TEST(FilesSave, WritesEachLineAsStoredWithCarriageReturnAndLineFeed) {
   }
 }
 
+// Each line saved has its lengths recomputed, the end held to column 79
+// (Left at the left margin of the line below goes there); the last line
+// written is recomputed again afterwards without that bound.
+TEST(FilesSave, LeavesEachLineEndWithinTheRowButTheLast) {
+  const std::vector<std::string> lines = {"",
+                                          "ten chars.",
+                                          std::string(76, 'a'),
+                                          std::string(77, 'b') + "   ",
+                                          std::string(100, 'c'),
+                                          std::string(100, 'd')};
+  const std::vector<int> wantedLengths = {0, 10, 76, 77, 100, 100};
+  const std::vector<int> wantedEnds = {3, 13, 79, 79, 79, 103};
+  Harness h;
+  std::vector<int> lengths, ends;
+  h.runFrom([&] {
+    h.setDocument(lines);
+    for (int i = 1; i <= 6; ++i) h.p.lineEnd[i] = 0;  // as if never drawn
+    h.p.fileName = U"OUT.TXT";
+    h.p.activity = ActEditor;
+    saveFile(h.p);
+    for (int i = 1; i <= 6; ++i) {
+      lengths.push_back(h.p.lineLength[i]);
+      ends.push_back(h.p.lineEnd[i]);
+    }
+  });
+  EXPECT_EQ(h.p.leftMargin, 3);
+  EXPECT_EQ(lengths, wantedLengths);
+  EXPECT_EQ(ends, wantedEnds);
+}
+
 TEST(FilesSave, ControlBytesAndNulGoOutUnchanged) {
   Harness h;
   h.runFrom([&h] {
