@@ -17,6 +17,7 @@
 #include "console/devices/Exporter.h"
 #include "console/devices/PrinterSinks.h"
 #include "console/terminal/TerminalBackend.h"
+#include "editor/Editor.h"
 #include "files/Files.h"
 #include "program/Flow.h"
 #include "shell/Shell.h"
@@ -27,13 +28,6 @@ std::string shellProgram() {
   for (const char* var : {"COMSPEC", "SHELL"})
     if (const char* v = std::getenv(var); v && *v) return v;
   return "/bin/sh";
-}
-
-bool holdsText(qp::Program& p) {
-  int count = p.lineCount > qp::LineSlots ? qp::LineSlots : p.lineCount;
-  for (int i = 1; i <= count; ++i)
-    if (!std::as_const(p.lines)[i].empty()) return true;
-  return false;
 }
 
 // QUILPEN_UNDO_STEPS: how many steps Ctrl+Z can take back (0 keeps none).
@@ -194,7 +188,7 @@ int listRecovery(qp::StateFolder* folder) {
   con.hangupHandler = [&] {
     if (stopped) std::_Exit(129);  // something carried on past the end: stop now
     stopped = true;
-    bool text = holdsText(p) && qp::documentChanged(p);  // unchanged text is on disk already
+    bool text = qp::holdsText(p) && qp::documentChanged(p);  // unchanged text is on disk already
     // The recovery copy, which the next open of the file offers; NAME.save
     // beside the file only when the state folder cannot take it.
     std::string why;

@@ -32,6 +32,9 @@ void refreshAllLines(Program& p);
 enum class Lengths { Kept, Cleared };
 void emptyDocument(Program& p, Lengths lengths = Lengths::Kept);
 void trimTrailingEmpty(Program& p);
+// Whether a line of the document (1 to lineCount, within the table) is not
+// empty: a line of blanks holds text.
+bool holdsText(const Program& p);
 // Screen column <-> text position under the current left margin.
 inline int textPos(const Program& p, int col) { return col - p.leftMargin + 1; }
 inline int screenCol(const Program& p, int pos) { return p.leftMargin + pos - 1; }

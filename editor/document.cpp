@@ -1,6 +1,7 @@
 // The document's own operations: keeping lineLength, lineEnd and lineCount
 // true to the text, the position read back from the screen cursor, and the
 // text slices every editing operation uses.
+#include <algorithm>
 #include <utility>
 
 #include "editor/Editor.h"
@@ -42,6 +43,12 @@ void emptyDocument(Program& p, Lengths lengths) {
     if (lineLengths[i] != 0) p.lineLength[i] = 0;
     if (ends[i] != p.leftMargin) p.lineEnd[i] = p.leftMargin;
   }
+}
+
+bool holdsText(const Program& p) {
+  for (int i = 1, n = std::clamp(p.lineCount, 0, LineSlots); i <= n; ++i)
+    if (!p.lines[i].empty()) return true;
+  return false;
 }
 
 void refreshAllLines(Program& p) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/Cp437.h"
+#include "editor/Editor.h"
 #include "files/Files.h"
 
 namespace fs = std::filesystem;
@@ -91,9 +92,7 @@ std::string emergencySave(Program& p) {
   // Only slots that exist: a bad count must not raise an error now. The
   // copy is what F2 would write.
   const int count = std::clamp(p.lineCount, 0, LineSlots);
-  bool anyText = false;
-  for (int i = 1; i <= count; ++i) anyText = anyText || !std::as_const(p.lines)[i].empty();
-  if (!anyText) return {};
+  if (!holdsText(p)) return {};
   std::string bytes;
   for (const FileLine& record : documentRecords(p, count)) {
     bytes += record.bytes;

@@ -333,12 +333,6 @@ bool writeCopy(Program& p, unsigned long long digest) {
   return false;
 }
 
-bool holdsText(Program& p) {
-  for (int i = 1, n = clampedCount(p); i <= n; ++i)
-    if (!std::as_const(p.lines)[i].empty()) return true;
-  return false;
-}
-
 struct Found {
   fs::path path;
   CopyRecord record;
