@@ -35,6 +35,10 @@ void trimTrailingEmpty(Program& p);
 // Whether a line of the document (1 to lineCount, within the table) is not
 // empty: a line of blanks holds text.
 bool holdsText(const Program& p);
+// The document's text as one number (lines below the last one with text
+// left out), and that number for a document with no text.
+unsigned long long documentDigest(Program& p);
+unsigned long long emptyDocumentDigest();
 // Screen column <-> text position under the current left margin.
 inline int textPos(const Program& p, int col) { return col - p.leftMargin + 1; }
 inline int screenCol(const Program& p, int pos) { return p.leftMargin + pos - 1; }

@@ -39,10 +39,6 @@ std::string emergencySave(Program& p);
 // save): an emergency copy is made only of a document that changed since.
 void keepDocumentState(Program& p);
 bool documentChanged(Program& p);
-// The document's text as one number (lines below the last one with text
-// left out), and that number for a document with no text.
-unsigned long long documentDigest(Program& p);
-unsigned long long emptyDocumentDigest();
 
 // ---- files/recovery.cpp
 // Puts the recovery copies to work (after start-up's first steps).
