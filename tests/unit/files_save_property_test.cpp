@@ -68,7 +68,9 @@ std::string randomFile(std::mt19937& rng, const FileKind& kind, int lines) {
       out += i == 0 ? ends[0] : ends[static_cast<size_t>(rnd(0, static_cast<int>(ends.size()) - 1))];
     }
   }
-  if (kind.utf8 && out.find("\xC3\xA9") == std::string::npos) out = "na\xC3\xAFve\n" + out;  // UTF-8 for sure
+  // UTF-8 for sure, in the first line's text: a line more would take a
+  // document of 392 lines past the limit, and its save would ask first.
+  if (kind.utf8 && out.find("\xC3\xA9") == std::string::npos) out = "na\xC3\xAFve " + out;
   if (kind.endMark) out += '\x1a';
   return out;
 }
