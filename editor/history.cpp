@@ -208,6 +208,30 @@ bool sameAsBase(const Program& p, int i, int j) {
          p.lines[i] == p.lines.before(j);
 }
 
+// The scalars an undo puts back as they were, each with the field of the
+// program it is taken from and put back to: a new one is a member of
+// DocumentScalars and a row here. bookmarkCol is one, since a change of the
+// left margin moves it; bookmarkLine is not, since no change moves it (only
+// the bookmark key sets it, and a load or a restart, which clear the
+// history, drop it). The view's three come after them in a step's head.
+struct Scalar {
+  int DocumentScalars::*kept;
+  int Program::*field;
+};
+constexpr Scalar DocumentFields[] = {
+    {&DocumentScalars::lineCount, &Program::lineCount},
+    {&DocumentScalars::leftMargin, &Program::leftMargin},
+    {&DocumentScalars::rightMargin, &Program::rightMargin},
+    {&DocumentScalars::longestLine, &Program::longestLine},
+    {&DocumentScalars::bookmarkCol, &Program::bookmarkCol},
+};
+constexpr int DocumentScalars::*ViewFields[] = {&DocumentScalars::topLine, &DocumentScalars::cursorRow,
+                                                &DocumentScalars::cursorCol};
+
+void takeFields(const Program& p, DocumentScalars& s) {
+  for (const Scalar& f : DocumentFields) s.*f.kept = p.*f.field;
+}
+
 // Where the cursor stands: in the editor the screen cursor is the position;
 // elsewhere (F8 pressed over another screen) the position the editor left.
 void cursorOf(const Program& p, DocumentScalars& s) {
@@ -223,11 +247,7 @@ void cursorOf(const Program& p, DocumentScalars& s) {
 
 DocumentScalars scalarsOf(const Program& p) {
   DocumentScalars s;
-  s.lineCount = p.lineCount;
-  s.leftMargin = p.leftMargin;
-  s.rightMargin = p.rightMargin;
-  s.longestLine = p.longestLine;
-  s.bookmarkCol = p.bookmarkCol;
+  takeFields(p, s);
   s.erasedLine = p.erasedLine;
   s.copiedLine = p.copiedLine;
   cursorOf(p, s);
@@ -238,11 +258,7 @@ DocumentScalars scalarsOf(const Program& p) {
 // only when they changed (they are compared at every key).
 void baseScalarsFollow(Program& p) {
   DocumentScalars& s = p.history.baseScalars;
-  s.lineCount = p.lineCount;
-  s.leftMargin = p.leftMargin;
-  s.rightMargin = p.rightMargin;
-  s.longestLine = p.longestLine;
-  s.bookmarkCol = p.bookmarkCol;
+  takeFields(p, s);
   if (s.erasedLine != p.erasedLine) s.erasedLine = p.erasedLine;
   if (s.copiedLine != p.copiedLine) s.copiedLine = p.copiedLine;
   cursorOf(p, s);
@@ -373,22 +389,22 @@ void addChange(Program& p, HistoryStep& step, int first, int last, bool byRef = 
 // the counts of lines before and after and of the tail, the lines both sides
 // have as pairs, those only one side has, and the tail.
 
-constexpr int Fields = 8;
+constexpr int Fields = static_cast<int>(std::size(DocumentFields) + std::size(ViewFields));
+static_assert(Fields <= 32, "a step's head marks the fields that differ in one word");
 
-std::array<int, Fields> fieldsOf(const DocumentScalars& s) {
-  return {s.lineCount,   s.leftMargin, s.rightMargin, s.longestLine,
-          s.bookmarkCol, s.topLine,    s.cursorRow,   s.cursorCol};
+// Inline, as a braced list of the fields would be: it is on the typing path.
+[[gnu::always_inline]] inline std::array<int, Fields> fieldsOf(const DocumentScalars& s) {
+  std::array<int, Fields> out{};
+  size_t k = 0;
+  for (const Scalar& f : DocumentFields) out[k++] = s.*f.kept;
+  for (const auto v : ViewFields) out[k++] = s.*v;
+  return out;
 }
 
-void setFields(DocumentScalars& s, const std::array<int, Fields>& f) {
-  s.lineCount = f[0];
-  s.leftMargin = f[1];
-  s.rightMargin = f[2];
-  s.longestLine = f[3];
-  s.bookmarkCol = f[4];
-  s.topLine = f[5];
-  s.cursorRow = f[6];
-  s.cursorCol = f[7];
+void setFields(DocumentScalars& s, const std::array<int, Fields>& in) {
+  size_t k = 0;
+  for (const Scalar& f : DocumentFields) s.*f.kept = in[k++];
+  for (const auto v : ViewFields) s.*v = in[k++];
 }
 
 struct StepHead {
@@ -598,11 +614,7 @@ void replaceSlots(Program& p, const PackedPart& part, bool undo) {
 // change was: in the view as it stands when that line is on the screen,
 // else in the view of the change.
 void putBack(Program& p, const DocumentScalars& s, bool buffers) {
-  p.lineCount = s.lineCount;
-  p.leftMargin = s.leftMargin;
-  p.rightMargin = s.rightMargin;
-  p.longestLine = s.longestLine;
-  p.bookmarkCol = s.bookmarkCol;
+  for (const Scalar& f : DocumentFields) p.*f.field = s.*f.kept;
   if (buffers) {
     // F8's line and Alt+K's copy go back only with the step that set or used them.
     p.erasedLine = s.erasedLine;

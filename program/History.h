@@ -30,7 +30,8 @@ struct LineRecord {
 };
 
 // Everything but the lines that an undo puts back, and where the cursor and
-// the view stood.
+// the view stood (the fields each is taken from are listed once, in
+// editor/history.cpp).
 struct DocumentScalars {
   int lineCount = 1;
   int leftMargin = 3, rightMargin = 77;
