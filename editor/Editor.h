@@ -35,6 +35,11 @@ void trimTrailingEmpty(Program& p);
 // Whether a line of the document (1 to lineCount, within the table) is not
 // empty: a line of blanks holds text.
 bool holdsText(const Program& p);
+// No bookmark: its jump does nothing until one is set.
+inline void dropBookmark(Program& p) {
+  p.bookmarkLine = 0;
+  p.bookmarkCol = p.leftMargin;
+}
 // The document's text as one number (lines below the last one with text
 // left out), and that number for a document with no text.
 unsigned long long documentDigest(Program& p);

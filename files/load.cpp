@@ -23,8 +23,7 @@ void askForName(Program& p) {
   p.fileName.clear();
   con.resetViewport();
   con.clear();
-  p.bookmarkCol = p.leftMargin;
-  p.bookmarkLine = 0;
+  dropBookmark(p);
   p.topLine = 1;
   p.cursorCol = p.leftMargin;
   con.locate(p.cursorRow, p.leftMargin, false);
@@ -67,8 +66,7 @@ void loadFile(Program& p) {
 void loadNamedFile(Program& p, const std::string& name) {
   // The steps of asking that set the document up, without the screen.
   emptyDocument(p);
-  p.bookmarkCol = p.leftMargin;
-  p.bookmarkLine = 0;
+  dropBookmark(p);
   p.topLine = 1;
   p.cursorCol = p.leftMargin;
   p.fileName = fromUtf8(name);  // the name as the command line gave it (UTF-8)

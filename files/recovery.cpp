@@ -271,8 +271,7 @@ void takeCopy(Program& p, const CopyRecord& c) {
   p.cursorRow = EditTop;
   p.cursorCol = p.leftMargin;
   p.insertMode = c.insertMode;
-  p.bookmarkLine = 0;
-  p.bookmarkCol = p.leftMargin;
+  dropBookmark(p);
   p.cutFile = c.cutFile;  // as cut as the loaded document was
   p.history.clear();      // a document of its own: nothing to take back
   refreshAllLines(p);

@@ -40,8 +40,7 @@ void restartReset(Program& p) {
   con.resetViewport();
   con.clear();
   resetPosition(p);
-  p.bookmarkCol = p.leftMargin;
-  p.bookmarkLine = 0;
+  dropBookmark(p);
   con.locate(p.cursorRow, p.leftMargin, false);
   restartAtMainMenu(p);
 }
