@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 
 namespace qp::posix {
 
@@ -117,5 +118,14 @@ void releaseStackBelow(size_t keepBytes) {
 }
 
 void giveLargeBlocksBack() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+
+std::string programBeside(std::string_view name) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  self[n] = '\0';
+  const std::filesystem::path beside = std::filesystem::path(self).parent_path() / name;
+  return access(beside.c_str(), X_OK) == 0 ? beside.string() : std::string();
+}
 
 }  // namespace qp::posix

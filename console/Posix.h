@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace qp::posix {
@@ -58,5 +59,9 @@ void releaseStackBelow(size_t keepBytes);
 // once a long line had been read, reflowed or taken back, the memory of
 // another would stay resident. Call once, at start.
 void giveLargeBlocksBack();
+
+// The program `name` in this program's own folder (the build tree, or
+// where the package put both), when it is there and may be run; else empty.
+std::string programBeside(std::string_view name);
 
 }  // namespace qp::posix

@@ -36,14 +36,8 @@ std::string firstLine(const std::string& s) {
 }  // namespace
 
 std::string exporterProgram() {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = '\0';
-    std::filesystem::path beside = std::filesystem::path(self).parent_path() / Name;
-    if (access(beside.c_str(), X_OK) == 0) return beside.string();
-  }
-  return Name;
+  std::string beside = posix::programBeside(Name);
+  return beside.empty() ? Name : beside;
 }
 
 int execExporter(const std::string& name, const std::vector<std::string>& args) {

@@ -195,14 +195,8 @@ std::FILE* freshTemp(std::FILE*& f) {
 }  // namespace
 
 std::string defaultPdfRenderer() {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = '\0';
-    fs::path beside = fs::path(self).parent_path() / "quilpen-pdf";
-    if (access(beside.c_str(), X_OK) == 0) return beside.string();
-  }
-  return "quilpen-pdf";
+  std::string beside = posix::programBeside("quilpen-pdf");
+  return beside.empty() ? "quilpen-pdf" : beside;
 }
 
 fs::path defaultSpoolFolder() {

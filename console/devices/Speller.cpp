@@ -49,13 +49,7 @@ bool isApostrophe(char32_t c) { return c == U'\'' || c == U'\u2019'; }
 // The helper's program: beside this one (the build tree), where the package
 // puts it, else on PATH.
 std::string helperProgram() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = '\0';
-    const fs::path beside = fs::path(self).parent_path() / "quilpen-spell";
-    if (access(beside.c_str(), X_OK) == 0) return beside.string();
-  }
+  if (std::string beside = posix::programBeside("quilpen-spell"); !beside.empty()) return beside;
 #ifdef QUILPEN_HELPER_DIR
   std::string installed = QUILPEN_HELPER_DIR "/quilpen-spell";
   if (access(installed.c_str(), X_OK) == 0) return installed;
