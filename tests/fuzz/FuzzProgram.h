@@ -507,6 +507,12 @@ class Driven {
         std::filesystem::path file;
         if (p_.fileForm.read && !p_.fileName.empty() && disk_.resolve(toUtf8(p_.fileName), file) == 0)
           before = readBack(fileBytes(file));
+        // A file longer than the document was read in part: a save keeps
+        // the part read, without what came after it (a Ctrl-Z among it).
+        if (before && before->records.size() > static_cast<size_t>(MaxLines)) {
+          before->records.resize(MaxLines);
+          before->endMark = false;
+        }
         save(p_);
         if (linesWritten_ == written || p_.fileOnDisk.sameVersion(was) || p_.fileName.empty()) return;
         if (disk_.resolve(toUtf8(p_.fileName), file) != 0) return;
