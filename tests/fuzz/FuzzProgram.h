@@ -506,7 +506,7 @@ class Driven {
         std::optional<SavedFile> before;  // the file the document was read from or saved to
         std::filesystem::path file;
         if (p_.fileForm.read && !p_.fileName.empty() && disk_.resolve(toUtf8(p_.fileName), file) == 0)
-          before = readBack(fileBytes(file));
+          if (const auto bytes = fileBytes(file)) before = readBack(*bytes);
         // A file longer than the document was read in part: a save keeps
         // the part read, without what came after it (a Ctrl-Z among it).
         if (before && before->records.size() > static_cast<size_t>(MaxLines)) {
@@ -515,14 +515,19 @@ class Driven {
         }
         save(p_);
         if (linesWritten_ == written || p_.fileOnDisk.sameVersion(was) || p_.fileName.empty()) return;
-        if (disk_.resolve(toUtf8(p_.fileName), file) != 0) return;
-        const std::string why = savedFileFaults(p_, readBack(fileBytes(file)), before ? &*before : nullptr);
+        const auto bytes = disk_.resolve(toUtf8(p_.fileName), file) == 0 ? fileBytes(file) : std::nullopt;
+        if (!bytes) return;
+        const std::string why = savedFileFaults(p_, readBack(*bytes), before ? &*before : nullptr);
         if (!why.empty()) fault("the file F2 saved is not the document: " + why);
       });
     }
   }
 
-  static std::string fileBytes(const std::filesystem::path& file) {
+  // The bytes of a plain file; none for anything else (a folder given as
+  // the name, which the save refuses).
+  static std::optional<std::string> fileBytes(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
