@@ -408,6 +408,7 @@ class Driven {
     const long limit = opt.diskFullAfter;
     disk_.writeFault = [this, limit](size_t written) {
       ++linesWritten_;
+      nameWritten_ = p_.fileName;
       return limit >= 0 && written >= static_cast<size_t>(limit) ? err::DiskFull : 0;
     };
     backend_.atAsk = [this] { always(); };
@@ -551,15 +552,18 @@ class Driven {
   void checkBurstSaved() {
     const std::string word = burst_;
     burst_.clear();
-    if (errorCount_ != errorsAtBurst_ || p_.fileName.empty()) return;  // the save met a failure
+    if (errorCount_ != errorsAtBurst_ || nameWritten_.empty()) return;  // the save met a failure
     const std::u32string letters(word.begin(), word.end());
     if (nonBlank(p_, MaxLines).find(letters) == std::u32string::npos)
       return;  // not typed (a limit, a prompt)
+    // The file the save wrote, which a rename since (F3 during the
+    // save's message) has not touched.
     std::filesystem::path file;
-    if (disk_.resolve(toUtf8(p_.fileName), file)) return;
-    std::ifstream in(file, std::ios::binary);
-    std::string saved, s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (char c : s)
+    if (disk_.resolve(toUtf8(nameWritten_), file)) return;
+    const auto s = fileBytes(file);
+    if (!s) return;
+    std::string saved;
+    for (char c : *s)
       if (c != ' ' && c != '\r' && c != '\n') saved += c;
     if (saved.find(word) == std::string::npos)
       fault("\"" + word +
@@ -592,6 +596,7 @@ class Driven {
   std::deque<std::string> bursts_;            // the letters of the bursts still to come
   std::string burst_;                         // those of the burst whose F2 is awaited
   long linesWritten_ = 0, linesAtBurst_ = 0;  // a save has written since it arrived
+  std::u32string nameWritten_;                // the document's name when a line was last written
   long errorsAtBurst_ = 0;
   std::vector<std::string> faults_;
   std::map<int, long> errors_;
