@@ -88,6 +88,9 @@ struct KeyBinding {
   // A trap whose work is a step of its own in the undo history, apart from
   // the key it may have interrupted.
   bool ownUndoStep = false;
+  // A second key for a function key's trap (Ctrl+S for F2): that function
+  // key, whose trap this key presses wherever it is armed; else no key.
+  Key secondKeyOf{};
 };
 
 // A fixed table of slots 0..420. An index outside it is "Subscript out of

@@ -25,10 +25,19 @@ constexpr KeyBinding stepTrap(Key key, const char* what, void (*handler)(Program
   return {key, what, nullptr, handler, true};
 }
 
+// A second key for the trap of `of`'s function key: its row under another key.
+constexpr KeyBinding secondKey(Key key, KeyBinding of) {
+  of.secondKeyOf = of.key;
+  of.key = key;
+  return of;
+}
+
+constexpr KeyBinding kSave = trap(ext(scan::F2), "save the file", saveFile);
+
 // Laid out by the compiler: nothing of it is built at start-up.
 constexpr KeyBinding kKeyTable[] = {
     trap(ext(scan::F1), "program help", programHelp),
-    trap(ext(scan::F2), "save the file", saveFile),
+    kSave,
     trap(ext(scan::F3), "give the file a new name", renameFile),
     stepTrap(ext(scan::F4), "set the margins again", resetMargins),
     trap(ext(scan::F5), "the printer menu", printerMenu),
@@ -36,7 +45,7 @@ constexpr KeyBinding kKeyTable[] = {
     trap(ext(scan::F7), "the MISC MENU", miscMenu),
     stepTrap(ext(scan::F8), "erase the line", eraseLine),
     // A second key for F2's trap, acting wherever F2 does.
-    trap(ch(ctrl::Save), "save the file", saveFile),
+    secondKey(ch(ctrl::Save), kSave),
     {ch(ctrl::Backspace), "delete the character left of the cursor", full<deleteLeft>},
     {ch(ctrl::Tab), "to the next tab stop", full<typeTab>},
     {ch(ctrl::Enter), "split the line or open one", full<splitLine>},
@@ -108,12 +117,11 @@ void connectShell(Program& p) {
   p.keyTable = kKeyTable;
   for (const KeyBinding& b : kKeyTable) {
     if (!b.trap) continue;
-    auto* handler = b.trap;
-    if (!b.key.functionKey()) {
-      for (const KeyBinding& f : kKeyTable)
-        if (f.trap == handler && f.key.functionKey()) p.con.trapAlsoOn(b.key, f.key.functionKey());
+    if (b.secondKeyOf.extended()) {
+      p.con.trapAlsoOn(b.key, b.secondKeyOf.functionKey());
       continue;
     }
+    auto* handler = b.trap;
     if (b.ownUndoStep) {
       p.con.setTrapHandler(b.key.functionKey(), [&p, handler] {
         recordHistoryBeforeTrap(p);
