@@ -57,10 +57,39 @@ constexpr unsigned long long DigestStart = 14695981039346656037ull;
 constexpr unsigned long long mixed(unsigned long long h, unsigned long long v) {
   return (h ^ v) * 1099511628211ull;
 }
+
+// One line's hash: eight characters below U+0100 at a time, as one word,
+// so that a line kept in bytes and the same text in wide characters hash
+// alike.
+unsigned long long lineHash(const Line& line) {
+  unsigned long long h = DigestStart;
+  auto mix = [&h](unsigned long long v) { h = mixed(h, v); };
+  line.visit([&mix](auto chars) {
+    size_t k = 0;
+    for (; k + 8 <= chars.size(); k += 8) {
+      unsigned long long word = 0;
+      bool bytes = true;
+      for (size_t j = 0; j < 8; ++j) {
+        bytes = bytes && chars[k + j] <= 0xFF;
+        word |= static_cast<unsigned long long>(chars[k + j] & 0xFF) << (8 * j);
+      }
+      if (bytes) {
+        mix(word);
+      } else {
+        for (size_t j = 0; j < 8; ++j) mix(chars[k + j]);
+      }
+    }
+    for (; k < chars.size(); ++k) mix(chars[k]);
+  });
+  mix(line.size());  // the length: a word and the same characters one by one differ
+  return h;
+}
 }  // namespace
 
 // The lines up to the last one that is not empty: lines below it come and
-// go with the cursor and are nothing to keep.
+// go with the cursor and are nothing to keep. Each line's hash is the one
+// the line table keeps while the line is unchanged, so that a look costs
+// the lines changed since the last.
 unsigned long long documentDigest(Program& p) {
   // Read without marking the lines as written (the undo history compares
   // the lines marked so at every key).
@@ -68,31 +97,8 @@ unsigned long long documentDigest(Program& p) {
   int count = p.lineCount < 0 ? 0 : (p.lineCount > LineSlots ? LineSlots : p.lineCount);
   while (count > 0 && lines[count].empty()) --count;
   unsigned long long h = DigestStart;
-  auto mix = [&h](unsigned long long v) { h = mixed(h, v); };
-  for (int i = 1; i <= count; ++i) {
-    lines[i].visit([&mix](auto chars) {
-      // Eight characters below U+0100 at a time, as one word: a line kept
-      // in bytes and the same text in wide characters digest alike.
-      size_t k = 0;
-      for (; k + 8 <= chars.size(); k += 8) {
-        unsigned long long word = 0;
-        bool bytes = true;
-        for (size_t j = 0; j < 8; ++j) {
-          bytes = bytes && chars[k + j] <= 0xFF;
-          word |= static_cast<unsigned long long>(chars[k + j] & 0xFF) << (8 * j);
-        }
-        if (bytes) {
-          mix(word);
-        } else {
-          for (size_t j = 0; j < 8; ++j) mix(chars[k + j]);
-        }
-      }
-      for (; k < chars.size(); ++k) mix(chars[k]);
-    });
-    mix(0x110000);  // the line's end, which no character equals
-  }
-  mix(static_cast<unsigned long long>(count));
-  return h;
+  for (int i = 1; i <= count; ++i) h = mixed(h, p.lines.hashed(i, lineHash));
+  return mixed(h, static_cast<unsigned long long>(count));
 }
 
 unsigned long long emptyDocumentDigest() { return mixed(DigestStart, 0); }

@@ -102,6 +102,11 @@ struct KeyBinding {
 // old value aside the first time it is reached for writing, before the
 // reference is handed out, and a move carries old values along instead of
 // copying them, so that a line put down by Enter costs no copy.
+// The table also keeps a hash of each slot's value (`hashed`), taken again
+// only for a slot that may have changed since: one reached for writing in
+// the key cycle still open (its references may still be written through,
+// even after a wait), or since the hash was taken. A move carries the hash
+// along with the value.
 template <typename T>
 class Slots {
  public:
@@ -115,7 +120,7 @@ class Slots {
   T& operator[](int i) {
     if (!inRange(i)) return outOfRange();
     const auto u = static_cast<size_t>(i);
-    mark(u);
+    markWritten(u);
     if (keeping_ && holds_[u] != Nowhere) keepCopy(u);
     return slots_[u];
   }
@@ -133,6 +138,7 @@ class Slots {
     const auto f = static_cast<size_t>(from), t = static_cast<size_t>(to);
     mark(f);
     mark(t);
+    moveHash(f, t);
     if (!keeping_) {
       slots_[t] = std::move(slots_[f]);
       return;
@@ -150,13 +156,13 @@ class Slots {
       return;
     }
     const auto u = static_cast<size_t>(i);
-    mark(u);
+    markWritten(u);
     if (keeping_ && holds_[u] != Nowhere) keepMoved(u);
     slots_[u] = std::move(v);
   }
   void fill(const T& v) {
     for (size_t u = 0; u < Count; ++u) {
-      mark(u);
+      markWritten(u);
       keepAside(u, std::move(slots_[u]));
       slots_[u] = v;
     }
@@ -176,6 +182,10 @@ class Slots {
         holds_[u] = was_[u] = static_cast<uint16_t>(u);
       }
       touched_[w] = 0;
+      // What was written in the cycle is to be hashed again (no reference
+      // of that cycle lives on, see holdTouched).
+      unhashed_[w] |= written_[w];
+      written_[w] = 0;
     }
     kept_.clear();
     if (kept_.capacity() > 16) kept_.shrink_to_fit();  // after a load or a restore
@@ -194,11 +204,47 @@ class Slots {
   }
   void releaseHeld() { held_.fill(0); }
   const std::array<T, Count>& all() const { return slots_; }
+  // `of(value)` for slot i's value, as it was when last taken where the
+  // slot cannot have changed since (never reads as a write).
+  template <typename F>
+  uint64_t hashed(int i, F&& of) {
+    if (!inRange(i)) return of(T{});
+    const auto u = static_cast<size_t>(i);
+    if (!bit(unhashed_, u) && !bit(written_, u) && !bit(held_, u)) return hashes_[u];
+    if (hashes_.empty()) hashes_.resize(Count);
+    hashes_[u] = of(slots_[u]);
+    // A slot written in the cycle still open may change again through a
+    // reference handed out before: hashed again at every look until then.
+    if (!bit(written_, u) && !bit(held_, u)) unhashed_[u / 64] &= ~(uint64_t{1} << (u % 64));
+    return hashes_[u];
+  }
 
  private:
   static constexpr uint16_t Nowhere = 0xffff;
   static bool inRange(int i) { return i >= 0 && i <= LineSlots; }
+  static constexpr std::array<uint64_t, Words> allSet() {
+    std::array<uint64_t, Words> a{};
+    for (auto& w : a) w = ~uint64_t{0};
+    return a;
+  }
   void mark(size_t u) { touched_[u / 64] |= uint64_t{1} << (u % 64); }
+  // Reached for writing (a reference handed out, or a value put in).
+  void markWritten(size_t u) {
+    mark(u);
+    written_[u / 64] |= uint64_t{1} << (u % 64);
+  }
+  static bool bit(const std::array<uint64_t, Words>& bits, size_t u) {
+    return (bits[u / 64] >> (u % 64) & 1) != 0;
+  }
+  // Slot t takes slot f's value: its hash goes along, good while the value
+  // was not written since it was taken (a reference into f writes to f).
+  void moveHash(size_t f, size_t t) {
+    const uint64_t bt = uint64_t{1} << (t % 64);
+    if (bit(unhashed_, f) || bit(written_, f)) unhashed_[t / 64] |= bt;
+    else unhashed_[t / 64] &= ~bt;
+    unhashed_[f / 64] |= uint64_t{1} << (f % 64);
+    if (!hashes_.empty()) hashes_[t] = hashes_[f];
+  }
   // Out of line: a key that types reaches this once, and most reaches of a
   // slot pass it by.
   [[gnu::noinline]] void keepCopy(size_t u) { keepAside(u, slots_[u]); }
@@ -221,6 +267,11 @@ class Slots {
   std::array<T, Count> slots_;
   std::array<uint64_t, Words> touched_{};
   std::array<uint64_t, Words> held_{};  // reached before a trap, see holdTouched
+  // Reached for writing since the last forgetTouched (a move aside); and
+  // changed since hashes_ was taken, or never taken.
+  std::array<uint64_t, Words> written_{};
+  std::array<uint64_t, Words> unhashed_ = allSet();
+  std::vector<uint64_t> hashes_;  // by slot, from the first `hashed` on
   // holds_[j]: the slot whose old value slot j still holds unchanged, or
   // Nowhere; was_[i]: where slot i's old value is, a slot or, from Count
   // on, kept_[was_[i] - Count].
