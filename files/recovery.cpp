@@ -17,6 +17,7 @@
 #include "console/Cp437.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
+#include "files/copyText.h"
 #include "program/Flow.h"
 
 namespace fs = std::filesystem;
@@ -30,55 +31,6 @@ constexpr long long MaxLagMs = 1500;  // while typing goes on, the copy is never
 constexpr long long KeepAsideSeconds = 7LL * 24 * 3600;
 constexpr long long KeepVersionAtMost = 10LL << 20;  // a file replaced that is larger is not kept
 constexpr long long KeptAtMost = 50LL << 20;         // the texts and versions set aside, together
-
-// ---- the copy's text: a header of fields, then the lines, one a line with
-// backslash, CR and LF escaped.
-
-// Appended to out. The three bytes escaped are ASCII, which no byte of a
-// longer UTF-8 sequence equals, so each character can be escaped as it is
-// encoded. Gathered in a buffer of its own and appended a block at a time:
-// this file is compiled for size, and the string's own operations, called
-// for each character, would cost a copy three times the work.
-template <typename Out, typename Chars>
-void appendEscaped(Out& out, const Chars& text) {
-  char block[512];
-  size_t n = 0;
-  for (char32_t c : text) {
-    if (n > sizeof block - 4) {
-      out.append(block, n);
-      n = 0;
-    }
-    const char escaped = c == '\\' ? '\\' : c == '\n' ? 'n' : c == '\r' ? 'r' : 0;
-    if (escaped) {
-      block[n++] = '\\';
-      block[n++] = escaped;
-    } else {
-      n += static_cast<size_t>(encodeUtf8(c, block + n));
-    }
-  }
-  out.append(block, n);
-}
-
-std::string escape(std::u32string_view text) {
-  std::string out;
-  appendEscaped(out, text);
-  return out;
-}
-
-std::u32string unescape(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    char c = s[++i];
-    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-  }
-  return fromUtf8(out);
-}
-
-constexpr std::string_view Magic = "quilpen recovery copy 1";
 
 std::string shownNow(Program& p) {
   std::tm t = p.con.backend().localTime();
@@ -110,147 +62,37 @@ std::string realPathOf(Program& p, const std::u32string& name) {
   return whole.lexically_normal().string();
 }
 
+// The header's fields a copy and a kept version take alike.
+CopyHeader headerFor(Program& p, std::string real) {
+  CopyHeader h;
+  h.written = static_cast<long long>(StateFolder::wallSeconds());
+  h.shown = shownNow(p);
+  h.name = p.fileName;
+  h.path = std::move(real);
+  h.scalars.leftMargin = p.leftMargin;
+  h.scalars.rightMargin = p.rightMargin;
+  return h;
+}
+
 // The copy's text, handed to `out` a piece at a time as it is made.
 void writeCopyText(Program& p, StateFolder::Pieces& out) {
-  const FileForm& f = p.fileForm;
-  std::string s(Magic);
-  s += "\nwritten " + std::to_string(static_cast<long long>(StateFolder::wallSeconds()));
-  s += "\nshown " + shownNow(p);
-  s += "\nname " + escape(p.fileName);
-  s += "\npath " + escape(fromUtf8(realPathOf(p, p.fileName)));
-  auto identity = [](const FileIdentity& id) {
-    return std::to_string(id.known) + " " + std::to_string(id.device) + " " + std::to_string(id.inode) + " " +
-           std::to_string(id.size) + " " + std::to_string(id.mtimeNs);
-  };
-  s += "\nfile " + identity(p.fileOnDisk);
-  // The file the document was read from in part: a save over it asks first.
-  if (p.cutFile.known) s += "\ncut " + identity(p.cutFile);
-  s += "\nform " + std::to_string(static_cast<int>(f.encoding)) + " " +
-       std::to_string(static_cast<int>(f.lineEnds)) + " " + std::to_string(f.finalLineEnd) + " " +
-       std::to_string(f.endMark);
-  s += "\nmargins " + std::to_string(p.leftMargin) + " " + std::to_string(p.rightMargin);
-  s += "\ncursor " + std::to_string(p.topLine) + " " + std::to_string(p.cursorRow) + " " +
-       std::to_string(p.cursorCol) + " " + std::to_string(p.insertMode);
+  CopyHeader h = headerFor(p, realPathOf(p, p.fileName));
+  h.identity = p.fileOnDisk;
+  h.cutFile = p.cutFile;
+  h.form = p.fileForm;
   const int count = clampedCount(p);
-  s += "\nlines " + std::to_string(count) + "\n";
-  out.append(s);
+  h.scalars.lineCount = count;
+  h.scalars.topLine = p.topLine;
+  h.scalars.cursorRow = p.cursorRow;
+  h.scalars.cursorCol = p.cursorCol;
+  h.insertMode = p.insertMode;
+  out.append(copyHeaderText(h));
   // Read without marking the lines as written, as the digest reads them.
   const auto& lines = std::as_const(p.lines);
   for (int i = 1; i <= count; ++i) {
     lines[i].visit([&out](auto chars) { appendEscaped(out, chars); });
     out.append("\n", 1);
   }
-}
-
-struct CopyRecord {
-  long long written = 0;
-  std::string shown;
-  std::u32string name;
-  std::string path;
-  FileIdentity identity;
-  FileIdentity cutFile;   // the file read in part, when it was
-  bool replaced = false;  // a version of the file that a save replaced
-  FileForm form;
-  int leftMargin = 3, rightMargin = 77, topLine = 1, cursorRow = 2, cursorCol = 3, insertMode = 0;
-  std::vector<std::u32string> lines;
-  std::u32string firstLine;  // the first with more than blanks, those before it left out (for the listing)
-};
-
-// How much of a copy a reading takes in: its header alone; the header and
-// a look that every line is there; that and the first line with more than
-// blanks (for the listing); or every line.
-enum class Lines { None, Check, First, All };
-
-// Reads the copy at `path` with `in` into `c`: false when it cannot be read,
-// its header is broken or it is cut short (as far as `keep` reads).
-bool readCopy(StateFolder::LineReader& in, const fs::path& path, CopyRecord& c, Lines keep) {
-  c = CopyRecord();
-  if (!in.open(path)) return false;
-  // The field `key` from the line in hand, else the next: its value in `v`.
-  // Both stand in the reader's memory until the next line is read.
-  std::string_view line, v;
-  bool inHand = false;
-  auto field = [&](std::string_view key) {
-    if (!inHand && !in.next(line)) return false;
-    inHand = false;
-    if (line.substr(0, key.size()) != key) return false;
-    v = line.substr(key.size());
-    if (!v.empty() && v[0] == ' ') v.remove_prefix(1);
-    return true;
-  };
-  // The next line starts with `start` (it stays in hand for `field`).
-  auto comes = [&](std::string_view start) {
-    if (!inHand) inHand = in.next(line);
-    return inHand && line.substr(0, start.size()) == start;
-  };
-  auto numbers = [](std::string_view v, std::initializer_list<long long*> out) {
-    std::string s(v);
-    const char* at = s.c_str();
-    for (long long* n : out) {
-      char* end = nullptr;
-      *n = std::strtoll(at, &end, 10);
-      if (end == at) return false;
-      at = end;
-    }
-    return true;
-  };
-  if (!in.next(line) || line != Magic) return false;
-  long long a[6] = {};
-  if (!field("written") || !numbers(v, {&a[0]})) return false;
-  c.written = a[0];
-  if (!field("shown")) return false;
-  c.shown = v;
-  if (!field("name")) return false;
-  c.name = unescape(v);
-  if (!field("path")) return false;
-  c.path = toUtf8(unescape(v));
-  auto identity = [&](std::string_view value, FileIdentity& id) {
-    if (!numbers(value, {&a[0], &a[1], &a[2], &a[3], &a[4]})) return false;
-    id.known = a[0] != 0;
-    id.device = static_cast<unsigned long long>(a[1]);
-    id.inode = static_cast<unsigned long long>(a[2]);
-    id.size = a[3];
-    id.mtimeNs = a[4];
-    return true;
-  };
-  if (!field("file") || !identity(v, c.identity)) return false;
-  if (comes("cut ") && (!field("cut") || !identity(v, c.cutFile))) return false;
-  if (comes("kept ")) {
-    if (!field("kept")) return false;
-    c.replaced = v == "replaced";
-  }
-  if (!field("form") || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
-  c.form.encoding = a[0] == 1 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
-  c.form.lineEnds = a[1] == 1   ? FileForm::LineEnds::Lf
-                    : a[1] == 2 ? FileForm::LineEnds::Cr
-                                : FileForm::LineEnds::CrLf;
-  c.form.finalLineEnd = a[2] != 0;
-  c.form.endMark = a[3] != 0;
-  if (!field("margins") || !numbers(v, {&a[0], &a[1]})) return false;
-  c.leftMargin = static_cast<int>(std::clamp(a[0], 3LL, 22LL));
-  c.rightMargin = static_cast<int>(std::clamp(a[1], c.leftMargin + 1LL, 255LL));
-  if (!field("cursor") || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
-  c.topLine = static_cast<int>(std::clamp(a[0], 1LL, static_cast<long long>(MaxLines)));
-  c.cursorRow = static_cast<int>(std::clamp(a[1], 2LL, 24LL));
-  c.cursorCol = static_cast<int>(std::clamp(a[2], 1LL, 80LL));
-  c.insertMode = a[3] != 0 ? -1 : 0;
-  if (!field("lines") || !numbers(v, {&a[0]}) || a[0] < 0 || a[0] > MaxLines) return false;
-  if (keep == Lines::None) return true;
-  for (long long i = 0; i < a[0]; ++i) {
-    if (!in.next(line)) return false;  // cut short: not a copy to trust
-    if (keep == Lines::All) {
-      c.lines.push_back(unescape(line));
-    } else if (keep == Lines::First && c.firstLine.empty()) {
-      if (const size_t text = line.find_first_not_of(' '); text != std::string_view::npos)
-        c.firstLine = unescape(line.substr(text));
-    }
-  }
-  return true;
-}
-
-bool readCopy(const fs::path& path, CopyRecord& c) {
-  StateFolder::LineReader in;
-  return readCopy(in, path, c, Lines::All);
 }
 
 // The document becomes the copy's text, as unsaved changes.
@@ -265,9 +107,9 @@ void takeCopy(Program& p, const CopyRecord& c) {
   // bytes and line ends when saved, as after a load of the file.
   if (!c.name.empty()) p.fileForm.read = p.con.linesOnDisk(c.name, MaxLines, c.form);
   p.fileForm.loaded = p.fileForm.read;
-  p.leftMargin = c.leftMargin;
-  p.rightMargin = c.rightMargin;
-  p.topLine = std::min(c.topLine, std::max(1, n));
+  p.leftMargin = c.scalars.leftMargin;
+  p.rightMargin = c.scalars.rightMargin;
+  p.topLine = std::min(c.scalars.topLine, std::max(1, n));
   p.cursorRow = EditTop;
   p.cursorCol = p.leftMargin;
   p.insertMode = c.insertMode;
@@ -343,7 +185,7 @@ struct Found {
 // those that do not (cut short, emptied, a header broken) in `damaged`, in
 // order. One reader reads them all, so that what is held at once is one
 // block and one line, never the folder's texts.
-std::vector<Found> copiesLeft(StateFolder& sf, Lines keep, std::vector<fs::path>* damaged = nullptr,
+std::vector<Found> copiesLeft(StateFolder& sf, CopyLines keep, std::vector<fs::path>* damaged = nullptr,
                               bool withAside = true) {
   std::vector<Found> out;
   StateFolder::LineReader in;
@@ -459,7 +301,7 @@ void startRecovery(Program& p) {
     for (const auto& e : sf->copies(false)) {
       CopyRecord c;
       if (now - e.modified > KeepAsideSeconds && !sf->runAlive(e.path) &&
-          !readCopy(in, e.path, c, Lines::Check))
+          !readCopy(in, e.path, c, CopyLines::Check))
         sf->removeIfOlder(e.path, KeepAsideSeconds);
     }
   }
@@ -570,16 +412,16 @@ bool openGuard(Program& p) {
   // The copies left of this file by runs that ended, by their headers; the
   // newest that reads whole is offered, and only that one is read whole.
   std::vector<Found> mine;
-  for (auto& f : copiesLeft(*sf, Lines::None, nullptr, false))
+  for (auto& f : copiesLeft(*sf, CopyLines::None, nullptr, false))
     if (f.record.path == real) mine.push_back(std::move(f));
   StateFolder::LineReader in;
   size_t offered = 0;
-  while (offered < mine.size() && !readCopy(in, mine[offered].path, mine[offered].record, Lines::All))
+  while (offered < mine.size() && !readCopy(in, mine[offered].path, mine[offered].record, CopyLines::All))
     mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(offered));
   // The others are set aside, but for those damaged, which stay to be listed.
   for (size_t i = 1; i < mine.size();) {
     CopyRecord c;
-    if (readCopy(in, mine[i].path, c, Lines::Check)) ++i;
+    if (readCopy(in, mine[i].path, c, CopyLines::Check)) ++i;
     else mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(i));
   }
   if (mine.empty()) return false;
@@ -641,23 +483,12 @@ void keepReplacedVersion(Program& p) {
   FileForm form;
   const std::vector<std::u32string> lines = linesOfFile(bytes, form);
   if (lines.size() > static_cast<size_t>(MaxLines)) return notKept("it holds more than 392 lines");
-  std::string s(Magic);
-  s += "\nwritten " + std::to_string(static_cast<long long>(StateFolder::wallSeconds()));
-  s += "\nshown " + shownNow(p);
-  s += "\nname " + escape(p.fileName);
-  s += "\npath " + escape(fromUtf8(real));
-  s += "\nfile 0 0 0 0 0";  // not the file's version now: bringing it back replaces whatever is there
-  s += "\nkept replaced";
-  s += "\nform " + std::to_string(static_cast<int>(form.encoding)) + " " +
-       std::to_string(static_cast<int>(form.lineEnds)) + " " + std::to_string(form.finalLineEnd) + " " +
-       std::to_string(form.endMark);
-  s += "\nmargins " + std::to_string(p.leftMargin) + " " + std::to_string(p.rightMargin);
-  s += "\ncursor 1 2 " + std::to_string(p.leftMargin) + " 0";
-  s += "\nlines " + std::to_string(lines.size()) + "\n";
-  for (const auto& line : lines) {
-    appendEscaped(s, line);
-    s += '\n';
-  }
+  CopyHeader h = headerFor(p, real);
+  h.identity = {};  // not the file's version now: bringing it back replaces whatever is there
+  h.replaced = true;
+  h.form = form;
+  h.scalars.cursorCol = p.leftMargin;  // the view at the top, the cursor at the margin, overwriting
+  const std::string s = copyText(h, lines);
   const std::string name = sf->session() + "-v" + std::to_string(++r.versions) + ".copy";
   if (std::string why = sf->writeWhole(name, s); !why.empty()) return notKept(why.c_str());
   const fs::path aside = sf->moveAside(sf->folder() / name);
@@ -686,7 +517,7 @@ bool confirmReplace(Program& p) {
 std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {
   std::vector<RecoveryListing> out;
   std::vector<fs::path> damaged;
-  for (const auto& f : copiesLeft(sf, Lines::First, &damaged)) {
+  for (const auto& f : copiesLeft(sf, CopyLines::First, &damaged)) {
     RecoveryListing l;
     l.path = f.path.string();
     l.shown = f.record.shown;
