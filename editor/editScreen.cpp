@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/Cp437.h"
+#include "console/Shorten.h"
 #include "editor/Editor.h"
 
 namespace qp {
@@ -193,7 +194,7 @@ std::u32string fitNote(std::u32string_view note, size_t width) {
     return std::u32string(note.substr(0, start + head)) + std::u32string(dots) +
            std::u32string(note.substr(start + head + over));
   }
-  return std::u32string(note.substr(0, width - dots.size())) + std::u32string(dots);
+  return shortened(note, width, CutAt::End);
 }
 
 void showInsertCursor(Program& p) { p.con.setCursorShape(CursorShape::Insert); }

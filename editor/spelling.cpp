@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "console/Cp437.h"
+#include "console/Shorten.h"
 #include "console/Utf8.h"
 #include "console/devices/Speller.h"
 #include "editor/Editor.h"
@@ -135,7 +136,7 @@ std::u32string promptFor(const std::u32string& word, const std::vector<std::u32s
   const std::u32string head = U"Unknown word: ", tail = U"  A add  I ignore  N next  Esc stop";
   std::u32string named = word;
   const size_t room = Console::Cols - head.size() - tail.size();
-  if (named.size() > room) named = named.substr(0, room - 3) + U"...";
+  named = shortened(named, room, CutAt::End);
   std::u32string text = head + named;
   shown = 0;
   for (const std::u32string& s : offered) {

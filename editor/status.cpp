@@ -2,6 +2,7 @@
 // word count) and the trip out to the command interpreter.
 #include <string>
 
+#include "console/Shorten.h"
 #include "console/Utf8.h"
 #include "editor/Editor.h"
 
@@ -21,8 +22,7 @@ void writeBeyondLimit(Program& p) {
   const std::string notice = "No more lines may be entered.";
   std::u32string name = p.fileName;
   const int room = 80 - static_cast<int>(lead.size() + notice.size());  // name plus gap
-  if (static_cast<int>(name.size()) > room - 2)
-    name = U"..." + name.substr(name.size() - static_cast<size_t>(room - 2 - 3));
+  name = shortened(name, static_cast<size_t>(room - 2));
   const int gap = std::min(9, room - static_cast<int>(name.size()));
   con.write("On line");
   con.writeNumber(p.currentLine);

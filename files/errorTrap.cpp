@@ -6,6 +6,7 @@
 
 #include "console/Cp437.h"
 #include "console/Errors.h"
+#include "console/Shorten.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
 #include "program/Flow.h"
@@ -76,9 +77,8 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   const char* what = job == SavingFile ? "Not saved." : job == LoadingFile ? "Not loaded." : "No listing.";
   std::u32string text = fromUtf8(std::string("     ") + what + "  " + problemName(number) + ": ");
   size_t room = text.size() < 80 ? 80 - text.size() : 0;
-  if (entry.size() <= room) return text + entry;
-  if (room <= 3) return text.substr(0, 80);
-  return text + U"..." + entry.substr(entry.size() - (room - 3));
+  if (entry.size() > room && room <= 3) return text.substr(0, 80);
+  return text + shortened(entry, room);
 }
 
 // A printer that is off, out of paper or gone: the message until a key, and

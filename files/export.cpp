@@ -9,6 +9,7 @@
 
 #include "console/Colours.h"
 #include "console/Errors.h"
+#include "console/Shorten.h"
 #include "console/Utf8.h"
 #include "console/devices/Exporter.h"
 #include "console/devices/PrinterSinks.h"
@@ -48,8 +49,7 @@ std::u32string rowText(const std::u32string& text) {
 // The name in a question, cut from its front to leave room for the rest.
 std::u32string question(const std::u32string& name, std::u32string_view rest) {
   const size_t room = 79 - rest.size();
-  std::u32string shown = name.size() > room ? U"..." + name.substr(name.size() - (room - 3)) : name;
-  return shown + std::u32string(rest);
+  return shortened(name, room) + std::u32string(rest);
 }
 
 void showFailure(Program& p, const std::u32string& why) {

@@ -3,6 +3,7 @@
 // the edit set-up. The document in memory is dropped first, saved or not.
 
 #include "console/Cp437.h"
+#include "console/Shorten.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
 #include "program/Flow.h"
@@ -118,9 +119,7 @@ void readNamedFile(Program& p) {
   p.cutFile = {};
   if (con.inputCut()) {
     p.cutFile = p.fileOnDisk;
-    std::u32string name = p.fileName;
-    if (name.size() > 40) name = U"..." + name.substr(name.size() - 37);
-    p.loadNotice = U"    Only the first 392 lines of " + name + U" were read.";
+    p.loadNotice = U"    Only the first 392 lines of " + shortened(p.fileName, 40) + U" were read.";
   }
   con.clear();
   con.locate(12, 1);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "console/Cp437.h"
+#include "console/Shorten.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
 #include "files/copyText.h"
@@ -124,15 +125,10 @@ void takeCopy(Program& p, const CopyRecord& c) {
   p.recovery.identityPath = c.path;
 }
 
-std::u32string fitted(std::u32string text, size_t room) {
-  if (text.size() > room) text = U"..." + text.substr(text.size() - (room - 3));
-  return text;
-}
-
 // A name in a question, cut from the front to leave `room` for the rest.
 std::u32string nameFor(const std::u32string& name, size_t rest) {
   size_t room = rest < 70 ? 79 - rest : 9;
-  return fitted(name, room);
+  return shortened(name, room);
 }
 
 std::string copyName(Program& p) {
@@ -151,8 +147,9 @@ void sayFailure(Program& p, const std::string& why) {
   // takes the row.
   const std::u32string said = U"Recovery copies cannot be kept: " + fromUtf8(why);
   const size_t room = said.size() + 5 < 79 ? 79 - said.size() - 5 : 0;
-  p.idleNotice = room < 12 ? fitted(said, 79)
-                           : said + U", in " + fitted(fromUtf8(p.con.stateFolder()->folder().string()), room);
+  p.idleNotice = room < 12
+                     ? shortened(said, 79)
+                     : said + U", in " + shortened(fromUtf8(p.con.stateFolder()->folder().string()), room);
 }
 
 // Writes the copy now. False when it could not be written (said once).
@@ -399,7 +396,7 @@ bool openGuard(Program& p) {
       case StateFolder::Lock::HeldElsewhere: {
         const std::u32string rest = U" is open in another Quilpen (process " + fromUtf8(std::to_string(pid)) +
                                     U"). Open it anyway Y/N ?";
-        if (!askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79), true)) {
+        if (!askOnMessageRow(p, shortened(nameFor(p.fileName, rest.size()) + rest, 79), true)) {
           sf->unlockFile();
           reenter(p);  // back where the open began
         }
@@ -427,7 +424,7 @@ bool openGuard(Program& p) {
   if (mine.empty()) return false;
   const std::u32string rest = U" kept " + fromUtf8(mine.front().record.shown) + U". Restore them Y/N ?";
   const std::u32string ask = U"Changes to " + nameFor(p.fileName, rest.size() + 11) + rest;
-  const bool restore = askOnMessageRow(p, fitted(ask, 79), true);
+  const bool restore = askOnMessageRow(p, shortened(ask, 79), true);
   size_t first = 0;
   if (restore) {
     const std::u32string asTyped = p.fileName;
@@ -448,7 +445,7 @@ bool openGuard(Program& p) {
   if (!where.empty()) boundAside(*sf, where);
   if (!restore && !where.empty()) {
     const std::u32string said = U"The changes are kept in ";
-    p.loadNotice = said + fitted(fromUtf8(where.string()), 79 - said.size());
+    p.loadNotice = said + shortened(fromUtf8(where.string()), 79 - said.size());
   }
   return restore;
 }
@@ -506,12 +503,12 @@ bool confirmReplace(Program& p) {
   const Recovery& r = p.recovery;
   if (!real.empty() && real == r.namedPath && r.namedAbsent && now.known) {
     const std::u32string rest = U" was made by another program since Quilpen looked. Replace it Y/N ?";
-    return askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79));
+    return askOnMessageRow(p, shortened(nameFor(p.fileName, rest.size()) + rest, 79));
   }
   if (real.empty() || real != p.recovery.identityPath || !p.fileOnDisk.known) return true;
   if (!now.known || now.sameVersion(p.fileOnDisk)) return true;  // deleted meanwhile: nothing to lose
   const std::u32string rest = U" changed by another program since Quilpen read it. Replace it Y/N ?";
-  return askOnMessageRow(p, fitted(nameFor(p.fileName, rest.size()) + rest, 79));
+  return askOnMessageRow(p, shortened(nameFor(p.fileName, rest.size()) + rest, 79));
 }
 
 std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {

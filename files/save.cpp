@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/Cp437.h"
+#include "console/Shorten.h"
 #include "editor/Editor.h"
 #include "files/Files.h"
 #include "program/Flow.h"
@@ -45,9 +46,9 @@ void noFileToSave(Program& p) {
 // The document was loaded from only part of this file: true when the user
 // answers Y to replacing it; N or Esc leaves the file as it is.
 bool replaceCutFile(Program& p) {
-  std::u32string ask = p.fileName + U" holds more than these 392 lines. Replace it and lose the rest Y/N ?";
-  if (ask.size() > 79) ask = U"..." + ask.substr(ask.size() - 76);
-  return askOnMessageRow(p, ask);
+  const std::u32string ask =
+      p.fileName + U" holds more than these 392 lines. Replace it and lose the rest Y/N ?";
+  return askOnMessageRow(p, shortened(ask, 79));
 }
 
 }  // namespace
