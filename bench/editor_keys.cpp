@@ -70,7 +70,7 @@ Result runOnce(const std::vector<Key>& keys, const std::vector<std::string>& doc
   try {
     initialise(p);
     runProgram(p, [&] {
-      for (size_t i = 0; i < doc.size(); ++i) p.lines[static_cast<int>(i) + 1] = fromUtf8(doc[i]);
+      for (size_t i = 0; i < doc.size(); ++i) p.lines.set(static_cast<int>(i) + 1, fromUtf8(doc[i]));
       p.lineCount = static_cast<int>(doc.size());
       p.fileName = U"BENCH.TXT";
       p.activity = ActEditSetup;

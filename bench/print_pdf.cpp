@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     Console con(backend, disk, *printer);
     Program p(con);
     initialise(p);
-    for (int i = 1; i <= MaxLines; ++i) p.lines[i] = fromUtf8(textLine(i));
+    for (int i = 1; i <= MaxLines; ++i) p.lines.set(i, fromUtf8(textLine(i)));
     p.lineCount = MaxLines;
     p.fileName = U"REPORT.TXT";
     refreshAllLines(p);

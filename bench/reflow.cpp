@@ -102,7 +102,7 @@ Result run(const fs::path& folder, size_t bytes) {
     } else if (marks == 1) {
       r.ms = since(t0);
       r.lineCount = p.lineCount;
-      r.lineLength392 = p.lineLength[MaxLines];
+      r.lineLength392 = p.lineLength.at(MaxLines);
       r.delPeakKb = statusKb("VmHWM:");
       resetPeak();
       t1 = std::chrono::steady_clock::now();
@@ -110,7 +110,7 @@ Result run(const fs::path& folder, size_t bytes) {
       r.undoMs = since(t1);
       r.undoPeakKb = statusKb("VmHWM:");
       r.peakKb = std::max(r.delPeakKb, r.undoPeakKb);
-      r.undone = p.lineCount == 2 && std::as_const(p.lines)[2].size() == bytes;
+      r.undone = p.lineCount == 2 && p.lines.at(2).size() == bytes;
     }
     ++marks;
   });

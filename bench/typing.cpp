@@ -73,7 +73,7 @@ Result runOnce(const std::vector<Key>& keys, int linesBelow, size_t undoSteps) {
     initialise(p);
     runProgram(p, [&] {
       for (int i = 1; i <= linesBelow; ++i)
-        p.lines[i + 1] = fromUtf8("Line " + std::to_string(i) + " below the typing");
+        p.lines.set(i + 1, fromUtf8("Line " + std::to_string(i) + " below the typing"));
       p.lineCount = linesBelow + 1;
       p.fileName = U"BENCH.TXT";
       p.activity = ActEditSetup;

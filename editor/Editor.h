@@ -14,15 +14,15 @@ namespace qp {
 // ---- editor/document.cpp
 // Line i's cached lengths: lineLength n, lineEnd n + leftMargin.
 inline void setLineLength(Program& p, int i, int n) {
-  p.lineLength[i] = n;
-  p.lineEnd[i] = n + p.leftMargin;
+  p.lineLength.set(i, n);
+  p.lineEnd.set(i, n + p.leftMargin);
 }
 // Line i's cached lengths recomputed from its text, lineEnd lowered to
 // `highestEnd` where a screen keeps the cursor within it.
 void refreshLine(Program& p, int i);
 inline void refreshLine(Program& p, int i, int highestEnd) {
   refreshLine(p, i);
-  if (p.lineEnd[i] > highestEnd) p.lineEnd[i] = highestEnd;
+  if (p.lineEnd.at(i) > highestEnd) p.lineEnd.set(i, highestEnd);
 }
 void refreshAllLines(Program& p);
 // Every slot of the line table emptied; lineCount and the position are the

@@ -1,7 +1,6 @@
 // The six cursor keys: Left, Right, Home, End, Up and Down. Each works on the
 // position the key cycle has just read back from the screen cursor and ends by
 // leaving the cursor where editing goes on; the next cycle reads it again.
-#include <utility>
 
 #include "editor/Editor.h"
 
@@ -17,7 +16,7 @@ void cursorLeft(Program& p) {
   // The view never scrolls back from the top row.
   if (p.cursorRow == EditTop) return;
   // To the end of the text above, as last known for that line.
-  con.locate(p.cursorRow - 1, p.lineEnd[p.currentLine - 1], true);
+  con.locate(p.cursorRow - 1, p.lineEnd.at(p.currentLine - 1), true);
 }
 
 void cursorRight(Program& p) {
@@ -35,15 +34,15 @@ void cursorRight(Program& p) {
 void cursorHome(Program& p) {
   p.con.locate(std::nullopt, p.leftMargin);
   p.cursorCol = p.leftMargin;
-  if (p.lineLength[p.currentLine] == 0) p.lines[p.currentLine].clear();  // a line of blanks empties
+  if (p.lineLength.at(p.currentLine) == 0) p.lines.edit(p.currentLine).clear();  // a line of blanks empties
 }
 
 void cursorEnd(Program& p) {
   refreshLine(p, p.currentLine);
   // A line longer than the margins allow puts the cursor beyond R + 1; the
   // next cycle wraps it.
-  p.con.locate(std::nullopt, p.lineEnd[p.currentLine]);
-  p.cursorCol = p.lineEnd[p.currentLine];
+  p.con.locate(std::nullopt, p.lineEnd.at(p.currentLine));
+  p.cursorCol = p.lineEnd.at(p.currentLine);
 }
 
 void cursorDown(Program& p) {
@@ -73,7 +72,7 @@ void cursorUp(Program& p) {
   if (p.insertMode) toggleInsert(p);
   if (p.currentLine == 1) return;
   // One empty line left behind by moving down is dropped per press.
-  if (std::as_const(p.lines)[p.lineCount].empty()) {
+  if (p.lines.at(p.lineCount).empty()) {
     --p.lineCount;
     --p.currentLine;
   }

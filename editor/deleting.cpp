@@ -1,7 +1,6 @@
 // Backspace and Del: erasing characters, cutting a line back, removing empty
 // lines, and joining lines to re-break a paragraph.
 #include <algorithm>
-#include <utility>
 
 #include "editor/Editor.h"
 
@@ -20,16 +19,17 @@ void deleteLeft(Program& p) {
   Console& con = p.con;
   const int L = p.leftMargin;
   const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
-  Line& line = p.lines[c];
+  const Line& text = p.lines.at(c);  // each branch that changes it asks for it
 
   // At the left margin below the top row: to the end of the line above.
   if (col == L && row > EditTop) {
-    con.locate(row - 1, std::clamp(p.lineEnd[c - 1], 1, 80));
+    con.locate(row - 1, std::clamp(p.lineEnd.at(c - 1), 1, 80));
     return;
   }
   refreshLine(p, c);
   // Inside the text: the character left of the cursor goes.
-  if (col > L && col < p.lineEnd[c]) {
+  if (col > L && col < p.lineEnd.at(c)) {
+    Line& line = p.lines.edit(c);
     const int q = col - L;
     line.erase(static_cast<size_t>(q - 1), 1);
     line.append(1, ' ');
@@ -41,7 +41,8 @@ void deleteLeft(Program& p) {
   // At the left margin of the top row: leading blanks go, an indent of
   // four or more stays.
   if (col == L) {
-    if (!indented(line)) {
+    if (!indented(text)) {
+      Line& line = p.lines.edit(c);
       size_t b = 0;
       while (b < line.size() && line[b] == ' ') ++b;
       line.erase(0, b);
@@ -51,8 +52,9 @@ void deleteLeft(Program& p) {
     refreshLine(p, c);
   }
   // At or past the end of the text: the line is cut back.
-  if (p.lineLength[c] >= 1 && col >= p.lineEnd[c]) {
+  if (p.lineLength.at(c) >= 1 && col >= p.lineEnd.at(c)) {
     if (p.insertMode) toggleInsert(p);
+    Line& line = p.lines.edit(c);
     line.erase(static_cast<size_t>(col - L - 1));
     rewriteRow(p, row, line);
     con.locate(row, std::min(screenCol(p, static_cast<int>(line.size()) + 1), 80));
@@ -61,21 +63,21 @@ void deleteLeft(Program& p) {
     return;
   }
   // An empty line below the top row is removed.
-  if (p.lineLength[c] == 0 && row > EditTop) {
+  if (p.lineLength.at(c) == 0 && row > EditTop) {
     for (int r = row; r <= EditBottom; ++r) blankRow(p, r);
     closeLine(p, c);
     for (int r = row, i = c; r <= EditBottom && i <= LineSlots; ++r, ++i) {
-      drawTextRow(p, r, std::as_const(p.lines)[i]);
+      drawTextRow(p, r, p.lines.at(i));
       refreshLine(p, i);
     }
     p.lineCount = std::max(1, p.lineCount - 1);
-    con.locate(row - 1, std::clamp(p.lineEnd[c - 1], 1, 80));
+    con.locate(row - 1, std::clamp(p.lineEnd.at(c - 1), 1, 80));
     return;
   }
   // On the top row: the view moves back one line.
   if (row == EditTop && c > 1) {
     --p.topLine;
-    if (std::as_const(p.lines)[p.lineCount].empty()) --p.lineCount;
+    if (p.lines.at(p.lineCount).empty()) --p.lineCount;
     redrawScreen(p);
     con.locate(EditTop, L, true);
   }
@@ -85,19 +87,19 @@ void deleteLeft(Program& p) {
 void deleteRight(Program& p) {
   Console& con = p.con;
   const int c = p.currentLine, row = p.cursorRow, col = p.cursorCol;
-  Line& line = p.lines[c];
 
-  if (p.lineLength[c] == 0) {
-    line.clear();
+  if (p.lineLength.at(c) == 0) {
+    p.lines.edit(c).clear();
     eraseLine(p);
     return;
   }
-  if (col >= p.lineEnd[c]) {
+  if (col >= p.lineEnd.at(c)) {
     reflowLines(p);
     return;
   }
   const int pos = std::max(1, textPos(p, col));
-  const int length = p.lineLength[c];
+  const int length = p.lineLength.at(c);
+  Line& line = p.lines.edit(c);
   line.erase(static_cast<size_t>(pos - 1), 1);
   line.append(1, ' ');
   writeClipped(p, row, col, mid(p, line.str(), pos));

@@ -3,7 +3,6 @@
 // position read back from the screen cursor, and the text slices every
 // editing operation uses.
 #include <algorithm>
-#include <utility>
 
 #include "editor/Editor.h"
 
@@ -30,25 +29,22 @@ bool indented(const Line& line) {
   return true;
 }
 
-void refreshLine(Program& p, int i) { setLineLength(p, i, rtrimLength(std::as_const(p.lines)[i])); }
+void refreshLine(Program& p, int i) { setLineLength(p, i, rtrimLength(p.lines.at(i))); }
 
 void emptyDocument(Program& p, Lengths lengths) {
-  // Read first, so that a slot already as wanted is not reached for writing.
-  const auto& lines = std::as_const(p.lines);
+  // Read first, so that a slot already as wanted is not written.
   for (int i = 1; i <= LineSlots; ++i)
-    if (!lines[i].empty()) p.lines[i].clear();
+    if (!p.lines.at(i).empty()) p.lines.edit(i).clear();
   if (lengths == Lengths::Kept) return;
-  const auto& lineLengths = std::as_const(p.lineLength);
-  const auto& ends = std::as_const(p.lineEnd);
   for (int i = 1; i <= LineSlots; ++i) {
-    if (lineLengths[i] != 0) p.lineLength[i] = 0;
-    if (ends[i] != p.leftMargin) p.lineEnd[i] = p.leftMargin;
+    if (p.lineLength.at(i) != 0) p.lineLength.set(i, 0);
+    if (p.lineEnd.at(i) != p.leftMargin) p.lineEnd.set(i, p.leftMargin);
   }
 }
 
 bool holdsText(const Program& p) {
   for (int i = 1, n = std::clamp(p.lineCount, 0, LineSlots); i <= n; ++i)
-    if (!p.lines[i].empty()) return true;
+    if (!p.lines.at(i).empty()) return true;
   return false;
 }
 
@@ -91,11 +87,8 @@ unsigned long long lineHash(const Line& line) {
 // the line table keeps while the line is unchanged, so that a look costs
 // the lines changed since the last.
 unsigned long long documentDigest(Program& p) {
-  // Read without marking the lines as written (the undo history compares
-  // the lines marked so at every key).
-  const auto& lines = std::as_const(p.lines);
   int count = p.lineCount < 0 ? 0 : (p.lineCount > LineSlots ? LineSlots : p.lineCount);
-  while (count > 0 && lines[count].empty()) --count;
+  while (count > 0 && p.lines.at(count).empty()) --count;
   unsigned long long h = DigestStart;
   for (int i = 1; i <= count; ++i) h = mixed(h, p.lines.hashed(i, lineHash));
   return mixed(h, static_cast<unsigned long long>(count));
@@ -105,13 +98,11 @@ unsigned long long emptyDocumentDigest() { return mixed(DigestStart, 0); }
 
 void refreshAllLines(Program& p) {
   p.longestLine = 0;
-  // Read without marking the lines as written, and a length written only
-  // where it changed (the undo history looks only at slots marked so).
-  const auto& lines = std::as_const(p.lines);
-  const auto& lengths = std::as_const(p.lineLength);
+  // A length written only where it changed (the undo history looks only
+  // at slots written).
   for (int i = 1; i <= p.lineCount; ++i) {
-    const int n = rtrimLength(lines[i]);
-    if (lengths[i] != n) p.lineLength[i] = n;
+    const int n = rtrimLength(p.lines.at(i));
+    if (p.lineLength.at(i) != n) p.lineLength.set(i, n);
     p.longestLine = std::max(p.longestLine, n);
   }
 }
@@ -130,7 +121,7 @@ void settlePosition(Program& p, int row, int col) {
 }
 
 void trimTrailingEmpty(Program& p) {
-  while (p.lineCount > 0 && std::as_const(p.lines)[p.lineCount].empty()) --p.lineCount;
+  while (p.lineCount > 0 && p.lines.at(p.lineCount).empty()) --p.lineCount;
 }
 
 std::u32string mid(Program& p, const std::u32string& s, int start, int length) {

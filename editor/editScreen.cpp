@@ -2,7 +2,6 @@
 // 2 to 24, the key legend on row 25, and the notices that borrow row 25.
 #include <algorithm>
 #include <array>
-#include <utility>
 
 #include "console/Cp437.h"
 #include "console/Shorten.h"
@@ -76,7 +75,7 @@ void redrawScreen(Program& p) {
   con.clear();
   int i = p.topLine < 1 ? 1 : p.topLine;
   for (int r = EditTop; r <= EditBottom; ++r, ++i)
-    if (i <= LineSlots) drawTextRow(p, r, std::as_const(p.lines)[i]);
+    if (i <= LineSlots) drawTextRow(p, r, p.lines.at(i));
   con.setViewport(25, 25);
   con.setColour(colour::Legend);
   con.locate(25, 3);

@@ -1,5 +1,4 @@
 // The edit set-up: draws the document on the text rows and starts the editor.
-#include <utility>
 
 #include "editor/Editor.h"
 #include "program/Flow.h"
@@ -25,7 +24,7 @@ void drawAndEdit(Program& p) {
     con.locate(p.cursorRow, p.leftMargin, true);
     // A line too long for its row is shown as far as the row goes, so it
     // never spills onto the next row or scrolls the text area.
-    drawTextRow(p, p.cursorRow, std::as_const(p.lines)[p.currentLine]);
+    drawTextRow(p, p.cursorRow, p.lines.at(p.currentLine));
     refreshLine(p, p.currentLine);
     ++p.currentLine;
   }

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "console/Colours.h"
 #include "console/Cp437.h"
@@ -113,7 +112,7 @@ void findText(Program& p) {
   // From the cursor's line on, round to the top and back to the cursor.
   for (int n = 0; n <= count; ++n) {
     const int line = (here - 1 + n) % count + 1;
-    const Line& text = std::as_const(p.lines)[line];
+    const Line& text = p.lines.at(line);
     size_t at = findFolded(text, key, n == 0 ? start : 0);
     if (n == count && at != Line::npos && at >= start) at = Line::npos;
     if (at == Line::npos) continue;
@@ -136,7 +135,7 @@ void replaceText(Program& p) {
   const std::u32string by = asStored(p, with);
   int replaced = 0;
   for (int i = 1; i <= p.lineCount; ++i) {
-    const std::u32string line = std::as_const(p.lines)[i].str();
+    const std::u32string line = p.lines.at(i).str();
     size_t at = line.find(from);
     if (at == std::u32string::npos) continue;
     std::u32string out;
@@ -150,7 +149,7 @@ void replaceText(Program& p) {
     out.append(line, done);
     // A line longer than the margins keeps its whole text, as a long line
     // read from a file does.
-    p.lines[i] = out;
+    p.lines.set(i, out);
     refreshLine(p, i);
   }
   if (replaced > 0) redrawScreen(p);

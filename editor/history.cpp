@@ -25,8 +25,8 @@ constexpr size_t Slot(int i) { return static_cast<size_t>(i); }
 
 // A slot's record, its text copied or (`byRef`) read where it is.
 LineRecord recordOf(const Program& p, int i, bool byRef = false) {
-  if (byRef) return {Line(), p.lineLength[i], p.lineEnd[i], &p.lines[i]};
-  return {p.lines[i], p.lineLength[i], p.lineEnd[i]};
+  if (byRef) return {Line(), p.lineLength.at(i), p.lineEnd.at(i), &p.lines.at(i)};
+  return {p.lines.at(i), p.lineLength.at(i), p.lineEnd.at(i)};
 }
 
 LineRecord recordBefore(const Program& p, int i, bool byRef = false) {
@@ -36,8 +36,8 @@ LineRecord recordBefore(const Program& p, int i, bool byRef = false) {
 
 // Whether slot i holds what slot j held before the key.
 bool sameAsBase(const Program& p, int i, int j) {
-  return p.lineLength[i] == p.lineLength.before(j) && p.lineEnd[i] == p.lineEnd.before(j) &&
-         p.lines[i] == p.lines.before(j);
+  return p.lineLength.at(i) == p.lineLength.before(j) && p.lineEnd.at(i) == p.lineEnd.before(j) &&
+         p.lines.at(i) == p.lines.before(j);
 }
 
 void takeFields(const Program& p, DocumentScalars& s) {
@@ -180,9 +180,9 @@ void addChange(Program& p, HistoryStep& step, int first, int last, bool byRef = 
     if (!part.moves() && first >= part.first && last <= partLast) {
       for (int i = first; i <= last; ++i) {
         LineRecord& r = part.after[Slot(i - part.first)];
-        r.text = std::as_const(p.lines)[i];
-        r.length = std::as_const(p.lineLength)[i];
-        r.end = std::as_const(p.lineEnd)[i];
+        r.text = p.lines.at(i);
+        r.length = p.lineLength.at(i);
+        r.end = p.lineEnd.at(i);
       }
       return;
     }
@@ -198,8 +198,8 @@ void addChange(Program& p, HistoryStep& step, int first, int last, bool byRef = 
 void setLine(Program& p, int i, const PackedLine& r) {
   // The old text goes aside as it is, not copied.
   p.lines.set(i, unpackedLine(r.text));
-  p.lineLength[i] = r.length;
-  p.lineEnd[i] = r.end;
+  p.lineLength.set(i, r.length);
+  p.lineEnd.set(i, r.end);
 }
 
 void moveLine(Program& p, int from, int to) {
@@ -221,9 +221,9 @@ void replaceSlots(Program& p, const PackedPart& part, bool undo) {
   for (int j = 0; j < pairs; ++j) {
     const PackedPair& q = part.pairs[Slot(j)];
     const PackedLine& to = undo ? q.before : q.after;
-    p.lines.set(first + j, spliced(std::as_const(p.lines)[first + j], q.head, q.tail, to.text));
-    p.lineLength[first + j] = to.length;
-    p.lineEnd[first + j] = to.end;
+    p.lines.set(first + j, spliced(p.lines.at(first + j), q.head, q.tail, to.text));
+    p.lineLength.set(first + j, to.length);
+    p.lineEnd.set(first + j, to.end);
   }
   const int delta = newCount - oldCount;
   const int after = first + newCount;
@@ -388,10 +388,8 @@ void record(Program& p, HistoryKey key) {
       const int i = static_cast<int>(w * 64) + __builtin_ctzll(bits);
       if (i > LineSlots) break;
       // A text not reached for writing is as it was.
-      const bool text =
-          (texts[w] >> (Slot(i) % 64) & 1) != 0 && std::as_const(p.lines)[i] != p.lines.before(i);
-      if (text || std::as_const(p.lineLength)[i] != p.lineLength.before(i) ||
-          std::as_const(p.lineEnd)[i] != p.lineEnd.before(i)) {
+      const bool text = (texts[w] >> (Slot(i) % 64) & 1) != 0 && p.lines.at(i) != p.lines.before(i);
+      if (text || p.lineLength.at(i) != p.lineLength.before(i) || p.lineEnd.at(i) != p.lineEnd.before(i)) {
         textChanged = textChanged || text;
         first = std::min(first, i);
         last = std::max(last, i);
@@ -404,7 +402,7 @@ void record(Program& p, HistoryKey key) {
     // Lines that came or went at the end of the text with the cursor (the
     // document always reaches the cursor) are a change only if they hold text.
     for (int i = std::min(p.lineCount, was.lineCount) + 1; i <= std::max(p.lineCount, was.lineCount); ++i)
-      if (i >= 0 && i <= LineSlots && !std::as_const(p.lines)[i].empty()) changed = true;
+      if (i >= 0 && i <= LineSlots && !p.lines.at(i).empty()) changed = true;
   }
   if (changed) {
     keep(p, key, first, last);

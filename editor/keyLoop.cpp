@@ -114,7 +114,7 @@ void beginCycle(Program& p, Cycle next) {
     con.locate(p.cursorRow);
   }
   readPosition(p);
-  setLineLength(p, p.currentLine, p.lineLength[p.currentLine]);
+  setLineLength(p, p.currentLine, p.lineLength.at(p.currentLine));
   if (p.cursorCol < L) {
     p.cursorCol = L;
     con.locate(std::nullopt, L);
@@ -128,7 +128,7 @@ void beginCycle(Program& p, Cycle next) {
     con.locate(std::nullopt, std::nullopt, true);
   }
   p.keepPutBack = false;
-  if (p.currentLine + 1 == p.lineCount && std::as_const(p.lines)[p.lineCount].empty()) --p.lineCount;
+  if (p.currentLine + 1 == p.lineCount && p.lines.at(p.lineCount).empty()) --p.lineCount;
   refreshLine(p, p.currentLine);
 }
 
@@ -140,7 +140,7 @@ Key awaitKey(Program& p) {
   // awaited. The poll sleeps until a key comes, so the shape is set once
   // before it as well, not only after it has returned.
   auto thinAtLineEnd = [&p, &con] {
-    if (p.lineEnd[p.currentLine] <= p.cursorCol) con.setCursorShape(CursorShape::Thin, std::nullopt);
+    if (p.lineEnd.at(p.currentLine) <= p.cursorCol) con.setCursorShape(CursorShape::Thin, std::nullopt);
   };
   thinAtLineEnd();
   std::optional<Key> key;

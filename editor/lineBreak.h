@@ -110,13 +110,20 @@ size_t trimmed(const Text& text) {
 
 // A table of Lines, as the program's; the tests' are of std::u32string.
 template <typename Lines>
-constexpr bool holdsLines = std::is_same_v<std::decay_t<decltype(std::declval<const Lines&>()[0])>, Line>;
+constexpr bool holdsLines = std::is_same_v<std::decay_t<decltype(std::declval<const Lines&>().at(0))>, Line>;
+
+// Line i to write: the program's table is told (`edit`), a vector indexed.
+template <typename Lines>
+auto& toWrite(Lines& lines, int i) {
+  if constexpr (requires { lines.edit(i); }) return lines.edit(i);
+  else return lines[static_cast<size_t>(i)];
+}
 
 // Whether lines first..last are each kept a byte a character.
 template <typename Lines>
 bool allInBytes(const Lines& lines, int first, int last) {
   for (int i = std::max(first, 0); i <= last; ++i)
-    if (lines[i].wide()) return false;
+    if (lines.at(i).wide()) return false;
   return true;
 }
 
@@ -250,7 +257,7 @@ Reflowed reflowIn(Lines& lines, int first, int L, int R, int lastLine, int lastS
   Reflowed out;
   int holder = first;  // the line whose text the carry holds
   Carry<Text> carry;
-  if (first >= 1 && first <= lastSlot) carry.append(taken<Text>(lines[first]));
+  if (first >= 1 && first <= lastSlot) carry.append(taken<Text>(toWrite(lines, first)));
   for (int c = first;; ++c) {
     // The last line cannot pass words on: there is no line after it to take them.
     if (c >= lastLine || c < 1) {
@@ -261,7 +268,7 @@ Reflowed reflowIn(Lines& lines, int first, int L, int R, int lastLine, int lastS
     // below without its own (which is left empty).
     carry.trimEnd();
     carry.appendBlank();
-    Text below = taken<Text>(lines[c + 1]);
+    Text below = taken<Text>(toWrite(lines, c + 1));
     below.resize(trimmed(below));
     carry.append(std::move(below));
 
@@ -278,7 +285,7 @@ Reflowed reflowIn(Lines& lines, int first, int L, int R, int lastLine, int lastS
         }
       keep = std::min(br == 0 ? static_cast<size_t>(L - 1) : br, carry.size());
     }
-    putLine(lines[c], carry.take(keep));
+    putLine(toWrite(lines, c), carry.take(keep));
     holder = c + 1;
     const int nextLength = static_cast<int>(carry.trimmedSize());
     std::u32string shown;
@@ -287,7 +294,7 @@ Reflowed reflowIn(Lines& lines, int first, int L, int R, int lastLine, int lastS
     if (nextLength <= width) break;
   }
   // What is left is the text of the last line reached.
-  if (holder >= 1 && holder <= lastSlot) putLine(lines[holder], carry.release());
+  if (holder >= 1 && holder <= lastSlot) putLine(toWrite(lines, holder), carry.release());
   return out;
 }
 }  // namespace reflow
@@ -297,7 +304,7 @@ Reflowed reflowIn(Lines& lines, int first, int L, int R, int lastLine, int lastS
 template <typename Lines>
 Reflowed reflowText(Lines& lines, int first, int L, int R, int lastLine, int lastSlot) {
   if constexpr (reflow::holdsLines<Lines>)
-    if (reflow::allInBytes(std::as_const(lines), first, std::min(lastLine, lastSlot)))
+    if (reflow::allInBytes(lines, first, std::min(lastLine, lastSlot)))
       return reflow::reflowIn<std::string>(lines, first, L, R, lastLine, lastSlot);
   return reflow::reflowIn<std::u32string>(lines, first, L, R, lastLine, lastSlot);
 }

@@ -3,7 +3,6 @@
 // table the other editing operations share.
 #include <algorithm>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "editor/Editor.h"
@@ -19,7 +18,7 @@ void openLinesBelow(Program& p, int c, int n) {
     p.lineEnd.move(i, i + n);
   }
   for (int i = c + 1; i <= c + n; ++i) {
-    p.lines[i].clear();
+    p.lines.edit(i).clear();
     refreshLine(p, i);
   }
 }
@@ -76,7 +75,7 @@ struct Insertion {
 };
 
 Insertion planInsertion(Program& p, int c, int pos, const std::u32string& text) {
-  const std::u32string line = p.lines[c].str();
+  const std::u32string line = p.lines.at(c).str();
   std::u32string head = left(p, line, pos - 1);
   std::u32string tail = mid(p, line, pos);
   if (rtrimLength(head) == 0) return {{text, line}, 0};
@@ -88,7 +87,7 @@ void applyInsertion(Program& p, int c, const Insertion& ins) {
   const int extra = static_cast<int>(ins.block.size()) - 1;
   openLinesBelow(p, c, extra);
   for (int k = 0; k <= extra; ++k) {
-    p.lines[c + k] = ins.block[static_cast<size_t>(k)];
+    p.lines.set(c + k, ins.block[static_cast<size_t>(k)]);
     refreshLine(p, c + k);
   }
 }
@@ -105,8 +104,8 @@ void splitLine(Program& p) {
     showLineLimit(p);
     return;
   }
-  if (c == p.lineCount && col >= p.lineEnd[c]) {
-    p.lines[c + 1].clear();
+  if (c == p.lineCount && col >= p.lineEnd.at(c)) {
+    p.lines.edit(c + 1).clear();
     setLineLength(p, c + 1, 0);
     ++p.lineCount;
     if (r < EditBottom) {
@@ -122,12 +121,12 @@ void splitLine(Program& p) {
 
   const int pos = std::max(1, textPos(p, col));
   openLinesBelow(p, c, 1);
-  const std::u32string line = p.lines[c].str();
+  const std::u32string line = p.lines.at(c).str();
   // Empty by where the cursor stood, not by what the parts hold: a part of
   // blanks is not empty.
   const bool leftEmpty = col <= L, rightEmpty = pos > static_cast<int>(line.size());
-  p.lines[c + 1] = mid(p, line, pos);
-  p.lines[c] = left(p, line, pos - 1);
+  p.lines.set(c + 1, mid(p, line, pos));
+  p.lines.set(c, left(p, line, pos - 1));
   refreshLine(p, c);
   refreshLine(p, c + 1);
   ++p.lineCount;
@@ -137,11 +136,11 @@ void splitLine(Program& p) {
 
   if (r < EditBottom) {
     if (leftEmpty || rightEmpty) con.locate(r + 1, L, true);
-    else con.locate(r, std::min(p.lineEnd[c] + 1, 80), true);
-  } else if (p.lineEnd[c + 1] <= col) {
-    con.locate(EditBottom - 1, std::min(p.lineEnd[c], 80), true);
+    else con.locate(r, std::min(p.lineEnd.at(c) + 1, 80), true);
+  } else if (p.lineEnd.at(c + 1) <= col) {
+    con.locate(EditBottom - 1, std::min(p.lineEnd.at(c), 80), true);
   } else if (col != L) {
-    con.locate(EditBottom - 1, std::min(p.lineEnd[c] + 1, 80), true);
+    con.locate(EditBottom - 1, std::min(p.lineEnd.at(c) + 1, 80), true);
   } else {
     con.locate(EditBottom - 1, L, true);
   }
@@ -173,7 +172,7 @@ void takeOutLine(Program& p, int c, int r) {
   for (int row = r; row <= EditBottom; ++row) blankRow(p, row);
   closeLine(p, c);
   for (int row = r, i = c; row <= EditBottom && i <= LineSlots; ++row, ++i) {
-    drawTextRow(p, row, std::as_const(p.lines)[i]);
+    drawTextRow(p, row, p.lines.at(i));
     refreshLine(p, i);
   }
   if (p.lineCount > c) --p.lineCount;
@@ -191,7 +190,7 @@ void eraseLine(Program& p) {
   TextRows rows(p);
   const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
 
-  if (c == p.lineCount && std::as_const(p.lines)[c].empty()) {
+  if (c == p.lineCount && p.lines.at(c).empty()) {
     int row = r > EditTop ? r - 1 : r;
     con.locate(row, std::clamp(p.cursorCol, 1, 80));
     p.lineCount = std::max(1, lineOnRow(p, row));
@@ -199,7 +198,7 @@ void eraseLine(Program& p) {
     return;
   }
 
-  p.erasedLine = p.lines[c].str();
+  p.erasedLine = p.lines.at(c).str();
   takeOutLine(p, c, r);
 }
 
@@ -221,7 +220,7 @@ void restoreErasedLine(Program& p) {
 
 // ---- Alt+K and Alt+P
 
-void copyLine(Program& p) { p.copiedLine = p.lines[p.currentLine].str(); }
+void copyLine(Program& p) { p.copiedLine = p.lines.at(p.currentLine).str(); }
 
 void putCopiedLine(Program& p) {
   Console& con = p.con;
@@ -238,14 +237,14 @@ void putCopiedLine(Program& p) {
   p.lineCount += static_cast<int>(ins->block.size()) - 1;
   // A new last line that is empty (the empty line the copy went in front of)
   // is not counted.
-  if (std::as_const(p.lines)[p.lineCount].empty() && p.lineCount > c + ins->insertedAt) --p.lineCount;
+  if (p.lines.at(p.lineCount).empty() && p.lineCount > c + ins->insertedAt) --p.lineCount;
   redrawScreen(p);
   for (int i = std::max(1, p.topLine); i <= p.lineCount && i <= p.topLine + 22; ++i) refreshLine(p, i);
 
   const int at = c + ins->insertedAt;
   const int row = at - p.topLine + 2;
-  drawTextRow(p, row, std::as_const(p.lines)[at]);
-  con.locate(row, columnAfter(p, std::as_const(p.lines)[at]), true);
+  drawTextRow(p, row, p.lines.at(at));
+  con.locate(row, columnAfter(p, p.lines.at(at)), true);
   p.copiedLine.clear();
 }
 
@@ -260,8 +259,8 @@ void cutLine(Program& p) {
   if (!p.cutGoesOn) p.cutLines.clear();
   const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
   // The empty line the document ends in below the text is no line to take.
-  if (c >= p.lineCount && std::as_const(p.lines)[c].empty()) return;
-  p.cutLines.push_back(p.lines[c].str());
+  if (c >= p.lineCount && p.lines.at(c).empty()) return;
+  p.cutLines.push_back(p.lines.at(c).str());
   takeOutLine(p, c, r);
 }
 
@@ -278,7 +277,7 @@ void putCutLines(Program& p) {
   const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
   openLinesBelow(p, c - 1, n);
   for (int k = 0; k < n; ++k) {
-    p.lines[c + k] = p.cutLines[static_cast<size_t>(k)];
+    p.lines.set(c + k, p.cutLines[static_cast<size_t>(k)]);
     refreshLine(p, c + k);
   }
   p.lineCount = std::max(p.lineCount, c) + n;
@@ -297,7 +296,7 @@ void putCutLines(Program& p) {
 // ---- F6
 
 int centreColumn(Program& p) {
-  const int len = p.lineLength[p.currentLine];
+  const int len = p.lineLength.at(p.currentLine);
   const int n = p.leftMargin + p.rightMargin - len + 1;  // twice the centre column
   const int lo = n >= 0 ? n / 2 : -((-n + 1) / 2);       // floor(n / 2)
   if (n % 2 == 0) return lo;
@@ -310,19 +309,19 @@ void centreLine(Program& p) {
   const int L = p.leftMargin;
   const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
 
-  std::u32string text = p.lines[c].str();
+  std::u32string text = p.lines.at(c).str();
   size_t b = text.find_first_not_of(' ');
   text = b == std::u32string::npos ? std::u32string()
                                    : text.substr(b, static_cast<size_t>(rtrimLength(text)) - b);
   // A line wider than the margins has no centred place; it stays as it is.
   if (static_cast<int>(text.size()) > p.rightMargin - L + 1) return;
 
-  p.lines[c] = text;
+  p.lines.set(c, text);
   blankRow(p, r);
   refreshLine(p, c);
   const int s = centreColumn(p);
   writeClipped(p, r, s, text);
-  p.lines[c] = std::u32string(static_cast<size_t>(s - L), ' ') + text;
+  p.lines.set(c, std::u32string(static_cast<size_t>(s - L), ' ') + text);
   refreshLine(p, c);
 
   if (r < EditBottom) {
@@ -331,7 +330,7 @@ void centreLine(Program& p) {
     settlePosition(p, r + 1, L);
   } else {
     refreshLine(p, c);
-    const int col = std::min(p.lineEnd[c], 80);
+    const int col = std::min(p.lineEnd.at(c), 80);
     con.locate(EditBottom, col);
     settlePosition(p, EditBottom, col);
   }
@@ -341,9 +340,10 @@ void centreLine(Program& p) {
 
 void changeCase(Program& p) {
   Console& con = p.con;
-  Line& line = p.lines[p.currentLine];
+  const Line& text = p.lines.at(p.currentLine);
   const int pos = textPos(p, p.cursorCol);
-  if (pos < 1 || pos > static_cast<int>(line.size())) return;
+  if (pos < 1 || pos > static_cast<int>(text.size())) return;
+  Line& line = p.lines.edit(p.currentLine);
   char32_t ch = line[static_cast<size_t>(pos - 1)];
   if (ch >= 'a' && ch <= 'z') ch -= 32;
   else if (ch >= 'A' && ch <= 'Z') ch += 32;

@@ -1,6 +1,5 @@
 // Moving through the document by screens, to its first and last screen, by
 // words, to the top row and the last line, and to the one bookmark.
-#include <utility>
 
 #include "editor/Editor.h"
 
@@ -20,7 +19,7 @@ void drawPage(Program& p, int first, int last) {
   con.clear();
   int i = first;
   for (int row = EditTop; row <= EditBottom && i <= last; ++row, ++i) {
-    drawTextRow(p, row, std::as_const(p.lines)[i]);
+    drawTextRow(p, row, p.lines.at(i));
     refreshLine(p, i, p.rightMargin + 1);
   }
 }
@@ -32,7 +31,7 @@ bool isBlankAt(Program& p, int pos) {
     p.con.raise(5);
     return false;
   }
-  const Line& line = std::as_const(p.lines)[p.currentLine];
+  const Line& line = p.lines.at(p.currentLine);
   return static_cast<size_t>(pos) <= line.size() && line[static_cast<size_t>(pos - 1)] == ' ';
 }
 
@@ -53,7 +52,7 @@ bool pageUp(Program& p) {
   Console& con = p.con;
   if (p.lineCount == 1) return false;
   const int row = p.cursorRow;
-  while (p.lineCount > 0 && std::as_const(p.lines)[p.lineCount].empty()) {
+  while (p.lineCount > 0 && p.lines.at(p.lineCount).empty()) {
     --p.lineCount;
     --p.currentLine;
   }
@@ -92,7 +91,7 @@ void lastScreen(Program& p) {
   // text has extended the document, and the last screen ends at its line.
   p.topLine = p.lineCount - 22;
   drawPage(p, p.topLine, p.lineCount);
-  con.locate(EditBottom, p.lineEnd[p.lineCount]);
+  con.locate(EditBottom, p.lineEnd.at(p.lineCount));
 }
 
 void wordLeft(Program& p) {
@@ -116,14 +115,14 @@ void wordLeft(Program& p) {
 void wordRight(Program& p) {
   Console& con = p.con;
   const int L = p.leftMargin;
-  const int end = p.lineEnd[p.currentLine];
+  const int end = p.lineEnd.at(p.currentLine);
   for (;;) {
     ++p.cursorCol;
     if (p.cursorCol >= end) {  // also brings a cursor beyond the text back to its end
       con.locate(std::nullopt, end);
       return;
     }
-    if (p.cursorCol == L + 1 && indented(std::as_const(p.lines)[p.currentLine])) {
+    if (p.cursorCol == L + 1 && indented(p.lines.at(p.currentLine))) {
       con.locate(std::nullopt, L + 4);  // onto the text after a four-blank indent
       return;
     }
@@ -139,7 +138,7 @@ void topTextRow(Program& p) {
   // Empty lines that moving down added below the text go, but never the
   // line the cursor comes to or any above it.
   for (int n = p.lineCount - p.currentLine; n > 0; --n)
-    if (std::as_const(p.lines)[p.lineCount].empty()) --p.lineCount;
+    if (p.lines.at(p.lineCount).empty()) --p.lineCount;
   refreshLine(p, p.currentLine);
   p.con.locate(EditTop, p.cursorCol, true);
 }

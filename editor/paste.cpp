@@ -134,7 +134,7 @@ void pasteText(Program& p, std::u32string_view pasted) {
     const int L = p.leftMargin, R = p.rightMargin;
     const int c = std::max(1, p.currentLine), r = std::clamp(p.cursorRow, EditTop, EditBottom);
     const size_t pos = static_cast<size_t>(std::max(1, textPos(p, p.cursorCol)));
-    std::u32string line = p.lines[c].str();
+    std::u32string line = p.lines.at(c).str();
     // Past the end of the line blanks fill the gap, as typing fills it.
     if (line.size() < pos - 1) line.resize(pos - 1, U' ');
     const std::u32string rest = line.substr(pos - 1);
@@ -145,7 +145,7 @@ void pasteText(Program& p, std::u32string_view pasted) {
     const int added = static_cast<int>(b.lines.size()) - 1;
     openLinesBelow(p, c, added);
     for (int k = 0; k <= added; ++k) {
-      p.lines[c + k] = b.lines[static_cast<size_t>(k)];
+      p.lines.set(c + k, b.lines[static_cast<size_t>(k)]);
       refreshLine(p, c + k);
     }
     p.lineCount = std::max(p.lineCount, c) + added;

@@ -84,7 +84,7 @@ class Walk {
 
  private:
   std::optional<Found> unknownIn(int line) {
-    const std::u32string text = std::as_const(p_.lines)[line].str();
+    const std::u32string text = p_.lines.at(line).str();
     std::vector<WordAt> words;
     for (const WordAt& w : wordsOf(text)) {
       if (w.at + w.length <= from_) continue;
@@ -152,7 +152,7 @@ std::u32string promptFor(const std::u32string& word, const std::vector<std::u32s
 // Whether the word found still stands where it was found: a function key's
 // handler (F6, F8) may have changed the line, or shortened it, meanwhile.
 bool stillThere(const Program& p, const Found& f) {
-  const std::u32string text = std::as_const(p.lines)[f.line].str();
+  const std::u32string text = p.lines.at(f.line).str();
   return f.at + f.length <= text.size() && text.compare(f.at, f.length, f.word) == 0;
 }
 
@@ -161,7 +161,7 @@ void drawWord(Program& p, const Found& f, bool reverse) {
   const int row = f.line - p.topLine + 2, col = screenCol(p, static_cast<int>(f.at) + 1);
   if (row < EditTop || row > EditBottom || col > Console::Cols) return;
   con.setColour(colour::Text, colour::Background);
-  drawTextRow(p, row, std::as_const(p.lines)[f.line]);
+  drawTextRow(p, row, p.lines.at(f.line));
   if (reverse) {
     con.setColour(colour::Background, colour::Text);
     writeClipped(p, row, col, f.word);
@@ -175,8 +175,8 @@ void drawWord(Program& p, const Found& f, bool reverse) {
 bool replaceWord(Program& p, const Found& f, const std::u32string& with, Walk& walk) {
   Console& con = p.con;
   const int L = p.leftMargin, R = p.rightMargin, width = R - L + 1;
-  std::u32string text = std::as_const(p.lines)[f.line].str();
-  const bool fitted = std::as_const(p.lineLength)[f.line] <= width;
+  std::u32string text = p.lines.at(f.line).str();
+  const bool fitted = p.lineLength.at(f.line) <= width;
   text.replace(f.at, f.length, with);
   const bool wraps = fitted && rtrimLength(text) > width;
   if (wraps && p.lineCount >= MaxLines) {
@@ -186,7 +186,7 @@ bool replaceWord(Program& p, const Found& f, const std::u32string& with, Walk& w
   // What was before the replacement is one step of the history, the
   // replacement the next.
   recordHistory(p, HistoryKey::Other);
-  p.lines[f.line] = text;
+  p.lines.set(f.line, text);
   refreshLine(p, f.line);
   const int row = f.line - p.topLine + 2;
   if (wraps) {
@@ -196,7 +196,7 @@ bool replaceWord(Program& p, const Found& f, const std::u32string& with, Walk& w
     redrawScreen(p);
   } else {
     blankRow(p, row);
-    drawTextRow(p, row, std::as_const(p.lines)[f.line]);
+    drawTextRow(p, row, p.lines.at(f.line));
   }
   refreshAllLines(p);
   p.bottomLine = p.topLine + 22;
@@ -204,8 +204,8 @@ bool replaceWord(Program& p, const Found& f, const std::u32string& with, Walk& w
   // characters in order, each line taking its share from the front.
   int line = f.line;
   size_t at = f.at + with.size();
-  while (line < p.lineCount && at > std::as_const(p.lines)[line].size()) {
-    at -= std::as_const(p.lines)[line].size();
+  while (line < p.lineCount && at > p.lines.at(line).size()) {
+    at -= p.lines.at(line).size();
     ++line;
   }
   con.locate(std::clamp(line - p.topLine + 2, EditTop, EditBottom),

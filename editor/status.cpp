@@ -58,7 +58,7 @@ void showLineInfo(Program& p) {
   }
   con.wait(3);
   closeMessageRow(p, RowBlank::InTextColour);
-  setLineLength(p, p.currentLine, p.lineLength[p.currentLine]);
+  setLineLength(p, p.currentLine, p.lineLength.at(p.currentLine));
   p.cursorRow = row;
   p.cursorCol = col;
   con.locate(p.cursorRow, p.cursorCol, true);
@@ -82,7 +82,7 @@ void showClock(Program& p) {
 WordCount countWords(const Program& p) {
   WordCount n;
   for (int i = 1; i <= std::min(p.lineCount, LineSlots); ++i) {
-    const Line& line = std::as_const(p.lines)[i];
+    const Line& line = p.lines.at(i);
     if (!line.empty()) n.lines = i;  // trailing empty lines are no lines of the text
     line.visit([&n](auto chars) {
       bool inWord = false;

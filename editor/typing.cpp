@@ -31,7 +31,7 @@ void typeCharacter(Program& p, char32_t k) {
     k = cp437Char(static_cast<uint8_t>(unicodeToCp437(k)));
   const int L = p.leftMargin, R = p.rightMargin;
   const int c = p.currentLine, col = p.cursorCol, pos = std::max(1, col - L + 1);
-  Line& line = p.lines[c];
+  Line& line = p.lines.edit(c);
   const char32_t ch = k;
 
   // A character put after the text in the last column leaves the cursor no
@@ -70,23 +70,23 @@ void typeCharacter(Program& p, char32_t k) {
     return;
   }
 
-  if (p.lineCount >= MaxLines && p.lineEnd[c] > R + 1) {
+  if (p.lineCount >= MaxLines && p.lineEnd.at(c) > R + 1) {
     showLineLimit(p);
     return;
   }
-  if (col >= p.lineEnd[c]) {
+  if (col >= p.lineEnd.at(c)) {
     toggleInsert(p);
     // At the end of a full line the character is added as in overwrite mode,
     // so the word wrap carries it with its word to the line below and the
     // cursor follows. Pushed through the full line instead, it would go down
     // with the last word while the cursor stayed behind, and the next keys
     // would land before it.
-    if (lineFull(p.lineEnd[c], R) && p.lineCount < MaxLines) {
+    if (lineFull(p.lineEnd.at(c), R) && p.lineCount < MaxLines) {
       typeCharacter(p, k);
       return;
     }
   }
-  if (!lineFull(p.lineEnd[c], R)) {
+  if (!lineFull(p.lineEnd.at(c), R)) {
     if (static_cast<int>(line.size()) < pos - 1) line.append(static_cast<size_t>(pos - 1) - line.size(), ' ');
     line.insert(static_cast<size_t>(pos - 1), 1, ch);
     drawTextRow(p, p.cursorRow, line);
@@ -114,13 +114,13 @@ void typeTab(Program& p) {
     return;
   }
 
-  if (p.lineEnd[c] >= R - 2 || col >= R - 2) {
-    con.locate(p.cursorRow, std::clamp(p.lineEnd[c], 1, 80));
+  if (p.lineEnd.at(c) >= R - 2 || col >= R - 2) {
+    con.locate(p.cursorRow, std::clamp(p.lineEnd.at(c), 1, 80));
     toggleInsert(p);
     return;
   }
-  if (col == p.lineEnd[c]) toggleInsert(p);
-  Line& line = p.lines[c];
+  if (col == p.lineEnd.at(c)) toggleInsert(p);
+  Line& line = p.lines.edit(c);
   const size_t at = static_cast<size_t>(std::max(0, col - L));
   if (line.size() < at) line.append(at - line.size(), ' ');
   line.insert(at, 4, ' ');

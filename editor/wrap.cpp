@@ -3,7 +3,6 @@
 // through the following lines; Del at a line's end pulls the next line up
 // and breaks it again (the reflow both share).
 #include <algorithm>
-#include <utility>
 
 #include "editor/Editor.h"
 #include "editor/lineBreak.h"
@@ -19,14 +18,14 @@ void wrapLine(Program& p) {
     return;
   }
 
-  Wrapped w = wrapText(p.lines[c].str(), L, R);
+  Wrapped w = wrapText(p.lines.at(c).str(), L, R);
   const std::u32string& head = w.head;
   const std::u32string& tail = w.tail;
 
   int newRow = row;
   if (c >= p.lineCount) {
-    p.lines[c] = head;
-    p.lines[c + 1] = tail;
+    p.lines.set(c, head);
+    p.lines.set(c + 1, tail);
     p.lineCount = c + 1;
     blankRow(p, row);
     drawTextRow(p, row, head);
@@ -38,12 +37,12 @@ void wrapLine(Program& p) {
     con.locate(newRow, L, false);
   } else {
     openLinesBelow(p, c, 1);
-    p.lines[c] = head;
-    p.lines[c + 1] = tail;
+    p.lines.set(c, head);
+    p.lines.set(c + 1, tail);
     ++p.lineCount;
     con.clear();
     for (int r = EditTop, i = std::max(p.topLine, 1); r <= EditBottom && i <= LineSlots; ++r, ++i)
-      drawTextRow(p, r, std::as_const(p.lines)[i]);
+      drawTextRow(p, r, p.lines.at(i));
     if (row < EditBottom) {
       newRow = row + 1;
     } else {
@@ -76,19 +75,19 @@ void insertIntoFullLine(Program& p, char32_t k) {
   }
   const int row = p.cursorRow, col = p.cursorCol, pos = std::max(1, textPos(p, col));
 
-  PushedDown pushed = pushIntoFullLine(p.lines[c].str(), p.lines[c + 1].str(), pos, k, L, R);
-  p.lines[c + 1] = pushed.below;
-  p.lines[c] = pushed.line;
+  PushedDown pushed = pushIntoFullLine(p.lines.at(c).str(), p.lines.at(c + 1).str(), pos, k, L, R);
+  p.lines.set(c + 1, pushed.below);
+  p.lines.set(c, pushed.line);
   refreshLine(p, c);
   refreshLine(p, c + 1);
-  if (p.lineLength[c + 1] > 0 && c + 1 > p.lineCount) p.lineCount = c + 1;
+  if (p.lineLength.at(c + 1) > 0 && c + 1 > p.lineCount) p.lineCount = c + 1;
 
   if (row == EditBottom) {
     con.locate(EditBottom);
     con.write("", Ending::LineEnd);
     ++p.topLine;
   }
-  if (p.lineLength[c] > width) {
+  if (p.lineLength.at(c) > width) {
     con.locate(c - p.topLine + 2, L);
     reflowLines(p);
   }
@@ -117,14 +116,14 @@ void reflowLines(Program& p) {
   for (const ReflowStep& step : flow.steps) {
     if (row < EditBottom) {
       blankRow(p, row);
-      drawTextRow(p, row, std::as_const(p.lines)[step.line]);
+      drawTextRow(p, row, p.lines.at(step.line));
       ++row;
       blankRow(p, row);
       drawTextRow(p, row, step.nextShown);
       con.locate(row, static_cast<int>(std::min<size_t>(static_cast<size_t>(L) + step.nextSize, 80)), true);
     } else {
       blankRow(p, EditBottom);
-      drawTextRow(p, EditBottom, std::as_const(p.lines)[step.line]);
+      drawTextRow(p, EditBottom, p.lines.at(step.line));
       con.write("", Ending::LineEnd);
       ++p.topLine;
       redrawScreen(p);

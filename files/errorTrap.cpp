@@ -156,15 +156,15 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   // would otherwise gain a line no one typed. The editor's own key cycle
   // extends the document to the cursor's line as ever.
   const bool belowTheLast =
-      p.currentLine == p.lineCount + 1 && p.currentLine <= LineSlots && p.lines[p.currentLine].empty();
+      p.currentLine == p.lineCount + 1 && p.currentLine <= LineSlots && p.lines.at(p.currentLine).empty();
   if (p.currentLine > p.lineCount && !belowTheLast) p.lineCount = p.currentLine;
   if (p.cursorCol < p.leftMargin) p.cursorCol = p.leftMargin;
   // A line index beyond the table would only fail again, inside the trap.
-  if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] > p.rightMargin + 1)
-    p.lineEnd[p.currentLine] = p.rightMargin + 1;
+  if (p.currentLine <= LineSlots && p.lineEnd.at(p.currentLine) > p.rightMargin + 1)
+    p.lineEnd.set(p.currentLine, p.rightMargin + 1);
   if (p.cursorCol > p.rightMargin + 1) p.cursorCol = p.rightMargin + 1;
-  if (p.currentLine <= LineSlots && p.lineEnd[p.currentLine] < p.leftMargin)
-    p.lineEnd[p.currentLine] = p.leftMargin;
+  if (p.currentLine <= LineSlots && p.lineEnd.at(p.currentLine) < p.leftMargin)
+    p.lineEnd.set(p.currentLine, p.leftMargin);
   p.con.setViewport(EditTop, EditBottom);
   p.con.setColour(colour::Text);
   leave(p, job, false);

@@ -4,7 +4,6 @@
 // is in the editor.
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "console/Colours.h"
@@ -82,7 +81,7 @@ void exportDocument(Program& p) {
   // stays as it was for the undo history).
   std::string lines;
   for (int i = 1; i <= p.lineCount && i <= LineSlots; ++i) {
-    lines += toUtf8(std::as_const(p.lines)[i].str());
+    lines += toUtf8(p.lines.at(i).str());
     lines += '\n';
   }
   const std::u32string title = p.fileName.substr(lastPart(p.fileName));

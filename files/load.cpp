@@ -104,10 +104,10 @@ void readNamedFile(Program& p) {
       job.again();
       const int n = p.currentLine;
       // Each line built once, in the form the line table keeps it.
-      if (ReadText text = con.fileReadText(); text.isWide) p.lines[n] = text.wide;
-      else p.lines[n].assignBytes(text.narrow);
+      if (ReadText text = con.fileReadText(); text.isWide) p.lines.set(n, text.wide);
+      else p.lines.edit(n).assignBytes(text.narrow);
       refreshLine(p, n);
-      if (p.lineLength[n] > p.longestLine) p.longestLine = p.lineLength[n];
+      if (p.lineLength.at(n) > p.longestLine) p.longestLine = p.lineLength.at(n);
     }
     job.again();
     con.close();

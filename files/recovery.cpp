@@ -88,10 +88,8 @@ void writeCopyText(Program& p, StateFolder::Pieces& out) {
   h.scalars.cursorCol = p.cursorCol;
   h.insertMode = p.insertMode;
   out.append(copyHeaderText(h));
-  // Read without marking the lines as written, as the digest reads them.
-  const auto& lines = std::as_const(p.lines);
   for (int i = 1; i <= count; ++i) {
-    lines[i].visit([&out](auto chars) { appendEscaped(out, chars); });
+    p.lines.at(i).visit([&out](auto chars) { appendEscaped(out, chars); });
     out.append("\n", 1);
   }
 }
@@ -100,7 +98,7 @@ void writeCopyText(Program& p, StateFolder::Pieces& out) {
 void takeCopy(Program& p, const CopyRecord& c) {
   emptyDocument(p);
   int n = 0;
-  for (const auto& l : c.lines) p.lines[++n] = l;
+  for (const auto& l : c.lines) p.lines.set(++n, l);
   p.lineCount = n;
   p.fileName = c.name;
   p.fileForm = c.form;

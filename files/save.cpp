@@ -59,7 +59,7 @@ std::vector<FileLine> documentRecords(Program& p, int count) {
   doc.reserve(static_cast<size_t>(std::max(count, 0)));
   std::u32string text;
   for (int i = 1; i <= count; ++i) {
-    std::as_const(p.lines)[i].visit([&text](auto chars) { text.assign(chars.begin(), chars.end()); });
+    p.lines.at(i).visit([&text](auto chars) { text.assign(chars.begin(), chars.end()); });
     doc.push_back(encodeLine(p.fileForm, text));
   }
   std::vector<FileLine> records = encodedRecords(p.fileForm, std::move(doc));

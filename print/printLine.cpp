@@ -8,8 +8,8 @@ namespace qp {
 
 void printLine(Program& p) {
   Console& con = p.con;
-  const std::u32string line = p.lines[p.currentLine].str();
-  const int length = p.lineLength[p.currentLine];
+  const std::u32string line = p.lines.at(p.currentLine).str();
+  const int length = p.lineLength.at(p.currentLine);
   const std::u32string italicOn = p.escChar + U"4", italicOff = p.escChar + U"5";
   const bool allItalic = p.printMode == "ITAL";
 

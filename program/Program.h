@@ -95,12 +95,13 @@ struct KeyBinding {
 
 // A fixed table of slots 0..420. An index outside it is "Subscript out of
 // range" (error 9) through the error trap, never a stray memory access.
-// Every slot reached for writing is marked, so that the undo history need
+// A slot is read with `at` and written with `edit` (in place), `set`, `move`
+// or `fill`; every slot written is marked, so that the undo history need
 // look only at those when it compares a key's work with the document before.
 // While the history looks (the flag `keeping` points at says so), the table
 // also knows what each slot held at the last forgetTouched: a slot keeps its
-// old value aside the first time it is reached for writing, before the
-// reference is handed out, and a move carries old values along instead of
+// old value aside the first time it is written, before `edit` hands out
+// the reference, and a move carries old values along instead of
 // copying them, so that a line put down by Enter costs no copy.
 // The table also keeps a hash of each slot's value (`hashed`), taken again
 // only for a slot that may have changed since: one reached for writing in
@@ -117,22 +118,25 @@ class Slots {
     slots_.fill(T{});
     for (size_t i = 0; i < Count; ++i) holds_[i] = was_[i] = static_cast<uint16_t>(i);
   }
-  T& operator[](int i) {
+  // Slot i as it is. Reading marks nothing.
+  const T& at(int i) const {
+    if (!inRange(i)) return const_cast<Slots&>(*this).outOfRange();
+    return slots_[static_cast<size_t>(i)];
+  }
+  // Slot i to change in place: marked as written, its old value kept
+  // aside first while the history looks.
+  T& edit(int i) {
     if (!inRange(i)) return outOfRange();
     const auto u = static_cast<size_t>(i);
     markWritten(u);
     if (keeping_ && holds_[u] != Nowhere) keepCopy(u);
     return slots_[u];
   }
-  const T& operator[](int i) const {
-    if (!inRange(i)) return const_cast<Slots&>(*this).outOfRange();
-    return slots_[static_cast<size_t>(i)];
-  }
-  // Slot `to` takes slot `from`'s value, as `t[to] = std::move(t[from])`
+  // Slot `to` takes slot `from`'s value, as `t.edit(to) = std::move(t.edit(from))`
   // does (one copy of the code, for the few loops that shift lines).
   [[gnu::noinline]] void move(int from, int to) {
     if (!inRange(from) || !inRange(to) || from == to) {
-      (*this)[to] = std::move((*this)[from]);
+      edit(to) = std::move(edit(from));
       return;
     }
     const auto f = static_cast<size_t>(from), t = static_cast<size_t>(to);
@@ -149,16 +153,18 @@ class Slots {
     if (holds_[t] != Nowhere) was_[holds_[t]] = static_cast<uint16_t>(t);
     holds_[f] = Nowhere;
   }
-  // Slot i takes v, its old value put aside as it is (moved, not copied).
-  void set(int i, T&& v) {
+  // Slot i takes v (a T, or what a T is assigned from), its old value put
+  // aside as it is (moved, not copied). v must not be a slot of this table.
+  template <typename V>
+  void set(int i, V&& v) {
     if (!inRange(i)) {
-      (*this)[i] = std::move(v);
+      edit(i) = std::forward<V>(v);
       return;
     }
     const auto u = static_cast<size_t>(i);
     markWritten(u);
     if (keeping_ && holds_[u] != Nowhere) keepMoved(u);
-    slots_[u] = std::move(v);
+    slots_[u] = std::forward<V>(v);
   }
   void fill(const T& v) {
     for (size_t u = 0; u < Count; ++u) {
@@ -200,7 +206,7 @@ class Slots {
   void touchHeld() {
     for (size_t w = 0; w < Words; ++w)
       for (uint64_t bits = held_[w]; bits != 0; bits &= bits - 1)
-        (*this)[static_cast<int>(w * 64) + __builtin_ctzll(bits)];
+        edit(static_cast<int>(w * 64) + __builtin_ctzll(bits));
   }
   void releaseHeld() { held_.fill(0); }
   const std::array<T, Count>& all() const { return slots_; }

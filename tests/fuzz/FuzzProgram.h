@@ -334,7 +334,7 @@ inline std::u32string recordText(const FileForm& form, const std::string& bytes)
 // and the Ctrl-Z at the end stays as it was.
 inline std::string savedFileFaults(Program& p, const SavedFile& now, const SavedFile* before) {
   std::vector<std::u32string> doc;
-  for (int i = 1; i <= std::clamp(p.lineCount, 0, MaxLines); ++i) doc.push_back(p.lines[i].str());
+  for (int i = 1; i <= std::clamp(p.lineCount, 0, MaxLines); ++i) doc.push_back(p.lines.at(i).str());
   std::string why;
   const bool emptyKept = (!before || before->records.empty()) && doc.size() == 1 && doc[0].empty();
   if (now.records.size() != doc.size() && !(emptyKept && now.records.empty()))
@@ -393,7 +393,7 @@ inline std::u32string nonBlank(Program& p, int most = LineSlots) {
   std::u32string s;
   int n = std::clamp(p.lineCount, 0, most);
   for (int i = 1; i <= n; ++i)
-    for (char32_t c : p.lines[i].str())
+    for (char32_t c : p.lines.at(i).str())
       if (c != ' ') s += c;
   return s;
 }
@@ -458,7 +458,7 @@ class Driven {
   bool edit(const std::vector<std::string>& lines) {
     return run([this, lines] {
       for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(MaxLines); ++i)
-        p_.lines[static_cast<int>(i) + 1] = fromUtf8(lines[i]);
+        p_.lines.set(static_cast<int>(i) + 1, fromUtf8(lines[i]));
       p_.lineCount = static_cast<int>(std::min(lines.size(), static_cast<size_t>(MaxLines)));
       refreshAllLines(p_);
       p_.fileName = U"DOC.TXT";

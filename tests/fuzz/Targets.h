@@ -202,7 +202,7 @@ inline std::vector<std::string> runLoad(const uint8_t* data, size_t size, bool a
     for (int i = 1; i <= std::min(p.lineCount, n); ++i) {
       const size_t at = static_cast<size_t>(i - 1);
       const std::string& record = want.records[at];
-      const std::string text = encodeLine(p.fileForm, p.lines[i].str());
+      const std::string text = encodeLine(p.fileForm, p.lines.at(i).str());
       const FileLine* own = read->own(at);
       if ((own ? own->bytes != record || own->composed != text : text != record) ||
           (*read)[at].hash != FileLines::textHash(text) ||

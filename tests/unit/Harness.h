@@ -106,9 +106,9 @@ struct Harness {
 
   // A document with these lines, cursor at row 2, column L, topLine 1.
   void setDocument(const std::vector<std::string>& lines) {
-    for (int i = 1; i <= LineSlots; ++i) p.lines[i].clear();
+    for (int i = 1; i <= LineSlots; ++i) p.lines.edit(i).clear();
     int n = 0;
-    for (const auto& l : lines) p.lines[++n] = fromUtf8(l);
+    for (const auto& l : lines) p.lines.set(++n, fromUtf8(l));
     p.lineCount = n;
     refreshAllLines(p);
     for (int i = 1; i <= n; ++i) refreshLine(p, i);
@@ -164,7 +164,7 @@ struct Harness {
   std::pair<int, int> cursorShape() const { return {con.screen().shapeStart, con.screen().shapeEnd}; }
 
   // ---- the document
-  std::string line(int i) { return toUtf8(p.lines[i].str()); }
+  std::string line(int i) { return toUtf8(p.lines.at(i).str()); }
   std::vector<std::string> document() {
     std::vector<std::string> out;
     for (int i = 1; i <= p.lineCount; ++i) out.push_back(line(i));

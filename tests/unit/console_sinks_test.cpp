@@ -493,7 +493,7 @@ struct ProgramRun {
           shots.push_back(rows);
           shotTimes.push_back(backend.nowMs());
         });
-        p->lines[1] = U"text";
+        p->lines.set(1, U"text");
         p->lineCount = 1;
         p->fileName = U"DOC.TXT";
         start(*p);

@@ -102,7 +102,7 @@ TEST(EditDel, InsideTheText) {
   EditCase e;
   e.run({"abc"}, "<@2,4><Del>");
   EXPECT_EQ(e.line(1), "ac");
-  EXPECT_EQ(e.p().lineLength[1], 2);
+  EXPECT_EQ(e.p().lineLength.at(1), 2);
   EXPECT_EQ(e.cursor(), std::make_pair(2, 4));
   EXPECT_EQ(e.h.rowText(2), "  ac");
 }
@@ -215,14 +215,14 @@ TEST(EditDel, APushThatReachesLine392StopsThereWithNothingLost) {
   e.run(lines, "<@23,5><Del>", [](Program& p) { p.topLine = 370; });
   EXPECT_EQ(wordsOf(e.doc()), wordsOf(lines));
   EXPECT_EQ(e.p().lineCount, 392);
-  EXPECT_LE(rtrimLength(e.p().lines[391]), 75);
-  EXPECT_GT(rtrimLength(e.p().lines[392]), 75);
+  EXPECT_LE(rtrimLength(e.p().lines.at(391)), 75);
+  EXPECT_GT(rtrimLength(e.p().lines.at(392)), 75);
   // The message, and again from the next key cycle: the cursor stands after
   // the wide line, past R + 1, where the refused wrap reports the limit.
   EXPECT_EQ(e.h.backend.tones.size(), 4u);
   EXPECT_EQ(e.cursor(), std::make_pair(24, 80));
   EXPECT_TRUE(e.errors.empty());
-  for (int i = 393; i <= LineSlots; ++i) EXPECT_EQ(e.p().lines[i], U"") << i;
+  for (int i = 393; i <= LineSlots; ++i) EXPECT_EQ(e.p().lines.at(i), U"") << i;
 }
 
 }  // namespace

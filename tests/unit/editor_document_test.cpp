@@ -24,7 +24,7 @@ TEST(Document, HoldsTextLooksAtTheDocumentsLinesOnly) {
   };
   for (const auto& c : cases) {
     Harness h;
-    for (const auto& [slot, text] : c.slots) h.p.lines[slot] = text;
+    for (const auto& [slot, text] : c.slots) h.p.lines.set(slot, text);
     h.p.lineCount = c.lineCount;
     EXPECT_EQ(holdsText(h.p), c.holds) << c.what;
   }
@@ -35,17 +35,17 @@ TEST(Document, EmptyingReachesEverySlotAndKeepsTheLengthsUnlessAsked) {
     Harness h;
     h.p.leftMargin = 5;
     for (const int slot : {1, 2, 3, 200, LineSlots}) {
-      h.p.lines[slot] = U"text ";
-      h.p.lineLength[slot] = 4;
-      h.p.lineEnd[slot] = 9;
+      h.p.lines.set(slot, U"text ");
+      h.p.lineLength.set(slot, 4);
+      h.p.lineEnd.set(slot, 9);
     }
     h.p.lineCount = 2;  // slots beyond the count hold text too (head-room)
     emptyDocument(h.p, lengths);
     const bool cleared = lengths == Lengths::Cleared;
     for (const int slot : {1, 2, 3, 200, LineSlots}) {
-      EXPECT_TRUE(std::as_const(h.p.lines)[slot].empty()) << slot;
-      EXPECT_EQ(h.p.lineLength[slot], cleared ? 0 : 4) << slot;
-      EXPECT_EQ(h.p.lineEnd[slot], cleared ? 5 : 9) << slot;
+      EXPECT_TRUE(h.p.lines.at(slot).empty()) << slot;
+      EXPECT_EQ(h.p.lineLength.at(slot), cleared ? 0 : 4) << slot;
+      EXPECT_EQ(h.p.lineEnd.at(slot), cleared ? 5 : 9) << slot;
     }
     EXPECT_EQ(h.p.lineCount, 2) << "the count is the caller's";
   }
@@ -57,7 +57,7 @@ TEST(Document, EmptyingReachesEverySlotAndKeepsTheLengthsUnlessAsked) {
 struct DigestAfresh {
   Harness fresh;
   unsigned long long operator()(const Program& p) {
-    for (int i = 0; i <= LineSlots; ++i) fresh.p.lines.set(i, Line(std::as_const(p.lines)[i]));
+    for (int i = 0; i <= LineSlots; ++i) fresh.p.lines.set(i, Line(p.lines.at(i)));
     fresh.p.lineCount = p.lineCount;
     return documentDigest(fresh.p);
   }
@@ -128,7 +128,7 @@ TEST(Document, TheDigestFromKeptLineHashesFollowsALoadAndARestore) {
     readNamedFile(h.p);
   });
   EXPECT_TRUE(differ.empty()) << differ.front();
-  EXPECT_EQ(std::as_const(h.p.lines)[3].size(), 4999u) << "Enter put the long line but one character down";
+  EXPECT_EQ(h.p.lines.at(3).size(), 4999u) << "Enter put the long line but one character down";
 
   // The copy the typing left restored over a document whose hashes were kept.
   documentClosing(h.p);
@@ -146,7 +146,7 @@ TEST(Document, TheDigestFromKeptLineHashesFollowsALoadAndARestore) {
   again.type("<F9>");
   again.edit({}, "");
   EXPECT_EQ(restored, afresh);
-  EXPECT_EQ(toUtf8(std::as_const(again.p.lines)[1].str()), "Xne");
+  EXPECT_EQ(toUtf8(again.p.lines.at(1).str()), "Xne");
 }
 
 // The line table's kept hashes: a slot's hash is taken again only when the
@@ -169,7 +169,7 @@ TEST(LineTable, KeptHashesAreTakenAgainOnlyWhereASlotMayHaveChanged) {
   auto hashedIn = [&](const char* when) {
     hashedSizes.clear();
     for (int i = 1; i <= 7; ++i) {
-      const Line& line = std::as_const(t)[i];
+      const Line& line = t.at(i);
       const uint64_t want =
           static_cast<uint64_t>(line.size()) * 1000003 + (line.empty() ? 0 : line[line.size() - 1]);
       if (t.hashed(i, hashOf) != want) wrong.push_back(std::string(when) + ", slot " + std::to_string(i));
@@ -184,7 +184,7 @@ TEST(LineTable, KeptHashesAreTakenAgainOnlyWhereASlotMayHaveChanged) {
   EXPECT_EQ(hashedIn("nothing changed"), Sizes{});
 
   // A reference taken, a look, then a write through it.
-  Line& third = t[3];
+  Line& third = t.edit(3);
   EXPECT_EQ(hashedIn("reference taken"), Sizes{300});
   third.append(1, U'b');
   EXPECT_EQ(hashedIn("written through it"), Sizes{301});
@@ -206,7 +206,7 @@ TEST(LineTable, KeptHashesAreTakenAgainOnlyWhereASlotMayHaveChanged) {
   // A line written in the cycle then moved: the move takes it unhashed.
   t.forgetTouched();
   hashedIn("settled");
-  t[4].append(1, U'c');
+  t.edit(4).append(1, U'c');
   t.move(4, 5);
   t.move(6, 4);
   EXPECT_EQ(hashedIn("written, then moved"), (Sizes{0, 401, 600}));
@@ -216,7 +216,7 @@ TEST(LineTable, KeptHashesAreTakenAgainOnlyWhereASlotMayHaveChanged) {
   // its reference.
   t.forgetTouched();
   hashedIn("settled again");
-  Line& first = t[1];
+  Line& first = t.edit(1);
   t.holdTouched();
   t.forgetTouched();
   EXPECT_EQ(hashedIn("inside the trap"), Sizes{100});

@@ -127,7 +127,7 @@ TEST(Replace, ALineGrownPastTheMarginsKeepsItsWholeText) {
       "a---b---c---d---e---f---g---h---i---j---k---l---m---n---o---p---q---r---s---t---u---v---w---x---y---z";
   EXPECT_EQ(e.line(1), expected);
   EXPECT_EQ(e.p().lineCount, 1);
-  EXPECT_EQ(e.p().lineLength[1], static_cast<int>(expected.size()));
+  EXPECT_EQ(e.p().lineLength.at(1), static_cast<int>(expected.size()));
   EXPECT_EQ(e.h.rowText(2), "  " + expected.substr(0, 78));
 }
 

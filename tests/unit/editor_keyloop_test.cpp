@@ -207,7 +207,7 @@ namespace {
 TEST(EditorKeyCycle, Code127And254AreTypedLikeAnyCharacter) {
   Harness h;
   h.edit({"abc"}, "<#127><#254>");
-  EXPECT_EQ(h.p.lines[1],
+  EXPECT_EQ(h.p.lines.at(1),
             U"\u2302\u25A0"
             "c");
   EXPECT_EQ(h.cursorCol(), 5);

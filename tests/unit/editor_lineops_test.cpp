@@ -257,7 +257,7 @@ TEST(EditCentre, CentreColumnRoundsAHalfToTheEvenNeighbour) {
     h.p.leftMargin = t.L;
     h.p.rightMargin = t.R;
     h.p.currentLine = 4;
-    h.p.lineLength[4] = t.len;
+    h.p.lineLength.set(4, t.len);
     EXPECT_EQ(centreColumn(h.p), t.column) << t.L << " " << t.R << " " << t.len;
   }
 }

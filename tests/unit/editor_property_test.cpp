@@ -31,7 +31,7 @@ struct Driver {
     for (int n = rnd(1, 9); n > 0; --n) w += static_cast<char>('a' + rnd(0, 25));
     return w;
   }
-  std::vector<std::string> lineWords(int i) { return wordsOf({toUtf8(p().lines[i].str())}); }
+  std::vector<std::string> lineWords(int i) { return wordsOf({toUtf8(p().lines.at(i).str())}); }
   int wordsBefore(int c) {
     int n = 0;
     for (int i = 1; i < c; ++i) n += static_cast<int>(lineWords(i).size());
@@ -53,9 +53,10 @@ struct Driver {
     for (int n : e.errors)
       if (n == 9 || n == 5) return fail("error " + std::to_string(n) + " raised");
     for (int i = p().lineCount + 1; i <= LineSlots; ++i)
-      if (rtrimLength(p().lines[i]) != 0) return fail("text beyond the last line, slot " + std::to_string(i));
+      if (rtrimLength(p().lines.at(i)) != 0)
+        return fail("text beyond the last line, slot " + std::to_string(i));
     for (int i = 1; i <= p().lineCount; ++i)
-      if (rtrimLength(p().lines[i]) > width)
+      if (rtrimLength(p().lines.at(i)) > width)
         return fail("line " + std::to_string(i) + " wider than the margins");
     if (actual() != expected) return fail("words changed");
   }
@@ -95,7 +96,7 @@ struct Driver {
     const int lastRow = std::clamp(pr.lineCount - pr.topLine + 2, EditTop, EditBottom);
     const int row = rnd(EditTop, lastRow);
     const int c = row + pr.topLine - 2;
-    const std::string text = c <= LineSlots ? toUtf8(pr.lines[c].str()) : std::string();
+    const std::string text = c <= LineSlots ? toUtf8(pr.lines.at(c).str()) : std::string();
     const int len = rtrimLength(fromUtf8(text));
     const int end = L + len;
     const auto words = lineWords(c);

@@ -47,15 +47,15 @@ TEST(ReflowOfALongLine, EveryWordStaysAndNoLineKeepsSpareMemory) {
     for (int i = 1; i <= LineSlots; ++i) {
       if (i <= h.p.lineCount) all += h.line(i) + " ";
       if (i < MaxLines) {
-        EXPECT_LE(rtrimLength(h.p.lines[i]), width + 1) << c.what << " line " << i;
+        EXPECT_LE(rtrimLength(h.p.lines.at(i)), width + 1) << c.what << " line " << i;
       }
-      held += h.p.lines[i].size();
-      capacity += h.p.lines[i].capacity();
+      held += h.p.lines.at(i).size();
+      capacity += h.p.lines.at(i).capacity();
     }
     std::vector<std::string> expected = c.leading;
     for (const auto& w : wordsOf(c.firstLine + " " + text)) expected.push_back(w);
     EXPECT_EQ(wordsOf(all), expected) << c.what;
-    EXPECT_GT(h.p.lineLength[MaxLines], 100000) << c.what;
+    EXPECT_GT(h.p.lineLength.at(MaxLines), 100000) << c.what;
     EXPECT_LT(capacity, 2 * held + LineSlots * 64) << c.what;
   }
 }

@@ -125,7 +125,7 @@ TEST_F(Redraw, FiveLinesOnRowsTwoToSixAndBlankBelow) {
 }
 
 TEST_F(Redraw, StartsAtTopLineAndCutsALineTooLongForItsRow) {
-  p.lines[3] = std::u32string(90, U'x');
+  p.lines.set(3, std::u32string(90, U'x'));
   p.topLine = 3;
   redrawScreen(p);
   EXPECT_EQ(h.row(2), "  " + std::string(78, 'x'));  // cut at column 80, no spill

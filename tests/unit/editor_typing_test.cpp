@@ -195,7 +195,7 @@ TEST(EditInsertFullLine, CharacterAndBlankPushWordsDownUntilALineFits) {
   expected.insert(expected.begin() + 1, "X");
   EXPECT_EQ(wordsOf(e.doc()), expected);
   EXPECT_EQ(e.p().lineCount, 4);
-  for (int i = 1; i <= 4; ++i) EXPECT_LE(rtrimLength(e.p().lines[i]), 75) << i;
+  for (int i = 1; i <= 4; ++i) EXPECT_LE(rtrimLength(e.p().lines.at(i)), 75) << i;
   // Each full line passed words on to the next one.
   EXPECT_NE(wordsOf({e.line(2)}).front(), wordsOf({before[1]}).front());
   EXPECT_NE(wordsOf({e.line(3)}).front(), wordsOf({before[2]}).front());
@@ -270,7 +270,7 @@ TEST(EditWrap, RightMarginAtColumn80StillWraps) {
   expected.insert(expected.begin() + 2, more.begin(), more.end());
   EXPECT_EQ(wordsOf(e.doc()), expected);
   EXPECT_EQ(e.doc().back(), "next line");
-  for (int i = 1; i <= e.p().lineCount; ++i) EXPECT_LE(rtrimLength(e.p().lines[i]), 78) << i;
+  for (int i = 1; i <= e.p().lineCount; ++i) EXPECT_LE(rtrimLength(e.p().lines.at(i)), 78) << i;
   EXPECT_TRUE(e.errors.empty());
 }
 

@@ -24,9 +24,9 @@ struct State {
     State s;
     const Program& p = h.p;
     for (int i = 1; i <= LineSlots; ++i) {
-      s.slots.push_back(toUtf8(p.lines[i].str()));
-      s.lengths.push_back(p.lineLength[i]);
-      s.ends.push_back(p.lineEnd[i]);
+      s.slots.push_back(toUtf8(p.lines.at(i).str()));
+      s.lengths.push_back(p.lineLength.at(i));
+      s.ends.push_back(p.lineEnd.at(i));
     }
     s.lineCount = p.lineCount;
     s.L = p.leftMargin;

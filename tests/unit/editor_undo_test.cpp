@@ -27,8 +27,8 @@ struct Outcome {
     Program& p = e.p();
     o.doc = e.doc();
     for (int i = 1; i <= p.lineCount; ++i) {
-      o.lengths.push_back(p.lineLength[i]);
-      o.ends.push_back(p.lineEnd[i]);
+      o.lengths.push_back(p.lineLength.at(i));
+      o.ends.push_back(p.lineEnd.at(i));
     }
     o.L = p.leftMargin;
     o.R = p.rightMargin;
@@ -134,9 +134,9 @@ struct Slots {
     Slots s;
     const Program& p = e.p();
     for (int i = 0; i <= LineSlots; ++i) {
-      s.texts.push_back(p.lines[i].str());
-      s.lengths.push_back(p.lineLength[i]);
-      s.ends.push_back(p.lineEnd[i]);
+      s.texts.push_back(p.lines.at(i).str());
+      s.lengths.push_back(p.lineLength.at(i));
+      s.ends.push_back(p.lineEnd.at(i));
     }
     s.lineCount = p.lineCount;
     s.L = p.leftMargin;
@@ -170,10 +170,10 @@ TEST(Undo, EveryCharacterAndLineComesBackExactly) {
   };
   auto oddValues = [](Program& p) {
     // Characters far apart in value, side by side in one line.
-    p.lines[2] = std::u32string{U'a',          U'\u00FF',     U'\u0100',     U'\u3FFF', U'\u4000',
-                                U'\U0001FFFF', U'\U00010000', U'\U0010FFFF', U'z'};
-    p.lineLength[2] = 9;
-    p.lineEnd[2] = 9 + p.leftMargin;
+    p.lines.set(2, std::u32string{U'a', U'\u00FF', U'\u0100', U'\u3FFF', U'\u4000', U'\U0001FFFF',
+                                  U'\U00010000', U'\U0010FFFF', U'z'});
+    p.lineLength.set(2, 9);
+    p.lineEnd.set(2, 9 + p.leftMargin);
   };
   struct Case {
     const char* what;
@@ -375,7 +375,7 @@ TEST(Undo, AWriteThroughALineHeldAcrossATrapIsKept) {
       EditCase e;
       e.h.probeOnF9([&e, &c] {
         Program& p = e.h.p;
-        Line& line = p.lines[p.currentLine];
+        Line& line = p.lines.edit(p.currentLine);
         p.con.wait(0);
         std::u32string text = line.str();
         c.write(text);

@@ -394,7 +394,7 @@ TEST(FilesErrorTrap, AnUnreadableFileLeavesNoDocumentAndNoName) {
     EXPECT_EQ(h.rowText(3), "                                    MISC MENU") << c.what;
     EXPECT_EQ(h.p.fileName, U"") << c.what;
     EXPECT_EQ(h.p.lineCount, 1) << c.what;
-    for (int i = 1; i <= LineSlots; ++i) ASSERT_EQ(h.p.lines[i], U"") << c.what << " slot " << i;
+    for (int i = 1; i <= LineSlots; ++i) ASSERT_EQ(h.p.lines.at(i), U"") << c.what << " slot " << i;
     EXPECT_FALSE(h.con.channelOpen()) << c.what;
     EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), file) << c.what;
   }
@@ -449,8 +449,8 @@ TEST(FilesErrorTrap, NoRoomWhileLoadingGivesUpWithAnEmptyDocument) {
   EXPECT_EQ(h.p.activity, ActMainMenu);
   EXPECT_EQ(h.backend.nowMs() >= 3 * 4000, true);
   EXPECT_EQ(h.p.lineCount, 1);
-  EXPECT_EQ(h.p.lines[1], U"");
-  EXPECT_EQ(h.p.lines[2], U"");
+  EXPECT_EQ(h.p.lines.at(1), U"");
+  EXPECT_EQ(h.p.lines.at(2), U"");
 }
 
 // ---- repair
@@ -498,9 +498,9 @@ TEST(FilesErrorTrap, RepairBringsThePositionBackInRange) {
     h.p.leftMargin = 1;
     h.p.currentLine = 5;
     h.p.cursorCol = 95;
-    h.p.lineEnd[5] = 200;
+    h.p.lineEnd.set(5, 200);
     try {
-      h.p.lines[LineSlots + 1] = U"x";  // an index beyond the table
+      h.p.lines.set(LineSlots + 1, U"x");  // an index beyond the table
     } catch (Transfer& t) {
       EXPECT_EQ(t.kind, Transfer::Reenter);
       throw ScriptEnd{};
@@ -513,10 +513,58 @@ TEST(FilesErrorTrap, RepairBringsThePositionBackInRange) {
   EXPECT_EQ(h.p.leftMargin, 3);
   EXPECT_EQ(h.p.lineCount, 5);
   EXPECT_EQ(h.p.cursorCol, 78);
-  EXPECT_EQ(h.p.lineEnd[5], 78);
+  EXPECT_EQ(h.p.lineEnd.at(5), 78);
   EXPECT_EQ(h.rowText(25), "") << "no message";
   EXPECT_EQ(h.con.viewTop(), 2);
   EXPECT_EQ(h.con.viewBottom(), 24);
+}
+
+// Every access to the line table outside slots 0..420, a read or a write
+// of any of its three tables, is error 9 through the trap, which re-enters
+// the editor before anything is written.
+TEST(FilesErrorTrap, AnAccessOutsideTheLineTableIsError9AndWritesNothing) {
+  struct Case {
+    const char* what;
+    void (*access)(Program&);
+  };
+  const Case cases[] = {
+      {"read a text below the table", [](Program& p) { (void)p.lines.at(-1).size(); }},
+      {"read a length beyond it", [](Program& p) { (void)p.lineLength.at(LineSlots + 1); }},
+      {"read a line end beyond it", [](Program& p) { (void)p.lineEnd.at(LineSlots + 1); }},
+      {"edit a text beyond it", [](Program& p) { p.lines.edit(LineSlots + 1).append(1, U'x'); }},
+      {"edit a line end below it", [](Program& p) { p.lineEnd.edit(-1) = 9; }},
+      {"set a length beyond it", [](Program& p) { p.lineLength.set(LineSlots + 1, 9); }},
+      {"move a text from beyond it", [](Program& p) { p.lines.move(LineSlots + 1, 2); }},
+      {"move a length to below it", [](Program& p) { p.lineLength.move(2, -1); }},
+  };
+  const std::vector<std::string> doc = {"one", "two", "three"};
+  for (const Case& c : cases) {
+    Harness h;
+    std::vector<int> raised;
+    h.runFrom([&h, &c, &raised, &doc] {
+      h.setDocument(doc);
+      h.p.fileName = U"DOC.TXT";
+      h.p.activity = ActEditor;
+      h.con.setErrorHandler([&h, &raised](int n) {
+        raised.push_back(n);
+        return errorTrap(h.p, n);
+      });
+      try {
+        c.access(h.p);
+      } catch (Transfer& t) {
+        EXPECT_EQ(t.kind, Transfer::Reenter) << c.what;
+        throw ScriptEnd{};
+      }
+      ADD_FAILURE() << c.what << ": the trap did not re-enter";
+    });
+    EXPECT_EQ(raised, std::vector<int>{9}) << c.what;
+    for (int i = 1; i <= 3; ++i) {
+      const std::string& text = doc[static_cast<size_t>(i - 1)];
+      EXPECT_EQ(h.line(i), text) << c.what;
+      EXPECT_EQ(h.p.lineLength.at(i), static_cast<int>(text.size())) << c.what;
+      EXPECT_EQ(h.p.lineEnd.at(i), static_cast<int>(text.size()) + 3) << c.what;
+    }
+  }
 }
 
 TEST(FilesErrorTrap, RepairRaisesALineEndBelowTheLeftMargin) {
@@ -524,7 +572,7 @@ TEST(FilesErrorTrap, RepairRaisesALineEndBelowTheLeftMargin) {
   h.runFrom([&h] {
     h.setDocument({"a"});
     h.p.currentLine = 1;
-    h.p.lineEnd[1] = 0;
+    h.p.lineEnd.set(1, 0);
     h.p.cursorCol = 1;
     try {
       h.con.locate(1, 81);
@@ -532,7 +580,7 @@ TEST(FilesErrorTrap, RepairRaisesALineEndBelowTheLeftMargin) {
       throw ScriptEnd{};
     }
   });
-  EXPECT_EQ(h.p.lineEnd[1], 3);
+  EXPECT_EQ(h.p.lineEnd.at(1), 3);
   EXPECT_EQ(h.p.cursorCol, 3);
 }
 

@@ -76,7 +76,7 @@ TEST(FileForms, UnicodeTextShowsAsItsCharacters) {
   load(h, "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cok\xE2\x80\x9D 5 \xE2\x82\xAC\nCafe\xCC\x81\n", "");
   EXPECT_EQ(h.line(1), "Café — “ok” 5 €");
   EXPECT_EQ(h.line(2), "Café") << "decomposed text is composed: one character, one column";
-  EXPECT_EQ(h.p.lineLength[1], 15);
+  EXPECT_EQ(h.p.lineLength.at(1), 15);
   EXPECT_EQ(h.rowText(2).substr(h.rowText(2).find('C')), "Café — “ok” 5 €");
 }
 
@@ -88,8 +88,8 @@ TEST(FileForms, WhatTheScreenCannotShowInOneCellIsKeptAndShownAsAPlaceholder) {
       "b\xCC\x81"
       "c\td\n";
   load(h, bytes, "<F2>");
-  EXPECT_EQ(h.p.lines[1], U"a\u6F22b\u0301c\td");
-  EXPECT_EQ(h.p.lineLength[1], 7);
+  EXPECT_EQ(h.p.lines.at(1), U"a\u6F22b\u0301c\td");
+  EXPECT_EQ(h.p.lineLength.at(1), 7);
   const int L = h.p.leftMargin;
   std::u32string shown;
   for (int c = L; c < L + 7; ++c) shown += h.con.screen().at(2, c).ch;

@@ -147,9 +147,9 @@ TEST(FilesLoad, NulAndControlBytesAreKeptAsBytes) {
                       8));
   // Each byte is its own code page 437 character: NUL, the smiling face
   // (1) and the left arrow (27).
-  EXPECT_EQ(h.p.lines[1], std::u32string(U"a\0b\u263A\u2190"
-                                         "c",
-                                         6));
+  EXPECT_EQ(h.p.lines.at(1), std::u32string(U"a\0b\u263A\u2190"
+                                            "c",
+                                            6));
 }
 
 // Each line is built once in the form the line table keeps: in bytes while
@@ -177,7 +177,7 @@ TEST(FilesLoad, EachLineIsKeptInBytesWhileItsCharactersAllFit) {
     const bool crLf = c.bytes.ends_with("\r\n");
     load(h, c.bytes + (crLf ? "second\r\n" : "second\n"));
     EXPECT_EQ(h.line(1), c.text);
-    EXPECT_EQ(std::as_const(h.p.lines)[1].wide(), c.wide);
+    EXPECT_EQ(h.p.lines.at(1).wide(), c.wide);
     EXPECT_EQ(h.line(2), "second");
     EXPECT_FALSE(documentChanged(h.p)) << "the document is the file as read";
   }
@@ -188,12 +188,12 @@ TEST(FilesLoad, EachLineIsKeptInBytesWhileItsCharactersAllFit) {
 TEST(FilesLoad, ALineKeptWideAfterAnEditDigestsAsTheSameTextInBytes) {
   Harness h;
   load(h, "abcdefghijklmnopqrs\r\nxyz\r\n");
-  ASSERT_FALSE(std::as_const(h.p.lines)[1].wide());
-  h.p.lines[1].insert(3, 1, U'→');
-  h.p.lines[1].erase(3, 1);
-  ASSERT_TRUE(std::as_const(h.p.lines)[1].wide()) << "erasing the arrow keeps the line wide";
+  ASSERT_FALSE(h.p.lines.at(1).wide());
+  h.p.lines.edit(1).insert(3, 1, U'→');
+  h.p.lines.edit(1).erase(3, 1);
+  ASSERT_TRUE(h.p.lines.at(1).wide()) << "erasing the arrow keeps the line wide";
   EXPECT_FALSE(documentChanged(h.p));
-  h.p.lines[1].set(17, U'R');
+  h.p.lines.edit(1).set(17, U'R');
   EXPECT_TRUE(documentChanged(h.p));
 }
 
@@ -202,7 +202,7 @@ TEST(FilesLoad, TrailingBlanksStayButDoNotCountTowardsTheMargins) {
   load(h, "short" + std::string(60, ' ') + "\r\n" + std::string(40, 'x') + "   \r\n");
   EXPECT_EQ(h.line(1), "short" + std::string(60, ' '));
   EXPECT_EQ(h.line(2), std::string(40, 'x') + "   ");
-  EXPECT_EQ(h.p.lineLength[1], 5);
+  EXPECT_EQ(h.p.lineLength.at(1), 5);
   EXPECT_EQ(h.p.leftMargin, 20);
   EXPECT_EQ(h.p.rightMargin, 59);
 }

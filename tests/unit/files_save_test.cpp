@@ -59,13 +59,13 @@ TEST(FilesSave, LeavesEachLineEndWithinTheRowButTheLast) {
   std::vector<int> lengths, ends;
   h.runFrom([&] {
     h.setDocument(lines);
-    for (int i = 1; i <= 6; ++i) h.p.lineEnd[i] = 0;  // as if never drawn
+    for (int i = 1; i <= 6; ++i) h.p.lineEnd.set(i, 0);  // as if never drawn
     h.p.fileName = U"OUT.TXT";
     h.p.activity = ActEditor;
     saveFile(h.p);
     for (int i = 1; i <= 6; ++i) {
-      lengths.push_back(h.p.lineLength[i]);
-      ends.push_back(h.p.lineEnd[i]);
+      lengths.push_back(h.p.lineLength.at(i));
+      ends.push_back(h.p.lineEnd.at(i));
     }
   });
   EXPECT_EQ(h.p.leftMargin, 3);
@@ -77,7 +77,7 @@ TEST(FilesSave, ControlBytesAndNulGoOutUnchanged) {
   Harness h;
   h.runFrom([&h] {
     h.setDocument({"x"});
-    h.p.lines[1] = std::u32string(U"a\0b\x1b\x1a", 5);
+    h.p.lines.set(1, std::u32string(U"a\0b\x1b\x1a", 5));
     h.p.fileName = U"RAW.TXT";
     h.p.activity = ActEditor;
     saveFile(h.p);
@@ -245,7 +245,7 @@ TEST(FilesSave, ASavedFileLoadsBackToTheSameDocumentAndBytes) {
   // And saved again, byte for byte the same file.
   Harness k;
   k.runFrom([&k, &g] {
-    for (int i = 1; i <= g.p.lineCount; ++i) k.p.lines[i] = g.p.lines[i];
+    for (int i = 1; i <= g.p.lineCount; ++i) k.p.lines.set(i, g.p.lines.at(i));
     k.p.lineCount = g.p.lineCount;
     k.p.fileName = U"AGAIN.TXT";
     k.p.activity = ActEditor;

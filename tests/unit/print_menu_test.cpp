@@ -347,7 +347,7 @@ struct NoteHarness {
           for (int c = 1; c <= 80; ++c) r += static_cast<char>(con.screen().at(25, c).ch);
           shots.push_back(r);
         });
-        p.lines[1] = U"text";
+        p.lines.set(1, U"text");
         p.lineCount = 1;
         p.fileName = U"DOC.TXT";
         printerMenu(p);
