@@ -346,6 +346,9 @@ const fs::path& scratch() {
   return dirs.path;
 }
 
+// A failing case names itself by its name, not by its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name << " (" << c.setting << ")"; }
+
 class PrinterFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(PrinterFailures, SameOutcomeEveryRunAndTheJobKept) {

@@ -22,6 +22,8 @@ std::string repeated(const std::string& s, int n) {
   return out;
 }
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class PrintLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(PrintLine, SendsExactlyTheseBytes) {

@@ -187,6 +187,8 @@ struct StyleCase {
   std::string body;  // the three lines through printLine
 };
 
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << "Choice" << c.key; }
+
 class PrintJobStream : public ::testing::TestWithParam<StyleCase> {};
 
 TEST_P(PrintJobStream, SmallDocument) {

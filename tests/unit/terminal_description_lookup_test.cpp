@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/terminal/Description.h"
+#include "terminal_names.h"
 
 namespace qp {
 namespace {
@@ -68,7 +69,8 @@ TEST_P(DescriptionReadAs, TheNamesTheWriterAndKeysUse) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, DescriptionReadAs,
                          ::testing::Values("xterm-256color", "xterm", "screen-256color", "tmux-256color",
-                                           "linux", "rxvt-unicode-256color"));
+                                           "linux", "rxvt-unicode-256color"),
+                         test::terminalCaseName);
 
 TEST(DescriptionRead, TheExtendedNamesOfTmux) {
   int status = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal_names.h"
+
 namespace qp {
 namespace {
 
@@ -43,7 +45,8 @@ TEST_P(DescriptionGone, CopiedStringsFormatAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, DescriptionGone,
-                         ::testing::Values("xterm-256color", "linux", "screen", "vt100", "xterm"));
+                         ::testing::Values("xterm-256color", "linux", "screen", "vt100", "xterm"),
+                         test::terminalCaseName);
 
 }  // namespace
 }  // namespace qp

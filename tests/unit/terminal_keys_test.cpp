@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/terminal/TerminalKeys.h"
+#include "terminal_names.h"
 
 namespace qp {
 namespace {
@@ -124,12 +125,7 @@ TEST_P(TerminalKeysOf, UsualSequencesEscAltTextAndTheUnknown) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysOf,
                          ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color", "linux",
                                            "rxvt", "vt220"),
-                         [](const auto& info) {
-                           std::string n = info.param;
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+                         test::terminalCaseName);
 
 }  // namespace
 }  // namespace qp
