@@ -19,14 +19,6 @@ namespace qp::e2e::desk {
 
 namespace fs = std::filesystem;
 
-inline const char* const F1 = "\033OP";
-inline const char* const F2 = "\033OQ";
-inline const char* const F3 = "\033OR";
-inline const char* const F5 = "\033[15~";
-inline const char* const F7 = "\033[18~";
-inline const char* const Left = "\033OD";
-inline const char* const End = "\033OF";
-
 inline std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -100,11 +92,11 @@ inline bool copyHolds(PtyTerminal& t, const Desk& d, const std::string& text) {
 // F2, and the save's message ended by a Left key, which End then takes back;
 // true once the file holds `expectPart`.
 inline bool save(PtyTerminal& t, const fs::path& file, const std::string& expectPart) {
-  t.send(F2);
+  t.send(kF2);
   if (!t.waitFor([&] { return t.shows("SAVING YOUR FILE as"); })) return false;
-  t.send(Left);
+  t.send(kLeft);
   if (!t.waitFor([&] { return t.shows("F1 HELP") && !t.shows("SAVING YOUR FILE"); })) return false;
-  t.send(End);
+  t.send(kEnd);
   return t.waitFor([&] { return readAll(file).find(expectPart) != std::string::npos; });
 }
 

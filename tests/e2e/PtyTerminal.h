@@ -12,6 +12,46 @@
 
 namespace qp::e2e {
 
+// ---- keys, as xterm sends them (TERM=xterm-256color, the terminal a test
+// starts unless it names another): the function and editing keys in the
+// keypad mode the program turns on, Alt+key as ESC and the key, Ctrl+key as
+// its control character. A test of another terminal's keys keeps them in a
+// table of its own.
+inline constexpr const char* kEsc = "\033";
+inline constexpr const char* kF1 = "\033OP";
+inline constexpr const char* kF2 = "\033OQ";
+inline constexpr const char* kF3 = "\033OR";
+inline constexpr const char* kF5 = "\033[15~";
+inline constexpr const char* kF6 = "\033[17~";
+inline constexpr const char* kF7 = "\033[18~";
+inline constexpr const char* kF8 = "\033[19~";
+inline constexpr const char* kLeft = "\033OD";
+inline constexpr const char* kDown = "\033OB";
+inline constexpr const char* kEnd = "\033OF";
+inline constexpr const char* kIns = "\033[2~";
+inline constexpr const char* kDel = "\033[3~";
+inline constexpr const char* kPgUp = "\033[5~";
+inline constexpr const char* kPgDn = "\033[6~";
+// Down and Home as a terminal outside keypad mode sends them, which the
+// program reads as well.
+inline constexpr const char* kDownNormal = "\033[B";
+inline constexpr const char* kHomeNormal = "\033[H";
+inline constexpr const char* kAltC = "\033c";
+inline constexpr const char* kAltD = "\033d";
+inline constexpr const char* kAltE = "\033e";
+inline constexpr const char* kAltK = "\033k";
+inline constexpr const char* kAltP = "\033p";
+inline constexpr const char* kAltS = "\033s";
+inline constexpr const char* kExport = "\x05";   // Ctrl+E
+inline constexpr const char* kFind = "\x06";     // Ctrl+F
+inline constexpr const char* kCut = "\x0b";      // Ctrl+K
+inline constexpr const char* kReplace = "\x12";  // Ctrl+R
+inline constexpr const char* kCtrlS = "\x13";    // saves, as F2 does
+inline constexpr const char* kSpell = "\x14";    // Ctrl+T
+inline constexpr const char* kPut = "\x15";      // Ctrl+U
+inline constexpr const char* kRedo = "\x19";     // Ctrl+Y
+inline constexpr const char* kUndo = "\x1a";     // Ctrl+Z
+
 class PtyTerminal {
  public:
   PtyTerminal(int rows = 25, int cols = 80);

@@ -28,7 +28,7 @@ inline bool write(PtyTerminal& t, const std::string& name) {
 
 // F7, 6 and 1 from the editor: the program ends, with status 0.
 inline bool quit(PtyTerminal& t) {
-  t.send("\033[18~");  // F7
+  t.send(kF7);
   if (!t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); })) return false;
   t.send("6");
   if (!t.waitFor([&] { return t.shows("1) QUIT Quilpen."); })) return false;

@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kF2 = "\033OQ";
-
 bool startWith(PtyTerminal& t, const Folder& dir, const std::string& arg) {
   t.args = {arg};
   return t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()});

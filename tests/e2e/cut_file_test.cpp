@@ -12,9 +12,6 @@
 namespace qp::e2e {
 namespace {
 
-const char* const kF2 = "\033OQ";
-const char* const kF3 = "\033OR";
-
 TEST(CutFile, EveryNameOfTheFileAsksBeforeTheSaveCutsIt) {
   std::string file;
   for (int i = 1; i <= 400; ++i) file += "line " + std::to_string(i) + "\r\n";

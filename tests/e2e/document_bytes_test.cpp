@@ -18,18 +18,6 @@
 namespace qp::e2e {
 namespace {
 
-const char* const kF2 = "\033OQ";
-const char* const kF8 = "\033[19~";
-const char* const kDown = "\033OB";
-const char* const kEnd = "\033OF";
-const char* const kDel = "\033[3~";
-const char* const kAltC = "\033c";
-const char* const kUndo = "\x1a";
-const char* const kRedo = "\x19";
-const char* const kAltK = "\033k";
-const char* const kAltP = "\033p";
-const char* const kF7 = "\033[18~";
-
 // The program in `dir`, its state folder there too.
 struct Session {
   explicit Session(const Folder& folder) : dir(folder) {}

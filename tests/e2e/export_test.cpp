@@ -439,7 +439,6 @@ TEST(ExportKey, CtrlEWritesTheTypedLetterAndAsksBeforeReplacing) {
   PtyTerminal t;
   ASSERT_TRUE(t.start("xterm-256color", dir.path.string(), {"XDG_DATA_HOME=" + dir.path.string()}));
   ASSERT_TRUE(atMainMenu(t) && write(t, "LETTER.TXT"));  // margins 11 and 70
-  const char* const kF6 = "\033[17~";
   t.send("12 Acacia Avenue\rLeeds LS1 4AB\r\r4 January 2027\r\rA [Winter] Letter");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("A [Winter] Letter"); }));
   t.send(kF6);
@@ -459,13 +458,13 @@ TEST(ExportKey, CtrlEWritesTheTypedLetterAndAsksBeforeReplacing) {
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Mary") && t.cursorCol() == 15; }));
 
   const std::string folder = "~";  // the terminal's HOME is the test's folder
-  t.send("\x05");
+  t.send(kExport);
   ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt")) << t.row(25);
   t.send("\r");
   ASSERT_TRUE(t.waitForText(25, "    Exported to " + folder + "/LETTER.odt.")) << t.row(25);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }, 4000));  // the notice goes after 2 s
   // The name is edited as at the Find prompt.
-  t.send("\x05");
+  t.send(kExport);
   ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt"));
   t.send("\b\b\bdocx\r");
   ASSERT_TRUE(t.waitForText(25, "    Exported to " + folder + "/LETTER.docx.")) << t.row(25);
@@ -483,7 +482,7 @@ TEST(ExportKey, CtrlEWritesTheTypedLetterAndAsksBeforeReplacing) {
   struct stat before {
   }, after{};
   ASSERT_EQ(::stat((dir.path / "LETTER.odt").c_str(), &before), 0);
-  t.send("\x05");
+  t.send(kExport);
   ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt"));
   t.send("\r");
   ASSERT_TRUE(t.waitForText(25, "LETTER.odt exists. Replace it Y/N ?")) << t.row(25);
@@ -491,7 +490,7 @@ TEST(ExportKey, CtrlEWritesTheTypedLetterAndAsksBeforeReplacing) {
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
   ASSERT_EQ(::stat((dir.path / "LETTER.odt").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  t.send("\x05");
+  t.send(kExport);
   ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt"));
   t.send("\r");
   ASSERT_TRUE(t.waitForText(25, "LETTER.odt exists. Replace it Y/N ?"));
@@ -503,8 +502,8 @@ TEST(ExportKey, CtrlEWritesTheTypedLetterAndAsksBeforeReplacing) {
   // Esc at the prompt, before or after editing the name: nothing written.
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }, 4000));
   const auto files = dir.files();
-  for (const char* keys : {"\033", "\b\b\bhtml\033"}) {
-    t.send("\x05");
+  for (const std::string& keys : {std::string(kEsc), "\b\b\bhtml" + std::string(kEsc)}) {
+    t.send(kExport);
     ASSERT_TRUE(t.waitForText(25, "Export to: LETTER.odt"));
     t.send(keys);
     ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
@@ -532,7 +531,7 @@ TEST(ExportKey, AFailureIsSaidOnRow25) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    t.send("\x05");
+    t.send(kExport);
     ASSERT_TRUE(t.waitForText(25, "Export to: NOTE.odt"));
     t.send(c.keys);
     ASSERT_TRUE(t.waitForText(25, c.says)) << t.row(25);

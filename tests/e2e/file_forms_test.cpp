@@ -16,11 +16,6 @@
 namespace qp::e2e {
 namespace {
 
-const char* const kF2 = "\033OQ";
-const char* const kF7 = "\033[18~";
-const char* const kDown = "\033OB";
-const char* const kEnd = "\033OF";
-
 TEST(FileForms, AUtf8FileShowsItsCharactersAndASaveChangesOnlyTheLineTyped) {
   Folder dir;
   const std::string line1 =

@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kF1 = "\033OP";
-const char* const kF2 = "\033OQ";
-const char* const kF5 = "\033[15~";
-const char* const kF7 = "\033[18~";
-
 // Starts the program with the printer going to a file in the folder.
 bool start(PtyTerminal& t, const Folder& dir) {
   return t.start("xterm-256color", dir.path.string(),

@@ -16,7 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kF7 = "\033[18~";
 const std::string kLimit = "392 lines are max.  You may change/delete lines or Press F7 for options.";
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }

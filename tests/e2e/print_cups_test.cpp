@@ -90,7 +90,7 @@ TEST(PrintCups, AJobArrivesAsAPdfWithItsTitleThenAStoppedSchedulerIsAPrinterErro
   // Two pages: 57 lines.
   for (int i = 1; i <= 57; ++i) t.send("line " + std::to_string(i) + "\r");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("line 57"); }, 10000));
-  t.send("\033[15~");  // F5
+  t.send(kF5);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("PRINTER MENU") && t.shows("SELECT 1 TO 7"); }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Number the pages"); }));

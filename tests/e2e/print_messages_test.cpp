@@ -17,11 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kF1 = "\033OP";
-const char* const kF5 = "\033[15~";
-const char* const kIns = "\033[2~";
-const char* const kAltE = "\033e";
-const char* const kEsc = "\033";  // does nothing in the editor
 const std::string kPrinterMessage = "Check the printer or the paper/envelope supply-then press any key.";
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -36,7 +31,7 @@ bool start(PtyTerminal& t, const Folder& dir, const std::string& printer) {
 // the cursor taken back to its start.
 bool writeWith(PtyTerminal& t, const std::string& name, const std::string& text) {
   if (!write(t, name)) return false;
-  t.send(text + "\033[H");  // Home
+  t.send(text + kHomeNormal);
   return t.waitFor([&] { return t.row(2).find(text) != std::string::npos && t.cursorCol() == 11; });
 }
 
@@ -67,7 +62,7 @@ TEST(PrinterMessage, StandsUntilANewKeyAndKeysTypedBeforeItAreReadAfterIt) {
   ASSERT_TRUE(t.waitFor([&] { return t.shows(kPrinterMessage); }, 15000)) << t.row(25);
   EXPECT_FALSE(t.waitFor([&] { return !t.shows(kPrinterMessage); }, 2000))
       << "a key typed before the message ended it";
-  t.send(kEsc);
+  t.send(kEsc);  // a key that does nothing in the editor
   ASSERT_TRUE(
       t.waitFor([&] { return t.shows("Printer command failed: it had not ended 10 s after the job"); }, 3000))
       << t.row(25);
@@ -128,7 +123,7 @@ TEST(PrintNotes, AfterTheGuidesPrinterMessageTheDocumentComesBackAtOnce) {
   t.send("x");
   ASSERT_TRUE(t.waitFor([&] { return t.shows(kPrinterMessage); }, 5000));
   const auto t0 = Clock::now();
-  t.send(kEsc);
+  t.send(kEsc);  // a key that does nothing in the editor
   ASSERT_TRUE(t.waitFor([&] {
     return t.row(2).find("epsilon") != std::string::npos &&
            t.row(25).rfind("Printer /nonexistent/printer failed: ", 0) == 0;

@@ -52,7 +52,7 @@ TEST(PrintSpool, TheJobIsKeptAndRenderedToPdfByTheRendererBesideTheProgram) {
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
   t.send("Hello [there] reader");
   ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("reader") != std::string::npos; }));
-  t.send("\033[15~");  // F5
+  t.send(kF5);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("PRINTER MENU") && t.shows("SELECT 1 TO 7"); }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Number the pages"); }));
@@ -103,7 +103,7 @@ TEST(PrintCommand, ACommandThatNeverEndsIsGivenTenSecondsThenTheJobIsKept) {
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
   t.send("Never read");
   ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Never read") != std::string::npos; }));
-  t.send("\033[15~");  // F5
+  t.send(kF5);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Number the pages"); }));
@@ -159,7 +159,7 @@ TEST_P(PrintPipe, NobodyReadingFailsAfterTenSecondsAndTheJobIsKept) {
   ASSERT_TRUE(t.start("xterm-256color", home.path.string(),
                       {"XDG_DATA_HOME=" + home.path.string(), "QUILPEN_PRINTER=" + fifo.string()}));
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.shows("Line 1 of"); }));
-  t.send("\033[15~");  // F5
+  t.send(kF5);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 TO 7"); }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Number the pages"); }));
@@ -197,7 +197,7 @@ TEST_P(PrintPipe, NobodyReadingFailsAfterTenSecondsAndTheJobIsKept) {
   // And the program hears keys again: the document under its key legend,
   // and F7 from there.
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.shows("Line 1 of"); }, 6000)) << t.row(25);
-  t.send("\033[18~");  // F7
+  t.send(kF7);
   EXPECT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); }, 6000)) << t.row(25);
 }
 

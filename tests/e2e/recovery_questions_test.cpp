@@ -26,12 +26,12 @@ using namespace desk;
 // or printed, and the question still stands.
 void functionKeysRefused(PtyTerminal& t, const fs::path& file, const std::string& before,
                          const fs::path& printed, const std::string& question) {
-  for (const char* key : {F2, F5, F7}) {
+  for (const char* key : {kF2, kF5, kF7}) {
     SCOPED_TRACE(key + 1);
     const size_t rung = bells(t);
     t.send(key);
     ASSERT_TRUE(t.waitFor([&] { return bells(t) > rung; })) << t.row(25);
-    if (key == F7) t.send("1");  // what would quit with a save from the MISC MENU
+    if (key == kF7) t.send("1");  // what would quit with a save from the MISC MENU
     ASSERT_TRUE(t.settle());
     EXPECT_TRUE(t.shows(question)) << t.row(25);
     EXPECT_FALSE(t.shows("SAVING YOUR FILE")) << t.row(25);
@@ -115,13 +115,13 @@ TEST(RestoredCopy, OfAFileReadInPartAsksBeforeCuttingIt) {
   ASSERT_TRUE(inEditor(t));
   ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Xine 1") != std::string::npos; })) << t.row(2);
   const std::string ask = "LONG.TXT holds more than these 392 lines. Replace it and lose the rest Y/N ?";
-  t.send(F2);
+  t.send(kF2);
   ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
   t.send("n");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && !t.shows("Y/N"); })) << t.row(25);
   ASSERT_TRUE(t.settle());
   EXPECT_EQ(readAll(file), whole);
-  t.send(F2);
+  t.send(kF2);
   ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
   t.send("y");
   ASSERT_TRUE(t.waitFor([&] { return readAll(file).rfind("Xine 1\r\n", 0) == 0; }, 6000));
@@ -141,14 +141,14 @@ TEST(AnotherProgramsVersion, ChangedWhileSavingShowsIsAskedAbout) {
   ASSERT_TRUE(inEditor(t));
   t.send("M");
   ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Mine") != std::string::npos; }));
-  t.send(F2);
+  t.send(kF2);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("SAVING YOUR FILE as DOC.TXT"); })) << t.row(25);
   EXPECT_EQ(readAll(file), "Mine\r\n");  // written as the message shows
   writeFile(file, "theirs\r\n");
   // The message stands its 3 seconds, and the other program's text stays.
   ASSERT_TRUE(t.waitFor([&] { return !t.shows("SAVING YOUR FILE"); }, 6000));
   EXPECT_EQ(readAll(file), "theirs\r\n");
-  t.send(F2);
+  t.send(kF2);
   const std::string ask = "DOC.TXT changed by another program since Quilpen read it. Replace it Y/N ?";
   ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
   t.send("n");
@@ -182,14 +182,14 @@ TEST(AnotherProgramsVersion, AFileMadeUnderANewDocumentsNameIsAskedAbout) {
     t.send("Quilpen's words");
     ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Quilpen's words") != std::string::npos; }));
     writeFile(file, "made elsewhere\r\n");
-    t.send(F2);
+    t.send(kF2);
     const std::string ask = "NEW.TXT was made by another program since Quilpen looked. Replace it Y/N ?";
     ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
     t.send("n");
     ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && !t.shows("Y/N"); }));
     ASSERT_TRUE(t.settle());
     EXPECT_EQ(readAll(file), "made elsewhere\r\n");
-    t.send(F2);
+    t.send(kF2);
     ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
     t.send("y");
     ASSERT_TRUE(t.waitFor([&] { return readAll(file) == "Quilpen's words\r\n"; }));
@@ -222,7 +222,7 @@ TEST(ReplacedVersion, EverySaveOverAnotherVersionKeepsItForRecover) {
       {"F3 to an existing file",
        [](PtyTerminal& t, const fs::path&) {
          if (!atMainMenu(t) || !write(t, "OTHER.TXT")) return false;
-         t.send(F3);
+         t.send(kF3);
          if (!t.waitFor([&] { return t.shows("ENTER a new name"); })) return false;
          t.send("OLD.TXT\r");
          return inEditor(t);
@@ -248,7 +248,7 @@ TEST(ReplacedVersion, EverySaveOverAnotherVersionKeepsItForRecover) {
     if (readAll(file) != "old words\r\n") writeFile(file, "old words\r\n");
     t.send("New");
     ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("New") != std::string::npos; }));
-    t.send(F2);
+    t.send(kF2);
     if (std::string(c.what).starts_with("Y")) {
       ASSERT_TRUE(t.waitFor([&] { return t.shows("Replace it Y/N ?"); })) << t.row(25);
       t.send("y");
@@ -283,7 +283,7 @@ TEST(ReplacedVersion, RecoverBringsItBackAndAFileOver10MBIsSaidNotKept) {
     ASSERT_TRUE(atMainMenu(t) && write(t, "OLD.TXT"));
     t.send("new words");
     ASSERT_TRUE(save(t, file, "new words"));
-    t.send(F3);
+    t.send(kF3);
     ASSERT_TRUE(t.waitFor([&] { return t.shows("ENTER a new name"); }));
     t.send("BIG.TXT\r");
     ASSERT_TRUE(inEditor(t));
@@ -426,7 +426,7 @@ TEST(OneQuilpenPerFile, AHardLinkASecondQuilpenAndARenameAreEachWarned) {
   ASSERT_TRUE(inEditor(second));
   ASSERT_TRUE(quit(first));
   warnedAbout(desk, "a.txt", second);
-  second.send(F3);
+  second.send(kF3);
   ASSERT_TRUE(second.waitFor([&] { return second.shows("ENTER a new name"); }));
   second.send("c.txt\r");
   ASSERT_TRUE(inEditor(second));
@@ -583,7 +583,7 @@ TEST(Hangup, LeavesTheCopyTheNextOpenOffersAndNoSaveFile) {
       PtyTerminal t;
       ASSERT_TRUE(desk.open(t, "DOC.TXT"));
       ASSERT_TRUE(inEditor(t));
-      t.send(End);
+      t.send(kEnd);
       t.send(" more");
       ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("on disk more") != std::string::npos; }));
       t.signal(sig);
@@ -611,7 +611,7 @@ TEST(Hangup, LeavesTheCopyTheNextOpenOffersAndNoSaveFile) {
   PtyTerminal t;
   ASSERT_TRUE(desk.open(t, "DOC.TXT"));
   ASSERT_TRUE(inEditor(t));
-  t.send(End);
+  t.send(kEnd);
   t.send(" more");
   ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("on disk more") != std::string::npos; }));
   t.signal(SIGHUP);

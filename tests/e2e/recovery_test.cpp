@@ -27,11 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* const kF2 = "\033OQ";
-const char* const kF7 = "\033[18~";
-const char* const kLeft = "\033OD";
-const char* const kEnd = "\033OF";
-
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -352,7 +347,7 @@ TEST(Recovery, ATextWithNoNameIsListedAndOpenedByRecover) {
     ASSERT_TRUE(inEditor(t));
     t.send("Nameless words");
     ASSERT_TRUE(t.waitForText(2, "          Nameless words"));
-    t.send("\033OR");  // F3: a name that is a device
+    t.send(kF3);  // a name that is a device
     ASSERT_TRUE(t.waitFor([&] { return t.shows("ENTER a new name"); }));
     t.send("NUL\r");
     ASSERT_TRUE(inEditor(t));
@@ -386,7 +381,7 @@ TEST(Recovery, ATextWithNoNameIsListedAndOpenedByRecover) {
   EXPECT_NE(t.row(2).find("Nameless words"), std::string::npos) << t.row(2);
   t.send(kF2);  // no name: as for any document without one
   ASSERT_TRUE(t.waitFor([&] { return t.shows("There is no file to save now."); })) << t.row(25);
-  t.send("\033OR");
+  t.send(kF3);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("ENTER a new name"); }));
   t.send("FOUND.TXT\r");
   ASSERT_TRUE(inEditor(t));
@@ -448,7 +443,7 @@ TEST(ChangedFile, F2AsksBeforeReplacingAFileAnotherProgramChanged) {
   { std::ofstream(file, std::ios::binary) << "theirs again\r\n"; }
   t.send(kF2);
   ASSERT_TRUE(t.waitFor([&] { return t.shows(ask); })) << t.row(25);
-  t.send("\033");
+  t.send(kEsc);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && !t.shows("Y/N"); }));
   EXPECT_EQ(readAll(file), "theirs again\r\n");
   t.send(kF2);

@@ -20,14 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kF1 = "\033OP";
-const char* const kF2 = "\033OQ";
-const char* const kF3 = "\033OR";
-const char* const kF5 = "\033[15~";
-const char* const kF6 = "\033[17~";
-const char* const kF7 = "\033[18~";
-const char* const kF8 = "\033[19~";
-
 // A small file system of its own at `dir`, filled to the last byte.
 struct FullDisk {
   fs::path at;

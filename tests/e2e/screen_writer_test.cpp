@@ -126,18 +126,18 @@ TEST_P(BlockMoves, EnterDelAndPageDownShowWhatAFullRedrawShows) {
   press(t, k.down);
   press(t, k.down);
   press(t, k.end);
-  size_t join = press(t, "\033[3~");
+  size_t join = press(t, kDel);
   EXPECT_LT(join, 600u);
   EXPECT_EQ(differences(t, k), "");
-  for (int i = 0; i < 3; ++i) press(t, "\033[3~");
+  for (int i = 0; i < 3; ++i) press(t, kDel);
   EXPECT_EQ(differences(t, k), "");
 
   // A page on: 22 rows of text, each row's old end cleared.
-  press(t, "\033[6~");
+  press(t, kPgDn);
   EXPECT_EQ(t.row(2).find("Line 1 "), std::string::npos) << t.row(2);
   EXPECT_EQ(differences(t, k), "");
-  press(t, "\033[6~");
-  press(t, "\033[5~");
+  press(t, kPgDn);
+  press(t, kPgUp);
   EXPECT_EQ(differences(t, k), "");
 
   // New lines at the bottom row: the text scrolls up under the ruler, and

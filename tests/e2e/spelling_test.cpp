@@ -13,9 +13,6 @@
 namespace qp::e2e {
 namespace {
 
-const char* const kSpell = "\x14";
-const char* const kUndo = "\x1a";
-
 bool open(PtyTerminal& t, const Folder& dir, const std::string& doc, const std::string& data,
           const std::vector<std::string>& env = {}) {
   std::ofstream(dir.path / "DOC.TXT", std::ios::binary) << doc;
@@ -62,7 +59,7 @@ TEST(SpellingE2e, AWordReplacedFromItsSuggestionsAndTakenBack) {
       << "\n"
       << t.row(25);
   EXPECT_EQ(t.bg(2, col), 1);
-  t.send("\033");
+  t.send(kEsc);
   ASSERT_TRUE(t.waitForText(25, "F1 HELP")) << t.row(25);
   t.send(kUndo);
   ASSERT_TRUE(t.waitFor([&] { return rowHas(t, 2, "on teh mat."); })) << t.row(2);
@@ -101,7 +98,7 @@ TEST(SpellingE2e, NoDictionarySaysWhichAndChangesNothing) {
   ASSERT_TRUE(
       t.waitForText(25, "    No dictionary for xx_XX: install hunspell-xx-xx, or set QUILPEN_DICTIONARY."))
       << t.row(25);
-  t.send("\033[B");  // a key ends the notice and is then read
+  t.send(kDownNormal);  // a key ends the notice and is then read
   ASSERT_TRUE(t.waitFor([&] { return rowHas(t, 25, "F1 HELP") && t.cursorRow() == 3; })) << t.row(25);
   EXPECT_TRUE(rowHas(t, 2, "teh cat"));
   EXPECT_EQ(t.bg(2, static_cast<int>(t.row(2).find("teh")) + 1), 1);

@@ -89,12 +89,12 @@ TEST_P(Suspend, AndFgGiveTheProgramItsRawKeysAndWholeScreenBack) {
   // A key and F2 act at once, with no Enter after them.
   t.send("Z");
   ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("Zear Ann,") != std::string::npos; })) << t.row(2);
-  t.send("\033OQ");
+  t.send(kF2);
   ASSERT_TRUE(t.waitFor([&] { return dir.read("DOC.TXT") == "Zear Ann,\r\n"; }, 6000)) << dir.read("DOC.TXT");
   EXPECT_FALSE(t.shows("^[")) << "nothing was echoed";
 
   // Quit, and leave the shell.
-  t.send("\033[18~");
+  t.send(kF7);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("SELECT 1 THROUGH 7"); }, 6000));
   t.send("6");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("1) QUIT Quilpen."); }));
@@ -126,8 +126,8 @@ TEST(SuspendAfterANewLine, LeavesTheShellTheWholeScreenToScroll) {
   const int program = childOf(t.pid());
   ASSERT_GT(program, 0);
   // Two new lines after line 5: rows 7 on move down as a block, twice.
-  for (int i = 0; i < 4; ++i) t.send("\033OB");
-  t.send("\033OF\r\r");
+  for (int i = 0; i < 4; ++i) t.send(kDown);
+  t.send(std::string(kEnd) + "\r\r");
   ASSERT_TRUE(t.waitFor([&] { return t.row(9).find("Line 6 ") != std::string::npos; })) << t.row(9);
 
   ASSERT_EQ(kill(program, SIGTSTP), 0);

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kF7 = "\033[18~";
-
 // The main menu, drawn whole (the bottom right cell comes last).
 bool mainMenuShown(const PtyTerminal& t) {
   return t.row(2).find("MAIN MENU") != std::string::npos && t.row(11).find("Press F1") != std::string::npos &&
@@ -182,7 +180,7 @@ TEST_P(Keys, EscAloneErasesTheEntry) {
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file"); }));
   t.send("abc");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("filename> abc"); }));
-  t.send("\033");
+  t.send(kEsc);
   EXPECT_TRUE(t.waitFor([&] { return !t.shows("filename> abc") && t.shows("filename>"); })) << t.row(11);
   t.send("ok");
   EXPECT_TRUE(t.waitFor([&] { return t.shows("filename> ok"); })) << t.row(11);
@@ -336,7 +334,7 @@ TEST_P(StopUnread, EndsWithinASecondAndKeepsTheText) {
   // ends up waiting in a write.
   bool blocked = false;
   for (int i = 0; i < 2000 && !blocked; ++i) {
-    t.send(i % 2 ? "\033[5~" : "\033[6~");
+    t.send(i % 2 ? kPgUp : kPgDn);
     ASSERT_TRUE(t.waitUnread([&] { return t.blockedInWrite() || t.waitingInPoll(); }, 5000));
     blocked = t.blockedInWrite();
   }
@@ -435,17 +433,16 @@ TEST_P(Editor, TypingCursorKeysAndTheCursorShape) {
   EXPECT_TRUE(t.waitForText(2, "café ñ!")) << t.row(2);
 
   // Alt+C (Esc then the letter) reaches the editor as Alt+C, not as Esc.
-  t.send("\033c");
+  t.send(kAltC);
   EXPECT_TRUE(t.waitForText(25, "Editing line 1")) << t.row(25);
 }
 
+const KeysOf kXterm{"xterm-256color", "\033OH", "\033[1;5D", "\033[2~"};
+
 INSTANTIATE_TEST_SUITE_P(Terminals, Editor,
-                         ::testing::Values(KeysOf{"xterm-256color", "\033OH", "\033[1;5D", "\033[2~"},
-                                           KeysOf{"screen", "\033[1~", "\033[1;5D", "\033[2~"},
+                         ::testing::Values(kXterm, KeysOf{"screen", "\033[1~", "\033[1;5D", "\033[2~"},
                                            KeysOf{"linux", "\033[1~", "\033[1;5D", "\033[2~"}),
                          [](const auto& info) { return testName(info.param.term); });
-
-const KeysOf kXterm{"xterm-256color", "\033OH", "\033[1;5D", "\033[2~"};
 
 TEST(Hangup, InTheEditorKeepsTheTextForTheNextOpen) {
   Folder dir;
@@ -502,7 +499,7 @@ TEST(Shell, RunsTheProgramAndComesBackToAWholeScreen) {
   ASSERT_TRUE(openEditor(t, kXterm, dir, {"COMSPEC=/bin/sh", "PS1=QSHELL> "}));
   t.send("text");
   ASSERT_TRUE(t.waitForText(2, "text"));
-  t.send("\033s");
+  t.send(kAltS);
   // The shell runs on the normal screen, cleared, with the hint on how to
   // return on row 2 in yellow on blue and the prompt below it.
   ASSERT_TRUE(t.waitFor([&] { return !t.altScreen(); }));
@@ -528,7 +525,7 @@ TEST(Shell, RunsTheProgramAndComesBackToAWholeScreen) {
            t.row(2).find("text") != std::string::npos;
   })) << t.row(1);
   // Keys reach the editor again.
-  t.send("\033c");
+  t.send(kAltC);
   EXPECT_TRUE(t.waitForText(25, "Editing line 1")) << t.row(25);
 }
 
@@ -536,7 +533,7 @@ TEST(Shell, AProgramThatCannotRunIsReportedAndTheEditorComesBack) {
   Folder dir;
   PtyTerminal t;
   ASSERT_TRUE(openEditor(t, kXterm, dir, {"COMSPEC=/no/such/shell"}));
-  t.send("\033s");
+  t.send(kAltS);
   ASSERT_TRUE(t.waitFor([&] { return t.output().find("cannot run /no/such/shell") != std::string::npos; }));
   t.send("\r");
   ASSERT_TRUE(t.waitFor([&] { return t.altScreen() && t.row(1).find("L---+") != std::string::npos; }));

@@ -11,12 +11,6 @@
 namespace qp::e2e {
 namespace {
 
-const char* const kUndo = "\x1a";
-const char* const kRedo = "\x19";
-const char* const kFind = "\x06";
-const char* const kReplace = "\x12";
-const char* const kF8 = "\033[19~";
-
 // The editor on a file of these lines, named on the command line.
 bool open(PtyTerminal& t, const Folder& dir, const std::vector<std::string>& lines) {
   std::string doc;

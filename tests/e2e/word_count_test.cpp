@@ -12,8 +12,6 @@
 namespace qp::e2e {
 namespace {
 
-const char* const kAltD = "\033d";
-
 std::string wordsByWc(const std::string& path) {
   std::string out;
   if (FILE* f = popen(("wc -w < '" + path + "'").c_str(), "r")) {
@@ -41,7 +39,7 @@ TEST(WordCountE2e, AltDOnALoadedLetter) {
   ASSERT_TRUE(t.waitForText(25, "    The document holds 14 words and 58 characters in 4 lines."))
       << t.row(25);
   // A key ends it and is then read: the cursor goes down a row.
-  t.send("\033[B");
+  t.send(kDownNormal);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP") && t.cursorRow() == 3; })) << t.row(25);
 }
 

@@ -22,13 +22,6 @@
 namespace qp::e2e {
 namespace {
 
-const char* const kCtrlS = "\x13";
-const char* const kCut = "\x0b";
-const char* const kPut = "\x15";
-const char* const kUndo = "\x1a";
-const char* const kDown = "\033[B";
-const char* const kF2 = "\033OQ";
-
 bool rowHas(const PtyTerminal& t, int r, const std::string& text) {
   return t.row(r).find(text) != std::string::npos;
 }
@@ -51,7 +44,7 @@ TEST(CutLinesE2e, TwoCutsMovedDownSavedAndTakenBack) {
   ASSERT_TRUE(open(t, dir, {"first", "second", "third", "fourth"}));
   t.send(std::string(kCut) + kCut);
   ASSERT_TRUE(t.waitFor([&] { return rowHas(t, 2, "third") && rowHas(t, 3, "fourth"); })) << t.row(2);
-  t.send(kDown);
+  t.send(kDownNormal);
   t.send(kPut);
   ASSERT_TRUE(t.waitFor([&] {
     return rowHas(t, 2, "third") && rowHas(t, 3, "first") && rowHas(t, 4, "second") && rowHas(t, 5, "fourth");
@@ -182,7 +175,7 @@ TEST(PasteE2e, OffForTheShellAndAtTheEnd) {
   const size_t on = t.output().rfind("\033[?2004h");
   ASSERT_NE(on, std::string::npos);
   EXPECT_EQ(t.output().find("\033[?2004l", on), std::string::npos);
-  t.send("\033s");  // Alt+S
+  t.send(kAltS);
   ASSERT_TRUE(t.waitFor([&] { return t.output().find("\033[?2004l", on) != std::string::npos; }));
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Type EXIT"); }));
   t.send("exit\r");
