@@ -32,12 +32,7 @@ std::u32string decodeLine(const FileForm& form, std::string_view bytes) {
 
 namespace {
 LineEnd firstEnd(const FileForm& form) {
-  switch (form.lineEnds) {
-    case FileForm::LineEnds::Lf: return LineEnd::Lf;
-    case FileForm::LineEnds::Cr: return LineEnd::Cr;
-    case FileForm::LineEnds::CrLf: break;
-  }
-  return LineEnd::CrLf;
+  return form.lineEnds == LineEnd::None ? LineEnd::CrLf : form.lineEnds;
 }
 }  // namespace
 
@@ -369,12 +364,12 @@ bool parseFileForm(std::string_view name, FileForm& out) {
   static const struct {
     const char* name;
     FileForm::Encoding encoding;
-    FileForm::LineEnds lineEnds;
+    LineEnd lineEnds;
   } forms[] = {
-      {"cp437-crlf", FileForm::Encoding::Cp437, FileForm::LineEnds::CrLf},
-      {"cp437-lf", FileForm::Encoding::Cp437, FileForm::LineEnds::Lf},
-      {"utf8-lf", FileForm::Encoding::Utf8, FileForm::LineEnds::Lf},
-      {"utf8-crlf", FileForm::Encoding::Utf8, FileForm::LineEnds::CrLf},
+      {"cp437-crlf", FileForm::Encoding::Cp437, LineEnd::CrLf},
+      {"cp437-lf", FileForm::Encoding::Cp437, LineEnd::Lf},
+      {"utf8-lf", FileForm::Encoding::Utf8, LineEnd::Lf},
+      {"utf8-crlf", FileForm::Encoding::Utf8, LineEnd::CrLf},
   };
   for (const auto& f : forms) {
     if (name == f.name) {
@@ -393,11 +388,11 @@ FileForm formFound(const InputShape& shape) {
   const bool linuxEnds = shape.firstEnd == Ends::Lf || shape.firstEnd == Ends::None;
   const bool utf8 = shape.utf8 && (shape.multibyte || (shape.ascii && linuxEnds));
   form.encoding = utf8 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
-  form.lineEnds = shape.firstEnd == Ends::Lf     ? FileForm::LineEnds::Lf
-                  : shape.firstEnd == Ends::Cr   ? FileForm::LineEnds::Cr
-                  : shape.firstEnd == Ends::CrLf ? FileForm::LineEnds::CrLf
-                  : utf8                         ? FileForm::LineEnds::Lf
-                                                 : FileForm::LineEnds::CrLf;
+  form.lineEnds = shape.firstEnd == Ends::Lf     ? LineEnd::Lf
+                  : shape.firstEnd == Ends::Cr   ? LineEnd::Cr
+                  : shape.firstEnd == Ends::CrLf ? LineEnd::CrLf
+                  : utf8                         ? LineEnd::Lf
+                                                 : LineEnd::CrLf;
   form.finalLineEnd = shape.finalLineEnd;
   form.endMark = shape.endMark;
   return form;

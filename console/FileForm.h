@@ -23,7 +23,8 @@ struct ReadText {
   std::u32string str() const { return isWide ? wide : std::u32string(narrow.begin(), narrow.end()); }
 };
 
-// How one line of a file ends; None only for the last line of a file.
+// How one line of a file ends (None only for the last line of a file), and
+// the end a file's form gives a new line.
 enum class LineEnd : unsigned char { None, CrLf, Lf, Cr };
 
 // One line of a file as it was read.
@@ -74,11 +75,10 @@ static_assert(sizeof(FileLines::Line) <= 16, "a line kept without its bytes take
 
 struct FileForm {
   enum class Encoding { Cp437, Utf8 };
-  enum class LineEnds { CrLf, Lf, Cr };
   Encoding encoding = Encoding::Cp437;
-  LineEnds lineEnds = LineEnds::CrLf;  // the file's first line end: a new line takes it
-  bool finalLineEnd = true;            // the last record ends in a line end too
-  bool endMark = false;                // a Ctrl-Z follows the last record
+  LineEnd lineEnds = LineEnd::CrLf;  // the file's first line end: a new line takes it (never None)
+  bool finalLineEnd = true;          // the last record ends in a line end too
+  bool endMark = false;              // a Ctrl-Z follows the last record
   // The file's lines as they were read, or as the last save wrote them; none
   // for a file the program creates.
   std::shared_ptr<const FileLines> read;

@@ -35,6 +35,10 @@ std::string identityText(const FileIdentity& id) {
          std::to_string(id.size) + " " + std::to_string(id.mtimeNs);
 }
 
+// A new line's end as copies number it: 0 CR LF, 1 LF, 2 CR.
+int endNumber(LineEnd end) { return end == LineEnd::Lf ? 1 : end == LineEnd::Cr ? 2 : 0; }
+LineEnd endOfNumber(long long n) { return n == 1 ? LineEnd::Lf : n == 2 ? LineEnd::Cr : LineEnd::CrLf; }
+
 }  // namespace
 
 std::string copyHeaderText(const CopyHeader& h) {
@@ -50,7 +54,7 @@ std::string copyHeaderText(const CopyHeader& h) {
   if (h.cutFile.known) s += "\ncut " + identityText(h.cutFile);
   if (h.replaced) s += "\nkept replaced";
   s += "\nform " + std::to_string(static_cast<int>(f.encoding)) + " " +
-       std::to_string(static_cast<int>(f.lineEnds)) + " " + std::to_string(f.finalLineEnd) + " " +
+       std::to_string(endNumber(f.lineEnds)) + " " + std::to_string(f.finalLineEnd) + " " +
        std::to_string(f.endMark);
   s += "\nmargins " + std::to_string(d.leftMargin) + " " + std::to_string(d.rightMargin);
   s += "\ncursor " + std::to_string(d.topLine) + " " + std::to_string(d.cursorRow) + " " +
@@ -127,9 +131,7 @@ bool readCopy(StateFolder::LineReader& in, const std::filesystem::path& path, Co
   }
   if (!field("form") || !numbers(v, {&a[0], &a[1], &a[2], &a[3]})) return false;
   c.form.encoding = a[0] == 1 ? FileForm::Encoding::Utf8 : FileForm::Encoding::Cp437;
-  c.form.lineEnds = a[1] == 1   ? FileForm::LineEnds::Lf
-                    : a[1] == 2 ? FileForm::LineEnds::Cr
-                                : FileForm::LineEnds::CrLf;
+  c.form.lineEnds = endOfNumber(a[1]);
   c.form.finalLineEnd = a[2] != 0;
   c.form.endMark = a[3] != 0;
   DocumentScalars& d = c.scalars;

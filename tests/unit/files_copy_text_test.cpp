@@ -72,7 +72,7 @@ CopyHeader sampleHeader() {
   h.path = "/home/ann/LETTER.TXT";
   h.identity = {true, 2049, 131077, 4096, 1767225599123456789LL};
   h.form.encoding = FileForm::Encoding::Utf8;
-  h.form.lineEnds = FileForm::LineEnds::Lf;
+  h.form.lineEnds = LineEnd::Lf;
   h.form.finalLineEnd = false;
   h.form.endMark = true;
   h.scalars.leftMargin = 11;
@@ -106,6 +106,31 @@ TEST(CopyText, TheHeaderIsWrittenAsEarlierRunsWroteIt) {
   const std::string text = copyHeaderText(h);
   EXPECT_NE(text.find("\nfile 0 0 0 0 0\ncut 1 1 2 3 4\nkept replaced\nform 1 1 0 1\n"), std::string::npos)
       << text;
+}
+
+// Each line end a new line may take keeps the number earlier runs wrote
+// for it, and reads back as itself.
+TEST(CopyText, EachLineEndKeepsItsNumber) {
+  const struct {
+    LineEnd end;
+    const char* form;
+  } cases[] = {
+      {LineEnd::CrLf, "\nform 1 0 0 1\n"},
+      {LineEnd::Lf, "\nform 1 1 0 1\n"},
+      {LineEnd::Cr, "\nform 1 2 0 1\n"},
+  };
+  TempDir tmp;
+  for (const auto& c : cases) {
+    CopyHeader h = sampleHeader();
+    h.form.lineEnds = c.end;
+    const std::string text = copyText(h, {U"line"});
+    EXPECT_NE(text.find(c.form), std::string::npos) << text;
+    const fs::path path = tmp.path / "one.copy";
+    put(path, text);
+    CopyRecord got;
+    ASSERT_TRUE(readCopy(path, got)) << c.form;
+    EXPECT_EQ(got.form.lineEnds, c.end) << c.form;
+  }
 }
 
 void expectSameHeader(const CopyHeader& got, const CopyHeader& want, const std::string& what) {
@@ -264,7 +289,7 @@ TEST(CopyText, DamagedCopiesAreNotRead) {
       "margins 1 900\ncursor 0 99 -4 5\nlines 0\n");
   ASSERT_TRUE(readCopy(path, r));
   EXPECT_EQ(r.form.encoding, FileForm::Encoding::Cp437);
-  EXPECT_EQ(r.form.lineEnds, FileForm::LineEnds::CrLf);
+  EXPECT_EQ(r.form.lineEnds, LineEnd::CrLf);
   EXPECT_EQ(r.scalars.leftMargin, 3);
   EXPECT_EQ(r.scalars.rightMargin, 255);
   EXPECT_EQ(r.scalars.topLine, 1);

@@ -196,26 +196,18 @@ TEST(ReplacedVersion, IsKeptAsTheLoaderReadsIt) {
     std::string bytes;
     std::vector<std::string> lines;
     FileForm::Encoding encoding;
-    FileForm::LineEnds ends;
+    LineEnd ends;
   } cases[] = {
-      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}, FileForm::Encoding::Cp437, FileForm::LineEnds::CrLf},
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}, FileForm::Encoding::Cp437, LineEnd::CrLf},
       {"UTF-8, LF, a CR inside",
        "Gr\xC3\xBC\xC3\x9F"
        "e\nca\rt\n",
        {"Grüße", "ca\rt"},
        FileForm::Encoding::Utf8,
-       FileForm::LineEnds::Lf},
-      {"code page 437",
-       "caf\x82\rno end",
-       {"café", "no end"},
-       FileForm::Encoding::Cp437,
-       FileForm::LineEnds::Cr},
-      {"bad UTF-8 is 437", "\xE2\x82\n", {"Γé"}, FileForm::Encoding::Cp437, FileForm::LineEnds::Lf},
-      {"Ctrl-Z ends it",
-       "kept\r\n\x1agone\r\n",
-       {"kept"},
-       FileForm::Encoding::Cp437,
-       FileForm::LineEnds::CrLf},
+       LineEnd::Lf},
+      {"code page 437", "caf\x82\rno end", {"café", "no end"}, FileForm::Encoding::Cp437, LineEnd::Cr},
+      {"bad UTF-8 is 437", "\xE2\x82\n", {"Γé"}, FileForm::Encoding::Cp437, LineEnd::Lf},
+      {"Ctrl-Z ends it", "kept\r\n\x1agone\r\n", {"kept"}, FileForm::Encoding::Cp437, LineEnd::CrLf},
   };
   for (const Case& c : cases) {
     Harness h;

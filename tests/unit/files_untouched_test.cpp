@@ -114,7 +114,7 @@ TEST(Untouched, EmptyLinesDownToTheCursorAreTheDocuments) {
 TEST(Untouched, EachLineIsFoundAcrossInsertionsAndDeletions) {
   FileForm form;
   form.encoding = FileForm::Encoding::Utf8;
-  form.lineEnds = FileForm::LineEnds::CrLf;
+  form.lineEnds = LineEnd::CrLf;
   form.read = std::make_shared<const FileLines>(std::vector<FileLine>{
       {"a", {}, LineEnd::CrLf}, {"b", {}, LineEnd::Lf}, {"c", {}, LineEnd::Cr}, {"d", {}, LineEnd::Lf}});
   struct Case {
@@ -147,7 +147,7 @@ TEST(Untouched, EachLineIsFoundAcrossInsertionsAndDeletions) {
 TEST(Untouched, MovedDoubledAndChangedLinesAroundAComposedOne) {
   FileForm form;
   form.encoding = FileForm::Encoding::Utf8;
-  form.lineEnds = FileForm::LineEnds::CrLf;
+  form.lineEnds = LineEnd::CrLf;
   const std::string decomposed = "Cafe\xCC\x81", composed = "Caf\xC3\xA9";
   form.read = std::make_shared<const FileLines>(std::vector<FileLine>{{"a", {}, LineEnd::CrLf},
                                                                       {decomposed, composed, LineEnd::Lf},
