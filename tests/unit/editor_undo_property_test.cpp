@@ -3,65 +3,50 @@
 // then Ctrl+Z until nothing is left gives back the document, the margins,
 // every cached value and the cursor as they stood before the first change,
 // and Ctrl+Y until nothing is left gives back the document after the keys.
+#include <algorithm>
 #include <random>
 #include <sstream>
 
 #include "editor_fixture.h"
+#include "undo_harness.h"
 
 namespace qp::test {
 namespace {
 
-const std::string Undo = "<#26>", Redo = "<#25>";
+// Slots 1..LineSlots and the margins: the text as the user sees it.
+bool sameText(const DocumentState& a, const DocumentState& b) {
+  return std::equal(a.texts.begin() + 1, a.texts.end(), b.texts.begin() + 1, b.texts.end()) && a.L == b.L &&
+         a.R == b.R;
+}
 
-// Everything an undo puts back, as the editor holds it between two keys.
-struct State {
-  std::vector<std::string> slots;  // texts of slots 1..420
-  std::vector<int> lengths, ends;  // lineLength, lineEnd of slots 1..420
-  int lineCount = 0, L = 0, R = 0, longestLine = 0;
-  int line = 0, col = 0;  // the cursor's line and column
+// The document: lines 1..lineCount without the empty lines the cursor
+// draws after it when it stands below the text.
+std::vector<std::u32string> document(const DocumentState& s) {
+  int n = s.lineCount;
+  while (n > 0 && s.texts[static_cast<size_t>(n)].empty()) --n;
+  return {s.texts.begin() + 1, s.texts.begin() + 1 + n};
+}
 
-  static State of(Harness& h) {
-    State s;
-    const Program& p = h.p;
-    for (int i = 1; i <= LineSlots; ++i) {
-      s.slots.push_back(toUtf8(p.lines.at(i).str()));
-      s.lengths.push_back(p.lineLength.at(i));
-      s.ends.push_back(p.lineEnd.at(i));
-    }
-    s.lineCount = p.lineCount;
-    s.L = p.leftMargin;
-    s.R = p.rightMargin;
-    s.longestLine = p.longestLine;
-    s.line = h.cursorRow() + p.topLine - 2;
-    s.col = h.cursorCol();
-    return s;
+// What differs in slots 1..LineSlots, the line count, the margins, the
+// longest line and the cursor (its document line and column), for the
+// failure message; empty when nothing does.
+std::string against(const DocumentState& s, const DocumentState& o) {
+  std::ostringstream os;
+  for (size_t i = 1; i < s.texts.size(); ++i) {
+    if (s.texts[i] != o.texts[i])
+      os << "slot " << i << " '" << toUtf8(s.texts[i]) << "' / '" << toUtf8(o.texts[i]) << "'; ";
+    if (s.lengths[i] != o.lengths[i])
+      os << "lineLength " << i << " " << s.lengths[i] << "/" << o.lengths[i] << "; ";
+    if (s.ends[i] != o.ends[i]) os << "lineEnd " << i << " " << s.ends[i] << "/" << o.ends[i] << "; ";
   }
-  // The document: lines 1..lineCount without the empty lines the cursor
-  // draws after it when it stands below the text.
-  std::vector<std::string> document() const {
-    int n = lineCount;
-    while (n > 0 && slots[static_cast<size_t>(n - 1)].empty()) --n;
-    return {slots.begin(), slots.begin() + n};
-  }
-  bool sameText(const State& o) const { return slots == o.slots && L == o.L && R == o.R; }
-  // What differs, for the failure message.
-  std::string against(const State& o) const {
-    std::ostringstream os;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i] != o.slots[i])
-        os << "slot " << i + 1 << " '" << slots[i] << "' / '" << o.slots[i] << "'; ";
-      if (lengths[i] != o.lengths[i])
-        os << "lineLength " << i + 1 << " " << lengths[i] << "/" << o.lengths[i] << "; ";
-      if (ends[i] != o.ends[i]) os << "lineEnd " << i + 1 << " " << ends[i] << "/" << o.ends[i] << "; ";
-    }
-    if (lineCount != o.lineCount) os << "lineCount " << lineCount << "/" << o.lineCount << "; ";
-    if (L != o.L || R != o.R) os << "margins " << L << "," << R << "/" << o.L << "," << o.R << "; ";
-    if (longestLine != o.longestLine) os << "longestLine " << longestLine << "/" << o.longestLine << "; ";
-    if (line != o.line || col != o.col)
-      os << "cursor " << line << "," << col << "/" << o.line << "," << o.col;
-    return os.str();
-  }
-};
+  if (s.lineCount != o.lineCount) os << "lineCount " << s.lineCount << "/" << o.lineCount << "; ";
+  if (s.L != o.L || s.R != o.R) os << "margins " << s.L << "," << s.R << "/" << o.L << "," << o.R << "; ";
+  if (s.longestLine != o.longestLine) os << "longestLine " << s.longestLine << "/" << o.longestLine << "; ";
+  if (s.cursorLine() != o.cursorLine() || s.cursor.second != o.cursor.second)
+    os << "cursor " << s.cursorLine() << "," << s.cursor.second << "/" << o.cursorLine() << ","
+       << o.cursor.second;
+  return os.str();
+}
 
 // Every key of the editor's table that edits or moves (F4 with its answer;
 // a key that shows a notice with the key that ends it), and the blank and
@@ -108,23 +93,22 @@ std::vector<std::string> randomLines(std::mt19937& rng, int n, int width) {
 }
 
 struct UndoRun {
-  UndoRun(Harness& harness, std::mt19937 r) : h(harness), rng(r) {}
+  explicit UndoRun(Harness& harness) : h(harness) {}
   Harness& h;
-  std::mt19937 rng;
   std::vector<std::string> keys;  // the prefix, one key (or key and answer) each
   size_t next = 0;
-  std::vector<State> before;  // the state before each key of the prefix
-  State afterPrefix;
+  std::vector<DocumentState> before;  // the state before each key of the prefix
+  DocumentState afterPrefix;
   int phase = 0;  // 0 the prefix, 1 undone, 2 redone
   std::string failure;
   int firstChange = -1;
 
   void look() {
     if (phase == 0) {
-      State s = State::of(h);
+      DocumentState s = DocumentState::of(h);
       if (!before.empty() && firstChange < 0) {
-        const State& b = before.back();
-        if (!s.sameText(b) || s.document() != b.document()) firstChange = static_cast<int>(before.size()) - 1;
+        const DocumentState& b = before.back();
+        if (!sameText(s, b) || document(s) != document(b)) firstChange = static_cast<int>(before.size()) - 1;
       }
       if (next < keys.size()) {
         before.push_back(std::move(s));
@@ -137,12 +121,12 @@ struct UndoRun {
       return;
     }
     if (phase == 1) {
-      const State s = State::of(h);
-      const State& start = before[static_cast<size_t>(firstChange < 0 ? 0 : firstChange)];
+      const DocumentState s = DocumentState::of(h);
+      const DocumentState& start = before[static_cast<size_t>(firstChange < 0 ? 0 : firstChange)];
       if (firstChange >= 0) {
-        const std::string diff = s.against(start);
+        const std::string diff = against(s, start);
         if (!diff.empty()) failure = "undo: " + diff;
-      } else if (!s.sameText(start)) {
+      } else if (!sameText(s, start)) {
         failure = "undo without a change moved text";
       }
       phase = 2;
@@ -150,9 +134,9 @@ struct UndoRun {
       return;
     }
     if (phase == 2) {
-      const State s = State::of(h);
-      if (!s.sameText(afterPrefix) || s.document() != afterPrefix.document())
-        failure = "redo: " + s.against(afterPrefix);
+      const DocumentState s = DocumentState::of(h);
+      if (!sameText(s, afterPrefix) || document(s) != document(afterPrefix))
+        failure = "redo: " + against(s, afterPrefix);
       phase = 3;
     }
   }
@@ -173,17 +157,9 @@ TEST(UndoProperty, UndoingEveryStepGivesTheStartAndRedoingGivesTheEnd) {
     const bool insert = rnd(0, 1) == 1;
 
     EditCase e;
-    UndoRun run{e.h, std::mt19937(seed * 31u)};
+    UndoRun run{e.h};
     const int length = rnd(1, 70);
-    for (int i = 0; i < length; ++i) {
-      // Runs of letters now and then, so that typed runs grow.
-      if (rnd(0, 3) == 0) {
-        for (int n = rnd(2, 6); n > 0; --n)
-          run.keys.push_back(std::string(1, static_cast<char>('a' + rnd(0, 4))));
-      } else {
-        run.keys.push_back(table[static_cast<size_t>(rnd(0, static_cast<int>(table.size()) - 1))]);
-      }
-    }
+    run.keys = randomKeys(rng, table, length, true);  // runs of letters now and then
     e.h.probeOnF9([&run] { run.look(); });
     e.run(doc, "<F9>", [&](Program& p) {
       p.leftMargin = L;

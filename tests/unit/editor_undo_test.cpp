@@ -6,11 +6,10 @@
 
 #include "editor_fixture.h"
 #include "files/Files.h"
+#include "undo_harness.h"
 
 namespace qp::test {
 namespace {
-
-const std::string Undo = "<#26>", Redo = "<#25>";
 
 // What a case ends with: the document, the margins, the caches, the view,
 // the cursor and the screen.
@@ -120,34 +119,6 @@ TEST(Undo, OneStepTakesBackAllAKeyDidAndPutsItBack) {
   }
 }
 
-// Every slot exactly as the editor holds it: each character's value, the
-// cached values, the margins and the cursor.
-struct Slots {
-  std::vector<std::u32string> texts;
-  std::vector<int> lengths, ends;
-  int lineCount = 0, L = 0, R = 0, longestLine = 0;
-  std::pair<int, int> cursor;
-  int topLine = 0;
-  bool operator==(const Slots&) const = default;
-
-  static Slots of(EditCase& e) {
-    Slots s;
-    const Program& p = e.p();
-    for (int i = 0; i <= LineSlots; ++i) {
-      s.texts.push_back(p.lines.at(i).str());
-      s.lengths.push_back(p.lineLength.at(i));
-      s.ends.push_back(p.lineEnd.at(i));
-    }
-    s.lineCount = p.lineCount;
-    s.L = p.leftMargin;
-    s.R = p.rightMargin;
-    s.longestLine = p.longestLine;
-    s.cursor = e.cursor();
-    s.topLine = p.topLine;
-    return s;
-  }
-};
-
 // The history keeps each change in a short form of its own (what a line
 // shares with its new text at both ends, characters as small numbers):
 // every kind of text it must give back exactly, through several steps, all
@@ -234,10 +205,10 @@ TEST(Undo, EveryCharacterAndLineComesBackExactly) {
     after.run(c.doc, c.keys, c.prep);
     undone.run(c.doc, c.keys + undo, c.prep);
     redone.run(c.doc, c.keys + undo + redo, c.prep);
-    const Slots start = Slots::of(before), end = Slots::of(after);
+    const DocumentState start = DocumentState::of(before.h), end = DocumentState::of(after.h);
     ASSERT_NE(end.texts, start.texts) << "nothing changed";
     EXPECT_GE(after.p().history.steps.size(), static_cast<size_t>(c.steps));
-    const Slots back = Slots::of(undone), again = Slots::of(redone);
+    const DocumentState back = DocumentState::of(undone.h), again = DocumentState::of(redone.h);
     EXPECT_EQ(back.texts, start.texts);
     EXPECT_EQ(back.lengths, start.lengths);
     EXPECT_EQ(back.ends, start.ends);
@@ -384,15 +355,15 @@ TEST(Undo, AWriteThroughALineHeldAcrossATrapIsKept) {
       e.run(c.doc, keys);
       EXPECT_EQ(e.errors, std::vector<int>{});
       if (first) *first = e.line(1);
-      Slots s = Slots::of(e);
+      DocumentState s = DocumentState::of(e.h);
       s.cursor = {};
       s.topLine = 0;
       return s;
     };
     const std::string change = "<F9><F6><#1>";
     std::string firstLine;
-    const Slots start = slotsAfter("");
-    const Slots end = slotsAfter(change, &firstLine);
+    const DocumentState start = slotsAfter("");
+    const DocumentState end = slotsAfter(change, &firstLine);
     // Centred first, then written through the line held.
     const size_t text = firstLine.find_first_not_of(' ');
     ASSERT_NE(text, 0u) << firstLine;
@@ -431,14 +402,14 @@ TEST(Undo, RandomEditingAllTakenBackAndPutBack) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::string typed = "<@2,3>";
-    for (int i = 0; i < 120; ++i) typed += keys[random() % keys.size()];
+    for (const std::string& key : randomKeys(random, keys, 120)) typed += key;
     EditCase before, after, undone, redone;
     before.run(doc, "<@2,3>", utf8);
     after.run(doc, typed, utf8);
     undone.run(doc, typed + times(Undo, 130), utf8);
     redone.run(doc, typed + times(Undo, 130) + times(Redo, 130), utf8);
-    const Slots start = Slots::of(before), end = Slots::of(after);
-    const Slots back = Slots::of(undone), again = Slots::of(redone);
+    const DocumentState start = DocumentState::of(before.h), end = DocumentState::of(after.h);
+    const DocumentState back = DocumentState::of(undone.h), again = DocumentState::of(redone.h);
     EXPECT_EQ(back.texts, start.texts);
     EXPECT_EQ(back.lengths, start.lengths);
     EXPECT_EQ(back.ends, start.ends);
