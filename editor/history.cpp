@@ -14,6 +14,7 @@
 
 #include "editor/Editor.h"
 #include "editor/packedStep.h"
+#include "program/Scalars.h"
 
 namespace qp {
 
@@ -40,10 +41,6 @@ bool sameAsBase(const Program& p, int i, int j) {
          p.lines.at(i) == p.lines.before(j);
 }
 
-void takeFields(const Program& p, DocumentScalars& s) {
-  for (const Scalar& f : DocumentFields) s.*f.kept = p.*f.field;
-}
-
 // Where the cursor stands: in the editor the screen cursor is the position;
 // elsewhere (F8 pressed over another screen) the position the editor left.
 void cursorOf(const Program& p, DocumentScalars& s) {
@@ -59,7 +56,7 @@ void cursorOf(const Program& p, DocumentScalars& s) {
 
 DocumentScalars scalarsOf(const Program& p) {
   DocumentScalars s;
-  takeFields(p, s);
+  takeDocumentFields(p, s);
   s.erasedLine = p.erasedLine;
   s.copiedLine = p.copiedLine;
   cursorOf(p, s);
@@ -70,7 +67,7 @@ DocumentScalars scalarsOf(const Program& p) {
 // only when they changed (they are compared at every key).
 void baseScalarsFollow(Program& p) {
   DocumentScalars& s = p.history.baseScalars;
-  takeFields(p, s);
+  takeDocumentFields(p, s);
   if (s.erasedLine != p.erasedLine) s.erasedLine = p.erasedLine;
   if (s.copiedLine != p.copiedLine) s.copiedLine = p.copiedLine;
   cursorOf(p, s);
@@ -241,7 +238,7 @@ void replaceSlots(Program& p, const PackedPart& part, bool undo) {
 // change was: in the view as it stands when that line is on the screen,
 // else in the view of the change.
 void putBack(Program& p, const DocumentScalars& s, bool buffers) {
-  for (const Scalar& f : DocumentFields) p.*f.field = s.*f.kept;
+  for (const ScalarField& f : DocumentFields) p.*f.field = s.*f.kept;
   if (buffers) {
     // F8's line and Alt+K's copy go back only with the step that set or used them.
     p.erasedLine = s.erasedLine;

@@ -174,15 +174,15 @@ static_assert(Fields <= 32, "a step's head marks the fields that differ in one w
 [[gnu::always_inline]] inline std::array<int, Fields> fieldsOf(const DocumentScalars& s) {
   std::array<int, Fields> out{};
   size_t k = 0;
-  for (const Scalar& f : DocumentFields) out[k++] = s.*f.kept;
-  for (const auto v : ViewFields) out[k++] = s.*v;
+  for (const ScalarField& f : DocumentFields) out[k++] = s.*f.kept;
+  for (const ScalarField& f : ViewFields) out[k++] = s.*f.kept;
   return out;
 }
 
 void setFields(DocumentScalars& s, const std::array<int, Fields>& in) {
   size_t k = 0;
-  for (const Scalar& f : DocumentFields) s.*f.kept = in[k++];
-  for (const auto v : ViewFields) s.*v = in[k++];
+  for (const ScalarField& f : DocumentFields) s.*f.kept = in[k++];
+  for (const ScalarField& f : ViewFields) s.*f.kept = in[k++];
 }
 
 void packHead(Packer& out, const StepHead& head) {

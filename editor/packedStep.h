@@ -22,28 +22,9 @@
 #include "program/History.h"
 #include "program/Line.h"
 #include "program/Program.h"
+#include "program/Scalars.h"
 
 namespace qp {
-
-// The scalars an undo puts back as they were, each with the field of the
-// program it is taken from and put back to: a new one is a member of
-// DocumentScalars and a row here. bookmarkCol is one, since a change of the
-// left margin moves it; bookmarkLine is not, since no change moves it (only
-// the bookmark key sets it, and a load or a restart, which clear the
-// history, drop it). The view's three come after them in a step's head.
-struct Scalar {
-  int DocumentScalars::*kept;
-  int Program::*field;
-};
-inline constexpr Scalar DocumentFields[] = {
-    {&DocumentScalars::lineCount, &Program::lineCount},
-    {&DocumentScalars::leftMargin, &Program::leftMargin},
-    {&DocumentScalars::rightMargin, &Program::rightMargin},
-    {&DocumentScalars::longestLine, &Program::longestLine},
-    {&DocumentScalars::bookmarkCol, &Program::bookmarkCol},
-};
-inline constexpr int DocumentScalars::*ViewFields[] = {&DocumentScalars::topLine, &DocumentScalars::cursorRow,
-                                                       &DocumentScalars::cursorCol};
 
 // What a packed step says of the rest of the document.
 struct StepHead {

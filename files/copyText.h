@@ -63,7 +63,7 @@ struct CopyHeader {
   FileForm form;          // its encoding and line ends (not the lines as read)
   // The document's scalars as undo keeps them, of which a copy keeps the
   // lines that follow (lineCount), the margins and where the view and the
-  // cursor stood (editor/history.cpp lists which and why).
+  // cursor stood (program/Scalars.h says which and why).
   DocumentScalars scalars;
   int insertMode = 0;
 };

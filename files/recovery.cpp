@@ -20,6 +20,7 @@
 #include "files/Files.h"
 #include "files/copyText.h"
 #include "program/Flow.h"
+#include "program/Scalars.h"
 
 namespace fs = std::filesystem;
 
@@ -70,8 +71,7 @@ CopyHeader headerFor(Program& p, std::string real) {
   h.shown = shownNow(p);
   h.name = p.fileName;
   h.path = std::move(real);
-  h.scalars.leftMargin = p.leftMargin;
-  h.scalars.rightMargin = p.rightMargin;
+  h.scalars = notedScalars(p);
   return h;
 }
 
@@ -82,10 +82,7 @@ void writeCopyText(Program& p, StateFolder::Pieces& out) {
   h.cutFile = p.cutFile;
   h.form = p.fileForm;
   const int count = clampedCount(p);
-  h.scalars.lineCount = count;
-  h.scalars.topLine = p.topLine;
-  h.scalars.cursorRow = p.cursorRow;
-  h.scalars.cursorCol = p.cursorCol;
+  h.scalars.lineCount = count;  // no more than the table has slots
   h.insertMode = p.insertMode;
   out.append(copyHeaderText(h));
   for (int i = 1; i <= count; ++i) {
@@ -482,7 +479,10 @@ void keepReplacedVersion(Program& p) {
   h.identity = {};  // not the file's version now: bringing it back replaces whatever is there
   h.replaced = true;
   h.form = form;
-  h.scalars.cursorCol = p.leftMargin;  // the view at the top, the cursor at the margin, overwriting
+  // Its view at the top, the cursor at the margin, overwriting.
+  h.scalars.topLine = 1;
+  h.scalars.cursorRow = EditTop;
+  h.scalars.cursorCol = p.leftMargin;
   const std::string s = copyText(h, lines);
   const std::string name = sf->session() + "-v" + std::to_string(++r.versions) + ".copy";
   if (std::string why = sf->writeWhole(name, s); !why.empty()) return notKept(why.c_str());

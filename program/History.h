@@ -31,7 +31,7 @@ struct LineRecord {
 
 // Everything but the lines that an undo puts back, and where the cursor and
 // the view stood (the fields each is taken from are listed once, in
-// editor/history.cpp).
+// program/Scalars.h, which says what undo and the recovery copy keep of them).
 struct DocumentScalars {
   int lineCount = 1;
   int leftMargin = 3, rightMargin = 77;

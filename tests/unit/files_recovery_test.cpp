@@ -188,6 +188,55 @@ TEST(RecoveryCopy, AFolderThatCannotBeMadeIsSaidOnceOnRow25) {
   EXPECT_EQ(h.shots[1].rowText(25), h.rowText(25));
 }
 
+// The copy keeps the margins, the view, the cursor and the typing mode as
+// the document had them, and a copy taken back opens at that view with
+// those margins and that mode, the cursor at the top row's left margin. A
+// version a save replaced keeps the margins, its view at the top.
+TEST(RecoveryCopy, KeepsTheMarginsTheViewAndTheTypingMode) {
+  Harness h;
+  std::string copy, cursor;
+  fs::path path;
+  h.probeOnF9([&] {
+    auto copies = liveCopies(h);
+    if (copies.empty()) return;
+    path = copies.front();
+    copy = h.readFile(path);
+    cursor = "\ncursor " + std::to_string(h.p.topLine) + " " + std::to_string(h.p.cursorRow) + " " +
+             std::to_string(h.p.cursorCol) + " -1\n";
+  });
+  h.type("<PgDn><Down><Down><Ins>xy");
+  h.type("<F9>", 2000);
+  h.editWith(numberedLines(100), "", [&h] {
+    h.p.leftMargin = 11;
+    h.p.rightMargin = 70;
+  });
+  ASSERT_FALSE(path.empty());
+  EXPECT_NE(copy.find("\nmargins 11 70" + cursor + "lines 100\n"), std::string::npos) << copy << cursor;
+  EXPECT_GT(h.p.topLine, 1);
+
+  Harness back;
+  ASSERT_TRUE(openRecoveryCopy(back.p, path.string()));
+  EXPECT_EQ(back.p.leftMargin, 11);
+  EXPECT_EQ(back.p.rightMargin, 70);
+  EXPECT_EQ(back.p.topLine, h.p.topLine);
+  EXPECT_EQ(back.p.insertMode, -1);
+  EXPECT_EQ(back.p.cursorRow, EditTop);
+  EXPECT_EQ(back.p.cursorCol, 11);
+  EXPECT_EQ(back.line(h.p.currentLine), h.line(h.p.currentLine));
+
+  h.writeFile(h.drive('C') / "OLD.TXT", "old\r\n");
+  h.p.fileName = U"OLD.TXT";
+  keepReplacedVersion(h.p);
+  const auto kept = std::find_if(
+      fs::directory_iterator(h.stateDir / "aside"), fs::directory_iterator(),
+      [](const auto& e) { return e.path().filename().string().find("-v") != std::string::npos; });
+  ASSERT_NE(kept, fs::directory_iterator());
+  const std::string version = h.readFile(kept->path());
+  EXPECT_NE(version.find("\nkept replaced\nform 0 0 1 0\nmargins 11 70\ncursor 1 2 11 0\nlines 1\nold\n"),
+            std::string::npos)
+      << version;
+}
+
 // A version a save replaces is kept as the loader would read it: its lines
 // by the first line end's rule, its encoding, a Ctrl-Z ending the text.
 TEST(ReplacedVersion, IsKeptAsTheLoaderReadsIt) {
