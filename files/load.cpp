@@ -119,7 +119,10 @@ void readNamedFile(Program& p) {
   p.cutFile = {};
   if (con.inputCut()) {
     p.cutFile = p.fileOnDisk;
-    p.loadNotice = U"    Only the first 392 lines of " + shortened(p.fileName, 40) + U" were read.";
+    // A long name gives way at its front, so that the notice stays on row 25.
+    const std::u32string_view said = U"    Only the first 392 lines of ", after = U" were read.";
+    p.loadNotice =
+        std::u32string(said) + shortened(p.fileName, 79 - said.size() - after.size()) + std::u32string(after);
   }
   con.clear();
   con.locate(12, 1);

@@ -241,6 +241,31 @@ TEST(FileForms, AFileCutAt392LinesIsSaidToBeSoOnceShown) {
   EXPECT_EQ(h.rowText(25), "  " + toUtf8(h.p.keyLine));
 }
 
+// A long name gave way only past 40 characters, which put the notice past
+// the end of row 25 and left "ad." of it there.
+TEST(FileForms, ALongNameInTheCutNoticeKeepsItOnRow25) {
+  const std::string said = "    Only the first 392 lines of ", after = " were read.";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"a name that fits", std::string(32, 'A') + ".TXT", std::string(32, 'A') + ".TXT"},
+      {"one over", std::string(33, 'B') + ".TXT", "..." + std::string(29, 'B') + ".TXT"},
+      {"a long one", std::string(60, 'C') + ".TXT", "..." + std::string(29, 'C') + ".TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.snapOnF10();
+    h.writeFile(h.drive('C') / c.name, numbered(400));
+    h.type(c.name + "<Enter><F10>");
+    h.runFrom([&h] { loadFile(h.p); });
+    ASSERT_EQ(h.shots.size(), 1u);
+    EXPECT_EQ(h.shots[0].rowText(25), said + c.shown + after);
+  }
+}
+
 TEST(FileForms, WhatDoesNotCutAFileSaysNothing) {
   struct Case {
     const char* what;
