@@ -100,9 +100,10 @@ int listRecovery(qp::StateFolder* folder) {
     std::string name = c.name.empty() ? "(no name)" : c.name;
     if (!c.folder.empty()) name += " in " + c.folder;
     std::printf("%3zu  %s  %-24s  %s%s\n", i + 1, c.shown.c_str(), name.c_str(), first.c_str(),
-                c.replaced ? "   (replaced by a save)"
-                : c.aside  ? ""
-                           : "   (not saved when Quilpen ended)");
+                c.fileChanged ? "   (its file changed since: cannot be restored)"
+                : c.replaced  ? "   (replaced by a save)"
+                : c.aside     ? ""
+                              : "   (not saved when Quilpen ended)");
   }
   return 0;
 }
@@ -134,6 +135,11 @@ int listRecovery(qp::StateFolder* folder) {
     if (all[static_cast<size_t>(n - 1)].damaged) {
       std::fprintf(stderr, "quilpen: recovery copy %s is damaged and cannot be opened: %s\n", argv[2],
                    all[static_cast<size_t>(n - 1)].path.c_str());
+      return 2;
+    }
+    if (all[static_cast<size_t>(n - 1)].fileChanged) {
+      std::fprintf(stderr, "quilpen: recovery copy %s cannot be restored, its file changed since: %s\n",
+                   argv[2], all[static_cast<size_t>(n - 1)].path.c_str());
       return 2;
     }
     recover = static_cast<int>(n);

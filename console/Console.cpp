@@ -318,7 +318,8 @@ ReadText Console::fileReadText() {
 }
 
 std::shared_ptr<const FileLines> Console::linesOnDisk(std::u32string_view name, int lines,
-                                                      const FileForm& form) {
+                                                      const FileForm& form, const std::vector<int>* wanted,
+                                                      std::vector<std::u32string>* texts) {
   if (disk_.isOpen()) return nullptr;
   InputShape shape;
   if (disk_.openInput(toUtf8(name)) != 0 || disk_.inspect(lines, shape) != 0 || !(formFound(shape) == form)) {
@@ -340,11 +341,16 @@ std::shared_ptr<const FileLines> Console::linesOnDisk(std::u32string_view name, 
   read->reserve(static_cast<size_t>(shape.lines));
   bool whole = true;
   std::string line;
+  size_t next = 0;  // in wanted
   for (int n = 0; n < lines && whole && !disk_.endOfFile(); ++n) {
     whole = disk_.readLine(line) == 0;
     bool composed = false;
-    const std::u32string text = readInForm(line, composed);
+    std::u32string text = readInForm(line, composed);
     read->add(line, composed ? encodeLine(form_, text) : std::string(), disk_.lineEndRead());
+    for (; wanted && texts && next < wanted->size() && (*wanted)[next] == n + 1; ++next) {
+      const bool again = next + 1 < wanted->size() && (*wanted)[next + 1] == n + 1;
+      texts->push_back(again ? text : std::move(text));
+    }
   }
   disk_.abort();
   form_ = formWas;

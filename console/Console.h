@@ -135,7 +135,12 @@ class Console {
   // lines keeps them (FileForm::read), read while channel 1 is free and
   // without a message: none when the file cannot be read whole or is not
   // of `form` (its encoding, line ends and last line end) any more.
-  std::shared_ptr<const FileLines> linesOnDisk(std::u32string_view name, int lines, const FileForm& form);
+  // With `wanted` (line numbers from 1, ascending), also the text of each
+  // of those lines as a load reads it, in `texts`, one for each that the
+  // file has.
+  std::shared_ptr<const FileLines> linesOnDisk(std::u32string_view name, int lines, const FileForm& form,
+                                               const std::vector<int>* wanted = nullptr,
+                                               std::vector<std::u32string>* texts = nullptr);
   void listDirectory(char drive);
 
   // ---- the rest ----------------------------------------------------------

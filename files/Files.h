@@ -76,6 +76,9 @@ struct RecoveryListing {
   bool aside = false;     // set aside (dropped, or replaced), not left by a run that ended
   bool replaced = false;  // a file's version that a save replaced
   bool damaged = false;   // a copy that cannot be read: only its path is known
+  // It names lines of its file, which changed since: it cannot be restored
+  // (the file as it was is gone).
+  bool fileChanged = false;
 };
 // Every copy no running Quilpen holds, newest first (as --recover numbers them).
 std::vector<RecoveryListing> listRecoveryCopies(StateFolder& folder);

@@ -2,6 +2,7 @@
 #include "files/copyText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -39,12 +40,39 @@ std::string identityText(const FileIdentity& id) {
 int endNumber(LineEnd end) { return end == LineEnd::Lf ? 1 : end == LineEnd::Cr ? 2 : 0; }
 LineEnd endOfNumber(long long n) { return n == 1 ? LineEnd::Lf : n == 2 ? LineEnd::Cr : LineEnd::CrLf; }
 
+// "N HASH LENGTH" of a named line, into n: false for anything else.
+bool namedOf(std::string_view v, CopyRecord::Named& n) {
+  const std::string s(v);
+  const char* at = s.c_str();
+  unsigned long long got[3] = {};
+  for (size_t k = 0; k < 3; ++k) {
+    if (k > 0 && *at++ != ' ') return false;
+    if (*at < '0' || *at > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    got[k] = std::strtoull(at, &end, 10);
+    if (errno != 0) return false;
+    at = end;
+  }
+  if (*at != '\0' || got[0] < 1 || got[0] > static_cast<unsigned long long>(MaxLines) || got[2] > UINT32_MAX)
+    return false;
+  n.line = static_cast<int>(got[0]);
+  n.hash = static_cast<size_t>(got[1]);
+  n.length = static_cast<uint32_t>(got[2]);
+  return true;
+}
+
 }  // namespace
+
+std::string namedLineText(int line, const FileLines::Line& kept) {
+  return std::string(NamedLineStart) + std::to_string(line) + " " + std::to_string(kept.hash) + " " +
+         std::to_string(kept.length);
+}
 
 std::string copyHeaderText(const CopyHeader& h) {
   const FileForm& f = h.form;
   const DocumentScalars& d = h.scalars;
-  std::string s(CopyMagic);
+  std::string s(h.naming ? CopyMagicNaming : CopyMagic);
   s += "\nwritten " + std::to_string(h.written);
   s += "\nshown " + h.shown;
   s += "\nname " + escape(h.name);
@@ -104,7 +132,8 @@ bool readCopy(StateFolder::LineReader& in, const std::filesystem::path& path, Co
     }
     return true;
   };
-  if (!in.next(line) || line != CopyMagic) return false;
+  if (!in.next(line) || (line != CopyMagic && line != CopyMagicNaming)) return false;
+  c.naming = line == CopyMagicNaming;
   long long a[6] = {};
   if (!field("written") || !numbers(v, {&a[0]})) return false;
   c.written = a[0];
@@ -148,6 +177,16 @@ bool readCopy(StateFolder::LineReader& in, const std::filesystem::path& path, Co
   if (keep == CopyLines::None) return true;
   for (long long i = 0; i < a[0]; ++i) {
     if (!in.next(line)) return false;  // cut short: not a copy to trust
+    if (c.naming && line.starts_with(NamedLineStart)) {
+      CopyRecord::Named n;
+      if (!namedOf(line.substr(NamedLineStart.size()), n)) return false;
+      if (keep == CopyLines::All) {
+        n.index = c.lines.size();
+        c.named.push_back(n);
+        c.lines.emplace_back();
+      }
+      continue;
+    }
     if (keep == CopyLines::All) {
       c.lines.push_back(unescape(line));
     } else if (keep == CopyLines::First && c.firstLine.empty()) {

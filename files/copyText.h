@@ -19,6 +19,13 @@ namespace qp {
 
 // The first line of every copy.
 inline constexpr std::string_view CopyMagic = "quilpen recovery copy 1";
+// ... of a copy that names some lines by their place in its file, each as a
+// line "\\=N HASH LENGTH" (no line of escaped text starts so: an escaping
+// backslash is always followed by another, n or r): line N of the file,
+// known by the hash and length FileLines keeps of it. Such a copy is whole
+// only with the version of the file it was written over.
+inline constexpr std::string_view CopyMagicNaming = "quilpen recovery copy 2";
+inline constexpr std::string_view NamedLineStart = "\\=";
 
 // Appends text to out, escaped. The three bytes escaped are ASCII, which no
 // byte of a longer UTF-8 sequence equals, so each character can be escaped
@@ -66,12 +73,25 @@ struct CopyHeader {
   // cursor stood (program/Scalars.h says which and why).
   DocumentScalars scalars;
   int insertMode = 0;
+  bool naming = false;  // some lines are named by their place in the file (CopyMagicNaming)
 };
 
 struct CopyRecord : CopyHeader {
   std::vector<std::u32string> lines;
   std::u32string firstLine;  // the first with more than blanks, those before it left out (for the listing)
+  // A line named by its place in the file; in `lines` it stands empty until
+  // it is read from the file.
+  struct Named {
+    size_t index = 0;  // in lines
+    int line = 0;      // of the file, from 1
+    size_t hash = 0;   // FileLines::Line's
+    uint32_t length = 0;
+  };
+  std::vector<Named> named;  // in the document's order
 };
+
+// The line that names line `line` of the file, as FileLines keeps it.
+std::string namedLineText(int line, const FileLines::Line& kept);
 
 // The header, its last line the count of lines that follow
 // (scalars.lineCount).

@@ -33,6 +33,10 @@ constexpr long long MaxLagMs = 1500;  // while typing goes on, the copy is never
 constexpr long long KeepAsideSeconds = 7LL * 24 * 3600;
 constexpr long long KeepVersionAtMost = 10LL << 20;  // a file replaced that is larger is not kept
 constexpr long long KeptAtMost = 50LL << 20;         // the texts and versions set aside, together
+// A line this long that is as the file holds it is named in the copy by its
+// place in the file, not written out: only lines read from a file are ever
+// so long, and a copy then costs what changed.
+constexpr size_t NamedAtLeast = 4096;
 
 std::string shownNow(Program& p) {
   std::tm t = p.con.backend().localTime();
@@ -75,9 +79,33 @@ CopyHeader headerFor(Program& p, std::string real) {
   return h;
 }
 
-// The copy's text, handed to `out` a piece at a time as it is made.
-void writeCopyText(Program& p, StateFolder::Pieces& out) {
+// Whether the copy may name lines by their place in the document's file:
+// the file at the document's name is the version read or saved last, and
+// the slots' origins number its lines.
+bool linesNameable(Program& p, const std::string& real) {
+  const Recovery& r = p.recovery;
+  return r.originLines && r.originLines == p.fileForm.read && p.fileOnDisk.known && !real.empty() &&
+         real == r.identityPath && p.con.disk().identify(toUtf8(p.fileName)).sameVersion(p.fileOnDisk);
+}
+
+// The line of the file that the copy names in place of line i, or 0 where
+// the line is written out.
+int namedLine(const Program& p, const FileLines* from, int i) {
+  if (!from) return 0;
+  const Line& line = p.lines.at(i);
+  const int o = p.lines.origin(i);
+  if (o < 1 || static_cast<size_t>(o) > from->size() || line.size() < NamedAtLeast) return 0;
+  return (*from)[static_cast<size_t>(o - 1)].length >= line.size() ? o : 0;  // a byte a character at least
+}
+
+// The copy's text, handed to `out` a piece at a time as it is made. Long
+// lines as the file holds them are named by their place, unless `whole`.
+void writeCopyText(Program& p, StateFolder::Pieces& out, bool whole) {
   CopyHeader h = headerFor(p, realPathOf(p, p.fileName));
+  const FileLines* from = !whole && linesNameable(p, h.path) ? p.fileForm.read.get() : nullptr;
+  for (int i = 1, n = clampedCount(p); i <= n && from && !h.naming; ++i)
+    h.naming = namedLine(p, from, i) != 0;
+  p.recovery.copyNamesLines = h.naming;
   h.identity = p.fileOnDisk;
   h.cutFile = p.cutFile;
   h.form = p.fileForm;
@@ -86,13 +114,45 @@ void writeCopyText(Program& p, StateFolder::Pieces& out) {
   h.insertMode = p.insertMode;
   out.append(copyHeaderText(h));
   for (int i = 1; i <= count; ++i) {
+    if (const int o = h.naming ? namedLine(p, from, i) : 0; o != 0) {
+      out.append(namedLineText(o, (*from)[static_cast<size_t>(o - 1)]) + "\n");
+      continue;
+    }
     p.lines.at(i).visit([&out](auto chars) { appendEscaped(out, chars); });
     out.append("\n", 1);
   }
 }
 
-// The document becomes the copy's text, as unsaved changes.
-void takeCopy(Program& p, const CopyRecord& c) {
+// The lines the copy names by their place in its file, read from the file
+// as a load reads them, with that file's lines (as FileForm::read keeps
+// them) in `read`. False, with no line taken in, when the file is no
+// longer the version the copy was written over or those lines are not as
+// they were: such a copy cannot be restored whole.
+bool linesFromFile(Program& p, CopyRecord& c, std::shared_ptr<const FileLines>& read) {
+  if (c.named.empty()) return true;
+  Disk& disk = p.con.disk();
+  if (c.path.empty() || !c.identity.known || !disk.identify(c.path).sameVersion(c.identity)) return false;
+  std::vector<size_t> order(c.named.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&c](size_t a, size_t b) { return c.named[a].line < c.named[b].line; });
+  std::vector<int> wanted;
+  for (const size_t k : order) wanted.push_back(c.named[k].line);
+  std::vector<std::u32string> texts;
+  read = p.con.linesOnDisk(fromUtf8(c.path), MaxLines, c.form, &wanted, &texts);
+  // Changed while it was read, or not as named.
+  if (!read || texts.size() != wanted.size() || !disk.identify(c.path).sameVersion(c.identity)) return false;
+  for (const CopyRecord::Named& n : c.named) {
+    const FileLines::Line& l = (*read)[static_cast<size_t>(n.line - 1)];
+    if (l.hash != n.hash || l.length != n.length) return false;
+  }
+  for (size_t j = 0; j < order.size(); ++j) c.lines[c.named[order[j]].index] = std::move(texts[j]);
+  return true;
+}
+
+// The document becomes the copy's text, as unsaved changes; its lines named
+// by their place in the file read (linesFromFile) into `read`.
+void takeCopy(Program& p, const CopyRecord& c, std::shared_ptr<const FileLines> read = nullptr) {
   emptyDocument(p);
   int n = 0;
   for (const auto& l : c.lines) p.lines.set(++n, l);
@@ -101,8 +161,13 @@ void takeCopy(Program& p, const CopyRecord& c) {
   p.fileForm = c.form;
   // The lines it holds unchanged from the file on disk keep that file's
   // bytes and line ends when saved, as after a load of the file.
-  if (!c.name.empty()) p.fileForm.read = p.con.linesOnDisk(c.name, MaxLines, c.form);
+  if (read) p.fileForm.read = std::move(read);
+  else if (!c.name.empty()) p.fileForm.read = p.con.linesOnDisk(c.name, MaxLines, c.form);
   p.fileForm.loaded = p.fileForm.read;
+  // The lines named are those of the file: the next copy names them again.
+  for (const CopyRecord::Named& named : c.named)
+    p.lines.setOrigin(static_cast<int>(named.index) + 1, named.line);
+  p.recovery.originLines = c.named.empty() ? nullptr : p.fileForm.read;
   p.leftMargin = c.scalars.leftMargin;
   p.rightMargin = c.scalars.rightMargin;
   p.topLine = std::min(c.scalars.topLine, std::max(1, n));
@@ -147,8 +212,10 @@ void sayFailure(Program& p, const std::string& why) {
                      : said + U", in " + shortened(fromUtf8(p.con.stateFolder()->folder().string()), room);
 }
 
-// Writes the copy now. False when it could not be written (said once).
-bool writeCopy(Program& p, unsigned long long digest) {
+// Writes the copy now, with every line written out when `whole` (a copy
+// meant to outlast the file's present version). False when it could not be
+// written (said once).
+bool writeCopy(Program& p, unsigned long long digest, bool whole = false) {
   StateFolder& sf = *p.con.stateFolder();
   Recovery& r = p.recovery;
   r.copyDigest = digest;  // tried: not again before the text changes once more
@@ -159,7 +226,8 @@ bool writeCopy(Program& p, unsigned long long digest) {
     return false;
   }
   const bool had = !r.copyName.empty();
-  std::string why = sf.writeWhole(copyName(p), [&p](StateFolder::Pieces& out) { writeCopyText(p, out); });
+  std::string why =
+      sf.writeWhole(copyName(p), [&p, whole](StateFolder::Pieces& out) { writeCopyText(p, out, whole); });
   if (why.empty()) return true;
   if (!had) r.copyName.clear();
   sayFailure(p, why);
@@ -197,6 +265,7 @@ std::vector<Found> copiesLeft(StateFolder& sf, CopyLines keep, std::vector<fs::p
 void forgetCopy(Program& p) {
   Recovery& r = p.recovery;
   r.copyName.clear();
+  r.copyNamesLines = false;
   r.unkeptSince = -1;
   r.changedAt = -1;
   r.copyDigest = p.keptDigest;
@@ -346,7 +415,8 @@ void documentClosing(Program& p) {
   r.namedPath.clear();
   if (!sf) return;
   const unsigned long long d = documentDigest(p);
-  if (d != p.keptDigest && holdsText(p) && writeCopy(p, d)) {
+  // Kept aside for a week, whatever becomes of the file meanwhile: whole.
+  if (d != p.keptDigest && holdsText(p) && writeCopy(p, d, true)) {
     fs::path aside = sf->moveAside(sf->folder() / r.copyName);
     if (!aside.empty()) {
       r.keptAside.push_back(aside.filename().string());
@@ -371,6 +441,10 @@ void documentOnDisk(Program& p) {
   r.identityPath = real;
   r.namedPath.clear();  // a file of its own now
   if (!sf) return;
+  // The document is its file, line for line: line i is the file's line i.
+  const int count = clampedCount(p);
+  for (int i = 1; i <= LineSlots; ++i) p.lines.setOrigin(i, i <= count ? i : 0);
+  r.originLines = p.fileForm.read;
   if (!r.copyName.empty()) sf->remove(r.copyName);
   forgetCopy(p);
   takeLock(p, real);
@@ -417,13 +491,30 @@ bool openGuard(Program& p) {
     else mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(i));
   }
   if (mine.empty()) return false;
+  // A copy that names lines of the file it was written over needs that
+  // version of the file: with any other it cannot be restored whole, and
+  // stays set aside (quilpen --recover lists it), never restored in part.
+  std::shared_ptr<const FileLines> read;
+  if (!linesFromFile(p, mine.front().record, read)) {
+    fs::path where;
+    for (const Found& f : mine) {
+      fs::path to = sf->moveAside(f.path);
+      if (where.empty()) where = to;
+    }
+    if (!where.empty()) boundAside(*sf, where);
+    const std::u32string rest = U" changed since.";
+    const std::u32string said =
+        U"Changes kept " + fromUtf8(mine.front().record.shown) + U" cannot be restored: ";
+    p.loadNotice = shortened(said + nameFor(p.fileName, said.size() + rest.size()) + rest, 79);
+    return false;
+  }
   const std::u32string rest = U" kept " + fromUtf8(mine.front().record.shown) + U". Restore them Y/N ?";
   const std::u32string ask = U"Changes to " + nameFor(p.fileName, rest.size() + 11) + rest;
   const bool restore = askOnMessageRow(p, shortened(ask, 79), true);
   size_t first = 0;
   if (restore) {
     const std::u32string asTyped = p.fileName;
-    takeCopy(p, mine.front().record);
+    takeCopy(p, mine.front().record, std::move(read));
     p.fileName = asTyped;
     if (sf->adopt(mine.front().path, copyName(p))) {
       r.copyDigest = documentDigest(p);
@@ -520,6 +611,7 @@ std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {
     l.firstLine = toUtf8(f.record.firstLine);
     l.aside = f.aside;
     l.replaced = f.record.replaced;
+    l.fileChanged = f.record.naming && !Disk::identifyPath(f.record.path).sameVersion(f.record.identity);
     if (!f.record.path.empty()) {
       const fs::path where(f.record.path);
       l.name = where.filename().string();
@@ -539,8 +631,9 @@ std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {
 bool openRecoveryCopy(Program& p, const std::string& path) {
   StateFolder* sf = p.con.stateFolder();
   CopyRecord c;
-  if (!sf || !readCopy(path, c)) return false;
-  takeCopy(p, c);
+  std::shared_ptr<const FileLines> read;
+  if (!sf || !readCopy(path, c) || !linesFromFile(p, c, read)) return false;
+  takeCopy(p, c, std::move(read));
   // Saved to the file it belongs to, wherever this run started: named from
   // the current folder where that is the shorter name.
   if (!c.path.empty()) {
@@ -561,9 +654,11 @@ bool keepForNextOpen(Program& p, std::string& why) {
     why = "QUILPEN_RECOVERY is off";
     return false;
   }
+  // What outlasts the run stands whole, whatever becomes of the file.
   const unsigned long long d = documentDigest(p);
-  if (!p.recovery.copyName.empty() && d == p.recovery.copyDigest) return true;  // up to date already
-  if (writeCopy(p, d)) return true;
+  if (!p.recovery.copyName.empty() && d == p.recovery.copyDigest && !p.recovery.copyNamesLines)
+    return true;  // up to date already
+  if (writeCopy(p, d, true)) return true;
   why = sf->prepare();
   if (why.empty()) why = "the copy could not be written";
   return false;

@@ -2,6 +2,7 @@
 // The program-wide state: the document, the editor position, the buffers and
 // marks, the fixed strings and the activity code. Every procedure of the
 // program reads and writes it directly, as the rest of this code assumes.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -50,6 +51,10 @@ struct Recovery {
   std::string lockedPath;                 // the real path this run holds the lock of
   std::string namedPath;                  // the real path a new document was named with
   bool namedAbsent = false;               // ... where there was no file then
+  // The file's lines (FileForm::read) the slots' origins number, as they
+  // were when numbered: a copy names a line by its place only in those.
+  std::shared_ptr<const FileLines> originLines;
+  bool copyNamesLines = false;  // the copy names lines by their place in the file
 };
 
 // The screens above it that a subsystem hands over to: the shell's MISC
@@ -107,7 +112,9 @@ struct KeyBinding {
 // only for a slot that may have changed since: one reached for writing in
 // the key cycle still open (its references may still be written through,
 // even after a wait), or since the hash was taken. A move carries the hash
-// along with the value.
+// along with the value. And for each slot the line of the document's file
+// it holds unchanged since that file was read (`origin`), which a move
+// carries along and a write forgets.
 template <typename T>
 class Slots {
  public:
@@ -142,7 +149,7 @@ class Slots {
     const auto f = static_cast<size_t>(from), t = static_cast<size_t>(to);
     mark(f);
     mark(t);
-    moveHash(f, t);
+    carryAlong(f, t);
     if (!keeping_) {
       slots_[t] = std::move(slots_[f]);
       return;
@@ -210,6 +217,14 @@ class Slots {
   }
   void releaseHeld() { held_.fill(0); }
   const std::array<T, Count>& all() const { return slots_; }
+  // The line of the file (from 1) whose text slot i holds as it was read
+  // from it, where no write has reached the slot since; else 0.
+  int origin(int i) const { return inRange(i) && !origins_.empty() ? origins_[static_cast<size_t>(i)] : 0; }
+  void setOrigin(int i, int line) {
+    if (!inRange(i)) return;
+    if (origins_.empty()) origins_.resize(Count);
+    origins_[static_cast<size_t>(i)] = static_cast<uint16_t>(std::clamp(line, 0, 0xffff));
+  }
   // `of(value)` for slot i's value, as it was when last taken where the
   // slot cannot have changed since (never reads as a write).
   template <typename F>
@@ -238,18 +253,24 @@ class Slots {
   void markWritten(size_t u) {
     mark(u);
     written_[u / 64] |= uint64_t{1} << (u % 64);
+    if (!origins_.empty()) origins_[u] = 0;
   }
   static bool bit(const std::array<uint64_t, Words>& bits, size_t u) {
     return (bits[u / 64] >> (u % 64) & 1) != 0;
   }
   // Slot t takes slot f's value: its hash goes along, good while the value
-  // was not written since it was taken (a reference into f writes to f).
-  void moveHash(size_t f, size_t t) {
+  // was not written since it was taken (a reference into f writes to f),
+  // and the file line it came from.
+  void carryAlong(size_t f, size_t t) {
     const uint64_t bt = uint64_t{1} << (t % 64);
     if (bit(unhashed_, f) || bit(written_, f)) unhashed_[t / 64] |= bt;
     else unhashed_[t / 64] &= ~bt;
     unhashed_[f / 64] |= uint64_t{1} << (f % 64);
     if (!hashes_.empty()) hashes_[t] = hashes_[f];
+    if (!origins_.empty()) {
+      origins_[t] = origins_[f];
+      origins_[f] = 0;
+    }
   }
   // Out of line: a key that types reaches this once, and most reaches of a
   // slot pass it by.
@@ -277,7 +298,8 @@ class Slots {
   // changed since hashes_ was taken, or never taken.
   std::array<uint64_t, Words> written_{};
   std::array<uint64_t, Words> unhashed_ = allSet();
-  std::vector<uint64_t> hashes_;  // by slot, from the first `hashed` on
+  std::vector<uint64_t> hashes_;   // by slot, from the first `hashed` on
+  std::vector<uint16_t> origins_;  // by slot, from the first setOrigin on
   // holds_[j]: the slot whose old value slot j still holds unchanged, or
   // Nowhere; was_[i]: where slot i's old value is, a slot or, from Count
   // on, kept_[was_[i] - Count].

@@ -282,8 +282,13 @@ FileIdentity identityOf(const struct stat& st) {
 
 FileIdentity Disk::identify(std::string_view name) const {
   fs::path p;
+  if (resolve(name, p) != 0) return {};
+  return identifyPath(p);
+}
+
+FileIdentity Disk::identifyPath(const fs::path& path) {
   struct stat st {};
-  if (resolve(name, p) != 0 || ::stat(p.c_str(), &st) != 0) return {};
+  if (::stat(path.c_str(), &st) != 0) return {};
   return identityOf(st);
 }
 

@@ -94,6 +94,8 @@ class Disk {
                          bool& exists);
   // The permission bits of the regular file at `path`, if it is one.
   static std::optional<unsigned> regularFileMode(const std::filesystem::path& path);
+  // The file at `path` (through links); unknown where there is none.
+  static FileIdentity identifyPath(const std::filesystem::path& path);
 
   explicit Disk(Drives drives);
   ~Disk();

@@ -2,6 +2,7 @@
 // can hold, every header the program writes, and the damaged copies that
 // must not be offered.
 #include <fstream>
+#include <tuple>
 
 #include "Harness.h"
 #include "files/copyText.h"
@@ -241,6 +242,7 @@ TEST(CopyText, DamagedCopiesAreNotRead) {
   const std::string head =
       "quilpen recovery copy 1\nwritten 100\nshown 10:00 on 01-01-2026\nname A\npath /a\nfile 1 2 3 4 5\n"
       "form 0 0 1 0\nmargins 3 77\ncursor 1 2 3 0\n";
+  const std::string naming = "quilpen recovery copy 2" + head.substr(head.find('\n'));
   const struct {
     const char* what;
     std::string text;
@@ -250,8 +252,17 @@ TEST(CopyText, DamagedCopiesAreNotRead) {
       {"a line short", head + "lines 2\none\n", true, false},
       {"no lines at all", head + "lines 3\n", true, false},
       {"empty", "", false, false},
-      {"another form", "quilpen recovery copy 2\n" + head.substr(head.find('\n') + 1) + "lines 0\n", false,
+      {"another form", "quilpen recovery copy 3\n" + head.substr(head.find('\n') + 1) + "lines 0\n", false,
        false},
+      {"lines named by their place", naming + "lines 3\none\n\\=2 123 6000\n\\=7 18446744073709551615 0\n",
+       true, true},
+      {"a named line of no numbers", naming + "lines 1\n\\=two\n", true, false},
+      {"a named line of two numbers", naming + "lines 1\n\\=2 123\n", true, false},
+      {"a named line with more after it", naming + "lines 1\n\\=2 123 6000 x\n", true, false},
+      {"a named line past the 392 a file gives", naming + "lines 1\n\\=393 1 1\n", true, false},
+      {"a named line 0", naming + "lines 1\n\\=0 1 1\n", true, false},
+      {"a named line of a length past 32 bits", naming + "lines 1\n\\=2 1 4294967296\n", true, false},
+      {"a hash past 64 bits", naming + "lines 1\n\\=2 18446744073709551616 1\n", true, false},
       {"no magic", head.substr(head.find('\n') + 1) + "lines 0\n", false, false},
       {"cut inside the header", head.substr(0, head.find("margins")), false, false},
       {"no count of lines", head, false, false},
@@ -283,6 +294,25 @@ TEST(CopyText, DamagedCopiesAreNotRead) {
   }
   CopyRecord r;
   EXPECT_FALSE(readCopy(tmp.path / "none.copy", r));
+
+  // Lines named by their place stand empty in the lines, each known by its
+  // place there and in the file; in a copy of the first form such a line is
+  // text like any other.
+  put(path, naming + "lines 3\none\n\\=2 123 6000\n\\=1 9 8\n");
+  ASSERT_TRUE(readCopy(path, r));
+  EXPECT_TRUE(r.naming);
+  EXPECT_EQ(r.lines, (std::vector<std::u32string>{U"one", U"", U""}));
+  ASSERT_EQ(r.named.size(), 2u);
+  EXPECT_EQ(std::tuple(r.named[0].index, r.named[0].line, r.named[0].hash, r.named[0].length),
+            std::tuple(size_t{1}, 2, size_t{123}, uint32_t{6000}));
+  EXPECT_EQ(std::tuple(r.named[1].index, r.named[1].line, r.named[1].hash, r.named[1].length),
+            std::tuple(size_t{2}, 1, size_t{9}, uint32_t{8}));
+  EXPECT_EQ(namedLineText(2, FileLines::Line{123, 6000, LineEnd::CrLf}), "\\=2 123 6000");
+  put(path, head + "lines 1\n\\=2 123 6000\n");
+  ASSERT_TRUE(readCopy(path, r));
+  EXPECT_FALSE(r.naming);
+  EXPECT_TRUE(r.named.empty());
+  EXPECT_EQ(r.lines, std::vector<std::u32string>{U"=2 123 6000"});
 
   put(path,
       "quilpen recovery copy 1\nwritten 1\nshown x\nname A\npath /a\nfile 1 2 3 4 5\nform 7 9 2 3\n"

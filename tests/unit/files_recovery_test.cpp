@@ -288,6 +288,155 @@ std::string copyOf(const fs::path& file, long long written, const std::string& s
   return s;
 }
 
+// ---- copies that name long lines by their place in the file
+
+const std::string kLongLine(6000, 'w');
+const std::string kWithLongLine = "first\r\n" + kLongLine + "\r\nthird\r\nfourth\r\n";
+
+// The named lines of a copy ("\=N HASH LENGTH"), by their N.
+std::vector<int> namedLines(const std::string& copy) {
+  std::vector<int> out;
+  for (size_t at = copy.find("\n\\="); at != std::string::npos; at = copy.find("\n\\=", at + 1))
+    out.push_back(std::stoi(copy.substr(at + 3)));
+  return out;
+}
+
+// A file with a long line loaded, then edited: the copy names the long line
+// by its place in the file while it is as the file holds it (moved by lines
+// put in or taken out above it too), and writes it out once it changed or
+// the file is no longer the version read. Restored, the copy is the
+// document; saved, the restored document writes the bytes the same edit
+// saves with no copy in between.
+TEST(RecoveryCopy, NamesALongLineAsItsFileHoldsItByItsPlace) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<int> named;  // the lines of the file the copy names
+  } cases[] = {
+      {"typing elsewhere", "X", {2}},
+      {"Enter above it", "<Enter>", {2}},
+      {"a line taken out above it", "<F8>", {2}},
+      {"two lines put in above it", "<End><Enter><Enter>z", {2}},
+      {"typing in it", "<Down>Y", {}},
+      {"the file changed by another program", "X<F9>Z", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string saved[2];  // with and without a copy taken back between
+    for (const bool restore : {false, true}) {
+      Harness h;
+      const fs::path file = h.drive('C') / "IN.TXT";
+      h.writeFile(file, kWithLongLine);
+      std::string copy;
+      std::vector<std::string> document, restored;
+      bool opened = false;
+      int probes = 0;
+      h.probeOnF9([&] {
+        if (++probes == 1 && c.keys.find("<F9>") != std::string::npos) {
+          h.writeFile(file, "another program's\r\n" + kLongLine + "\r\n");
+          return;
+        }
+        auto copies = liveCopies(h);
+        ASSERT_EQ(copies.size(), 1u);
+        copy = h.readFile(copies.front());
+        if (!restore) return;
+        document = h.document();
+        opened = openRecoveryCopy(h.p, copies.front().string());
+        restored = h.document();
+      });
+      h.type("2IN.TXT<Enter>");
+      h.type(c.keys, 10);
+      if (restore) h.type("<F9>", 2000);
+      h.type("<F2>", 10);
+      h.run();
+      saved[restore] = h.readFile(file);
+      if (!restore) continue;
+      EXPECT_EQ(copy.substr(0, copy.find('\n')),
+                c.named.empty() ? "quilpen recovery copy 1" : "quilpen recovery copy 2");
+      EXPECT_EQ(namedLines(copy), c.named);
+      if (!c.named.empty()) {
+        EXPECT_LT(copy.size(), 1000u);
+      } else {
+        EXPECT_GT(copy.size(), kLongLine.size());
+      }
+      EXPECT_TRUE(opened);
+      EXPECT_EQ(restored, document);
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+  }
+}
+
+// A copy that names lines of its file needs the file as it was: once the
+// file changed it is never restored in part. Opening the file says so on
+// row 25 (and the file loads as it is now); the copy is set aside and
+// listed as one its file changed under, and opening it from the listing
+// fails and leaves it there.
+TEST(RecoveryCopy, ACopyNamingLinesOfAFileChangedSinceIsNotRestored) {
+  Harness h;
+  const fs::path file = h.drive('C') / "IN.TXT";
+  h.writeFile(file, kWithLongLine);
+  bool guarded = true, opened = true;
+  std::string named, notice;
+  std::vector<RecoveryListing> listed;
+  h.probeOnF9([&] {
+    auto copies = liveCopies(h);
+    ASSERT_EQ(copies.size(), 1u);
+    named = h.readFile(copies.front());
+    // Left by a run that ended, over a file another program then changed.
+    fs::copy_file(copies.front(), h.stateDir / "999-1.copy");
+    h.writeFile(file, "changed\r\n" + kLongLine + "\r\n");
+    guarded = openGuard(h.p);
+    notice = toUtf8(h.p.loadNotice);
+    listed = listRecoveryCopies(h.state);
+    for (const auto& l : listed)
+      if (l.fileChanged) opened = openRecoveryCopy(h.p, l.path);
+  });
+  h.type("2IN.TXT<Enter>");
+  h.type("X", 10);
+  h.type("<F9>", 2000);
+  h.run();
+  ASSERT_EQ(namedLines(named), std::vector<int>{2});
+  EXPECT_FALSE(guarded);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(notice, "Changes kept " + listed[0].shown + " cannot be restored: IN.TXT changed since.");
+  EXPECT_TRUE(listed[0].fileChanged);
+  EXPECT_TRUE(listed[0].aside);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(h.readFile(listed[0].path), named) << "kept as it was";
+  EXPECT_EQ(h.line(1), "Xirst") << "the document is left as it was";
+}
+
+// What outlasts the run is written whole, whatever becomes of the file
+// after: the text a closing sets aside, and the copy a hangup keeps.
+TEST(RecoveryCopy, ACopyKeptBeyondTheRunWritesEveryLine) {
+  for (const bool hangup : {false, true}) {
+    SCOPED_TRACE(hangup ? "a hangup" : "a closing");
+    Harness h;
+    h.writeFile(h.drive('C') / "IN.TXT", kWithLongLine);
+    std::string live, kept;
+    h.probeOnF9([&] {
+      auto copies = liveCopies(h);
+      ASSERT_EQ(copies.size(), 1u);
+      live = h.readFile(copies.front());
+      std::string why;
+      if (hangup) {
+        ASSERT_TRUE(keepForNextOpen(h.p, why)) << why;
+        kept = h.readFile(liveCopies(h).front());
+        return;
+      }
+      documentClosing(h.p);
+      for (const auto& l : listRecoveryCopies(h.state)) kept = h.readFile(l.path);
+    });
+    h.type("2IN.TXT<Enter>");
+    h.type("X", 10);
+    h.type("<F9>", 2000);
+    h.run();
+    EXPECT_EQ(namedLines(live), std::vector<int>{2});
+    EXPECT_EQ(kept.substr(0, kept.find('\n')), "quilpen recovery copy 1");
+    EXPECT_NE(kept.find("\n" + kLongLine + "\n"), std::string::npos);
+  }
+}
+
 // Opening a file offers the newest of its copies that reads whole, found by
 // the copies' headers: a newer one cut short is passed over and stays to be
 // listed as damaged, an older whole one is set aside, and copies of other
