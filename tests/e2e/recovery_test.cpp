@@ -332,6 +332,98 @@ std::string runPlain(const Desk& desk, const std::string& args) {
   return out;
 }
 
+// A file with a line of 3 MB: typing elsewhere keeps a copy that names that
+// line by its place in the file (a copy of a few hundred bytes), and a kill
+// then loses nothing: the next start offers the copy, and F2 writes exactly
+// the bytes the same typing saves with no kill between. Once another program
+// changed the file after the kill, the copy cannot be restored whole: the
+// start says so on row 25 and opens the file as it is now, and the copy is
+// kept, set aside, listed by --recover as one that cannot be restored.
+TEST(Recovery, ACopyNamesALongLineByItsPlaceAndNeedsThatFileToRestore) {
+  std::string longLine;
+  for (int i = 0; longLine.size() < (3u << 20); ++i) longLine += "word" + std::to_string(i) + " ";
+  longLine.pop_back();
+  const std::string original = "top line\r\n" + longLine + "\r\nlast line\r\n";
+  // The typing: over the first character, then a line of its own below the
+  // long line.
+  auto type = [](PtyTerminal& t) {
+    t.send("X");
+    t.send("\033[B\033[B");  // Down, Down: the last line
+    t.send(kEnd);
+    t.send("\rnew words");
+    return t.waitFor([&] { return t.shows("new words"); });
+  };
+  std::string saved;
+  {
+    Desk desk;
+    const fs::path file = desk.dir.path / "BIG.TXT";
+    { std::ofstream(file, std::ios::binary) << original; }
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "BIG.TXT"));
+    ASSERT_TRUE(inEditor(t, 20000));
+    ASSERT_TRUE(type(t));
+    ASSERT_TRUE(save(t, file, "new words"));
+    ASSERT_TRUE(quit(t));
+    saved = readAll(file);
+    ASSERT_EQ(saved, "Xop line\r\n" + longLine + "\r\nlast line\r\nnew words\r\n");
+  }
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "the file changed after the kill" : "the file as it was");
+    Desk desk;
+    const fs::path file = desk.dir.path / "BIG.TXT";
+    { std::ofstream(file, std::ios::binary) << original; }
+    std::string copy;
+    {
+      PtyTerminal t;
+      ASSERT_TRUE(desk.open(t, "BIG.TXT"));
+      ASSERT_TRUE(inEditor(t, 20000));
+      ASSERT_TRUE(type(t));
+      ASSERT_TRUE(t.waitFor(
+          [&] {
+            auto c = copiesIn(desk.copies);
+            return c.size() == 1 && readAll(c[0]).find("new words") != std::string::npos;
+          },
+          4000));
+      const fs::path kept = copiesIn(desk.copies).front();
+      copy = readAll(kept);
+      EXPECT_LT(fs::file_size(kept), 1000u) << "the long line named, not written";
+      ASSERT_TRUE(kill9(t));
+    }
+    if (changed) {
+      std::ofstream(file, std::ios::binary) << "another program's\r\n" << longLine << "\r\n";
+    }
+    PtyTerminal t;
+    ASSERT_TRUE(desk.open(t, "BIG.TXT"));
+    if (!changed) {
+      ASSERT_TRUE(t.waitFor([&] { return t.shows("Restore them Y/N ?"); }, 20000)) << t.row(25);
+      t.send("y");
+      ASSERT_TRUE(inEditor(t, 20000));
+      ASSERT_TRUE(
+          t.waitFor([&] { return t.shows("new words") && t.row(2).find("Xop line") != std::string::npos; }));
+      ASSERT_TRUE(save(t, file, "new words"));
+      ASSERT_TRUE(quit(t));
+      EXPECT_EQ(readAll(file), saved);
+      continue;
+    }
+    ASSERT_TRUE(t.waitFor([&] { return t.shows("cannot be restored: BIG.TXT changed since."); }, 20000))
+        << t.row(25);
+    EXPECT_EQ(t.row(25).rfind("Changes kept ", 0), 0u) << t.row(25);
+    EXPECT_NE(t.row(2).find("another program's"), std::string::npos) << t.row(2);
+    EXPECT_FALSE(t.shows("Y/N ?"));
+    ASSERT_TRUE(quit(t));
+    std::vector<fs::path> aside = copiesIn(desk.copies / "aside");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readAll(aside[0]), copy) << "kept as the run left it";
+    const std::string listing = runPlain(desk, "--recover");
+    EXPECT_NE(listing.find("(its file changed since: cannot be restored)"), std::string::npos) << listing;
+    EXPECT_NE(
+        runPlain(desk, "--recover 1").find("recovery copy 1 cannot be restored, its file changed since"),
+        std::string::npos);
+    EXPECT_EQ(copiesIn(desk.copies / "aside").size(), 1u);
+    EXPECT_EQ(readAll(file), "another program's\r\n" + longLine + "\r\n");
+  }
+}
+
 // A document that loses its name (a save to a device), dropped at the main
 // menu: kept aside, said on leaving, listed by --recover, and opened by
 // --recover N without a name.
