@@ -96,7 +96,9 @@ int listRecovery(qp::StateFolder* folder) {
       std::printf("%3zu  damaged, cannot be read: %s\n", i + 1, c.path.c_str());
       continue;
     }
-    std::string first = c.firstLine.size() > 40 ? c.firstLine.substr(0, 40) + "..." : c.firstLine;
+    // Forty characters of it, never part of one.
+    const std::u32string line = qp::fromUtf8(c.firstLine);
+    std::string first = line.size() > 40 ? qp::toUtf8(line.substr(0, 40)) + "..." : c.firstLine;
     std::string name = c.name.empty() ? "(no name)" : c.name;
     if (!c.folder.empty()) name += " in " + c.folder;
     std::printf("%3zu  %s  %-24s  %s%s\n", i + 1, c.shown.c_str(), name.c_str(), first.c_str(),

@@ -268,6 +268,27 @@ TEST(ReplacedVersion, EverySaveOverAnotherVersionKeepsItForRecover) {
   }
 }
 
+// The listing shows a copy's first line up to 40 characters, cut between
+// characters: a line of two-byte characters is not split inside one.
+TEST(ReplacedVersion, TheListingCutsAFirstLineBetweenCharacters) {
+  Desk desk;
+  const fs::path file = desk.dir.path / "OLD.TXT";
+  std::string line;
+  for (int i = 0; i < 50; ++i) line += "\u00e9";
+  writeFile(file, line + "\n");
+  PtyTerminal t;
+  ASSERT_TRUE(desk.start(t, {}));
+  ASSERT_TRUE(atMainMenu(t) && write(t, "OLD.TXT"));
+  t.send("New");
+  ASSERT_TRUE(t.waitFor([&] { return t.row(2).find("New") != std::string::npos; }));
+  ASSERT_TRUE(save(t, file, "New"));
+  ASSERT_TRUE(quit(t));
+  const std::string listing = desk.runPlain("--recover");
+  EXPECT_NE(listing.find("  " + line.substr(0, 80) + "...   (replaced by a save)"), std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find(line.substr(0, 82)), std::string::npos) << listing;
+}
+
 // --recover N brings a replaced version back as the document of its file:
 // F2 writes it there, and the version it replaces is kept in turn. A file
 // over 10 MB is not kept, and the line at exit says so.
