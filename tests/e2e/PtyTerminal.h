@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/Palette.h"
+
 namespace qp::e2e {
 
 // ---- keys, as xterm sends them (TERM=xterm-256color, the terminal a test

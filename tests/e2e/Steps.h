@@ -10,7 +10,8 @@
 namespace qp::e2e {
 
 inline bool atMainMenu(PtyTerminal& t) {
-  return t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; });
+  return t.waitFor(
+      [&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == palette::Background; });
 }
 
 // WRITE from the main menu under `name`: the name, the margins dialog with

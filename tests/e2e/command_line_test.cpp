@@ -86,7 +86,7 @@ TEST(CommandLine, AFolderIsReportedAndTheMainMenuFollows) {
   PtyTerminal t;
   ASSERT_TRUE(startWith(t, dir, "docs"));
   ASSERT_TRUE(t.waitForText(25, "Not loaded.  That is a folder, not a file: docs")) << t.row(25);
-  EXPECT_EQ(t.fg(25, 6), 12);
+  EXPECT_EQ(t.fg(25, 6), palette::Error);
   ASSERT_TRUE(atMainMenu(t));
   // The main menu is the usual one: a choice there works.
   t.send("2");

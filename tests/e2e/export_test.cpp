@@ -535,8 +535,8 @@ TEST(ExportKey, AFailureIsSaidOnRow25) {
     ASSERT_TRUE(t.waitForText(25, "Export to: NOTE.odt"));
     t.send(c.keys);
     ASSERT_TRUE(t.waitForText(25, c.says)) << t.row(25);
-    EXPECT_EQ(t.fg(25, 5), 12);  // the error colour
-    t.send(" ");                 // a key pressed while it shows ends it
+    EXPECT_EQ(t.fg(25, 5), palette::Error);
+    t.send(" ");  // a key pressed while it shows ends it
     ASSERT_TRUE(t.waitFor([&] { return t.shows("F1 HELP"); }));
     EXPECT_EQ(dir.files(), std::vector<std::string>{});
   }

@@ -146,7 +146,7 @@ TEST(Flows, HelpFromTheMainMenuAndBack) {
   ASSERT_TRUE(start(t, dir));
   t.send(kF1);
   ASSERT_TRUE(t.waitFor([&] { return t.shows("PROGRAM HELP") && t.shows("press any NON-shifting key"); }));
-  EXPECT_EQ(t.fg(2, 35), 14);
+  EXPECT_EQ(t.fg(2, 35), palette::Heading);
   t.send("x");
   EXPECT_TRUE(atMainMenu(t));
   t.send("5");

@@ -77,8 +77,9 @@ TEST(PrintCups, AJobArrivesAsAPdfWithItsTitleThenAStoppedSchedulerIsAPrinterErro
   ASSERT_TRUE(t.start(
       "xterm-256color", home.path.string(),
       {"XDG_DATA_HOME=" + home.path.string(), "QUILPEN_PRINTER=cups:Quilpen", "CUPS_SERVER=" + cups.socket}));
-  ASSERT_TRUE(
-      t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
+  ASSERT_TRUE(t.waitFor([&] {
+    return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == palette::Background;
+  }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file:"); }));
   t.send("LETTER.TXT\r");

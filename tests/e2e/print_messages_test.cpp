@@ -93,9 +93,9 @@ TEST(PrintNotes, TheEnvelopeQuestionIsAsDrawnAndTheNoteComesInTheEditor) {
       const char32_t want = r == 23 && c <= 78 ? static_cast<char32_t>(question[c - 1]) : U' ';
       const char32_t shown = t.at(r, c) == 0 ? U' ' : t.at(r, c);  // an erased cell holds nothing
       EXPECT_EQ(shown, want) << "row " << r << ", column " << c;
-      EXPECT_EQ(t.bg(r, c), 1) << "row " << r << ", column " << c;
+      EXPECT_EQ(t.bg(r, c), palette::Background) << "row " << r << ", column " << c;
       if (r == 23 && c <= 78) {
-        EXPECT_EQ(t.fg(r, c), 14) << "column " << c;
+        EXPECT_EQ(t.fg(r, c), palette::Heading) << "column " << c;
       }
     }
   }
@@ -103,7 +103,7 @@ TEST(PrintNotes, TheEnvelopeQuestionIsAsDrawnAndTheNoteComesInTheEditor) {
   t.send("n");
   ASSERT_TRUE(t.waitFor([&] { return t.row(25).rfind("Printed to ", 0) == 0; }, 4000)) << t.row(25);
   EXPECT_NE(t.row(25).find("printer.prn"), std::string::npos) << t.row(25);
-  EXPECT_EQ(t.fg(25, 1), 11);
+  EXPECT_EQ(t.fg(25, 1), palette::Notice);
   EXPECT_NE(t.row(2).find("Ann Smith"), std::string::npos) << "over the editor's document";
   EXPECT_TRUE(quitAfterNotes(t));
 }

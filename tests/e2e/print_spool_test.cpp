@@ -40,8 +40,9 @@ TEST(PrintSpool, TheJobIsKeptAndRenderedToPdfByTheRendererBesideTheProgram) {
   SpoolHome home;
   PtyTerminal t;
   ASSERT_TRUE(t.start("xterm-256color", home.path.string(), {"XDG_DATA_HOME=" + home.path.string()}));
-  ASSERT_TRUE(
-      t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
+  ASSERT_TRUE(t.waitFor([&] {
+    return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == palette::Background;
+  }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file:"); }));
   t.send("P.TXT\r");
@@ -91,8 +92,9 @@ TEST(PrintCommand, ACommandThatNeverEndsIsGivenTenSecondsThenTheJobIsKept) {
   PtyTerminal t;
   ASSERT_TRUE(t.start("xterm-256color", home.path.string(),
                       {"XDG_DATA_HOME=" + home.path.string(), "QUILPEN_PRINTER=|sleep 100"}));
-  ASSERT_TRUE(
-      t.waitFor([&] { return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == 1; }));
+  ASSERT_TRUE(t.waitFor([&] {
+    return t.row(2).find("MAIN MENU") != std::string::npos && t.bg(25, 80) == palette::Background;
+  }));
   t.send("1");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("Name your file:"); }));
   t.send("S.TXT\r");

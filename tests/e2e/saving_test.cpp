@@ -59,7 +59,7 @@ TEST(Saving, AKeyPressedWhileSavingLeavesTheDiskFullMessageStanding) {
   ASSERT_TRUE(t.waitFor([&] {
     return t.shows("Disk Not Ready, or Disk Full.  Press any key, and try again!");
   })) << t.row(25);
-  EXPECT_EQ(t.fg(25, 11), 12);
+  EXPECT_EQ(t.fg(25, 11), palette::Error);
   // It waits for a key of its own: the one typed behind F2 does not end it.
   t.send("y");
   ASSERT_TRUE(t.waitFor([&] { return t.shows("F2 SAVE") && t.row(2).find("xy") != std::string::npos; }))

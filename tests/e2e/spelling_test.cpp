@@ -46,9 +46,9 @@ TEST(SpellingE2e, AWordReplacedFromItsSuggestionsAndTakenBack) {
   const int col = static_cast<int>(t.row(2).find("teh")) + 1;
   EXPECT_EQ(t.cursorRow(), 2);
   EXPECT_EQ(t.cursorCol(), col);
-  EXPECT_EQ(t.bg(2, col), 7);
-  EXPECT_EQ(t.fg(2, col + 2), 1);
-  EXPECT_EQ(t.bg(2, col + 3), 1);
+  EXPECT_EQ(t.bg(2, col), palette::ReverseBg);
+  EXPECT_EQ(t.fg(2, col + 2), palette::ReverseFg);
+  EXPECT_EQ(t.bg(2, col + 3), palette::Background);
   const char digit = digitOf(t.row(25), "the");
   ASSERT_NE(digit, '\0') << t.row(25);
 
@@ -58,7 +58,7 @@ TEST(SpellingE2e, AWordReplacedFromItsSuggestionsAndTakenBack) {
   })) << t.row(2)
       << "\n"
       << t.row(25);
-  EXPECT_EQ(t.bg(2, col), 1);
+  EXPECT_EQ(t.bg(2, col), palette::Background);
   t.send(kEsc);
   ASSERT_TRUE(t.waitForText(25, "F1 HELP")) << t.row(25);
   t.send(kUndo);

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // The main menu, drawn whole (the bottom right cell comes last).
 bool mainMenuShown(const PtyTerminal& t) {
   return t.row(2).find("MAIN MENU") != std::string::npos && t.row(11).find("Press F1") != std::string::npos &&
-         t.bg(25, 80) == 1;
+         t.bg(25, 80) == palette::Background;
 }
 
 // The column of the first occurrence of `text` in row r (1-based), or 0.
@@ -60,22 +60,23 @@ TEST_P(MainMenu, ShowsItsColoursAndBoxCharacters) {
   EXPECT_EQ(t.at(3, 8), U'║');
   EXPECT_EQ(t.at(9, 8), U'╚');
   EXPECT_EQ(t.at(10, 76), U'┘');
-  EXPECT_EQ(t.fg(1, 5), 9);
-  EXPECT_EQ(t.fg(3, 8), 9);
+  EXPECT_EQ(t.fg(1, 5), palette::Box);
+  EXPECT_EQ(t.fg(3, 8), palette::Box);
 
   int menu = columnOf(t, 2, U"MAIN MENU");
   ASSERT_GT(menu, 0);
-  EXPECT_EQ(t.fg(2, menu), 14);  // headings in yellow
+  EXPECT_EQ(t.fg(2, menu), palette::Heading);
   int today = columnOf(t, 3, U"Today is");
   ASSERT_GT(today, 0);
-  EXPECT_EQ(t.fg(3, today), 11);  // light cyan
+  EXPECT_EQ(t.fg(3, today), palette::Notice);
   int press = columnOf(t, 11, U"Press F1");
   ASSERT_GT(press, 0);
-  EXPECT_EQ(t.fg(11, press), 14);
+  EXPECT_EQ(t.fg(11, press), palette::Heading);
 
   // Every cell of the screen on the blue background, blanks included.
   for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; c += 7) ASSERT_EQ(t.bg(r, c), 1) << "row " << r << " col " << c;
+    for (int c = 1; c <= 80; c += 7)
+      ASSERT_EQ(t.bg(r, c), palette::Background) << "row " << r << " col " << c;
   EXPECT_FALSE(t.cursorVisible());
 }
 
@@ -247,7 +248,7 @@ TEST(Resize, TooSmallShowsAMessageUntilTheTerminalGrows) {
   EXPECT_EQ(t.at(1, 5), U'┌');
   EXPECT_EQ(t.at(10, 76), U'┘');
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.row(r).find("needs a terminal"), std::string::npos) << r;
-  EXPECT_EQ(t.bg(25, 80), 1);
+  EXPECT_EQ(t.bg(25, 80), palette::Background);
 
   // Keys act again once the screen shows.
   t.send(kF7);
@@ -407,8 +408,8 @@ TEST_P(Editor, TypingCursorKeysAndTheCursorShape) {
   })) << t.row(2)
       << " cursor " << t.cursorCol();
   EXPECT_EQ(t.cursorRow(), 2);
-  EXPECT_EQ(t.fg(2, 11), 7);
-  EXPECT_EQ(t.bg(2, 11), 1);
+  EXPECT_EQ(t.fg(2, 11), palette::Text);
+  EXPECT_EQ(t.bg(2, 11), palette::Background);
 
   t.send(GetParam().ctrlLeft);
   EXPECT_TRUE(t.waitFor([&] { return t.cursorCol() == 19; })) << t.cursorCol();
@@ -509,14 +510,14 @@ TEST(Shell, RunsTheProgramAndComesBackToAWholeScreen) {
   int hintCol = columnOf(t, 2, U"Type EXIT");
   EXPECT_EQ(hintCol, 21);
   for (int c : {1, hintCol, hintCol + 30}) {
-    EXPECT_EQ(t.fg(2, c), 14) << "column " << c;
-    EXPECT_EQ(t.bg(2, c), 1) << "column " << c;
+    EXPECT_EQ(t.fg(2, c), palette::Heading) << "column " << c;
+    EXPECT_EQ(t.bg(2, c), palette::Background) << "column " << c;
   }
   EXPECT_EQ(t.row(1).find_first_not_of(' '), std::string::npos) << t.row(1);
-  EXPECT_EQ(t.bg(1, 1), 1);
+  EXPECT_EQ(t.bg(1, 1), palette::Background);
   for (int r = 4; r <= 25; ++r)
     EXPECT_EQ(t.row(r).find_first_not_of(' '), std::string::npos) << "row " << r << ": " << t.row(r);
-  EXPECT_EQ(t.bg(25, 80), 1);
+  EXPECT_EQ(t.bg(25, 80), palette::Background);
   t.send("echo marker-$((6*7))\r");
   ASSERT_TRUE(t.waitFor([&] { return t.output().find("marker-42") != std::string::npos; }));
   t.send("exit\r");

@@ -18,6 +18,7 @@
 #include "print/Print.h"
 #include "program/Flow.h"
 #include "shell/Shell.h"
+#include "tests/Palette.h"
 
 namespace qp::test {
 

@@ -15,7 +15,7 @@ TEST(Find, AsksOnRow25OfferingTheLastSearch) {
   EditCase first;
   first.run(animals(), Find + "do");  // the entry still waits
   EXPECT_EQ(first.h.rowText(25), "Find: do");
-  EXPECT_EQ(first.h.fg(25, 1), 14);
+  EXPECT_EQ(first.h.fg(25, 1), palette::Heading);
   EXPECT_EQ(first.cursor(), std::make_pair(25, 9));
 
   EditCase again;
@@ -92,7 +92,7 @@ TEST(Find, NotFoundSaysSoForTwoSecondsAndNothingMoves) {
   e.run(animals(), "<@3,5>" + Find + "horse<Enter><F10>");
   ASSERT_EQ(e.h.shots.size(), 1u);
   EXPECT_EQ(e.h.shots[0].rowText(25), "    Not found: horse");
-  EXPECT_EQ(e.h.shots[0].fg[25][5], 11);
+  EXPECT_EQ(e.h.shots[0].fg[25][5], palette::Notice);
   EXPECT_EQ(e.cursor(), std::make_pair(3, 5));
   EXPECT_EQ(e.p().topLine, 1);
 

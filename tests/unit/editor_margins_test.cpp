@@ -31,25 +31,25 @@ TEST(EditMarginsDialog, ScreenAsDrawn) {
   ASSERT_EQ(d.h.shots.size(), 1u);
   const auto& s = d.shot;
   EXPECT_EQ(s.rowText(6), std::string(12, ' ') + "SET THE MARGINS  (Can be changed with F4 while editing)");
-  EXPECT_EQ(s.fg[6][13], 7);
+  EXPECT_EQ(s.fg[6][13], palette::Text);
   EXPECT_EQ(cols(s.rows[7], 7, 68), "\xDA" + std::string(66, '\xC4') + "\xBF");
   EXPECT_EQ(cols(s.rows[15], 7, 68), "\xC0" + std::string(66, '\xC4') + "\xD9");
   for (int r = 8; r <= 14; ++r) {
     EXPECT_EQ(cols(s.rows[r], 7, 1), "\xB3") << r;
     EXPECT_EQ(cols(s.rows[r], 74, 1), "\xB3") << r;
-    EXPECT_EQ(s.fg[r][74], 9) << r;
+    EXPECT_EQ(s.fg[r][74], palette::Box) << r;
   }
-  EXPECT_EQ(s.fg[7][7], 9);
+  EXPECT_EQ(s.fg[7][7], palette::Box);
   EXPECT_EQ(cols(s.rows[9], 11, 58), "If you just press <ENTER> twice, margins set to 11 and 70.");
-  EXPECT_EQ(s.fg[9][11], 11);
+  EXPECT_EQ(s.fg[9][11], palette::Notice);
   EXPECT_EQ(cols(s.rows[10], 9, 60), "Select and Enter a value for the LEFT margin, from 3 to 22: ");
-  EXPECT_EQ(s.fg[10][9], 14);
+  EXPECT_EQ(s.fg[10][9], palette::Heading);
   EXPECT_EQ(cols(s.rows[11], 31, 22), "The LEFT margin is 11 ");
-  EXPECT_EQ(s.fg[11][31], 11);
+  EXPECT_EQ(s.fg[11][31], palette::Notice);
   EXPECT_EQ(cols(s.rows[12], 9, 62), "Select and Enter a value for the RIGHT margin, from 45 to 77: ");
-  EXPECT_EQ(s.fg[12][9], 14);
+  EXPECT_EQ(s.fg[12][9], palette::Heading);
   EXPECT_EQ(cols(s.rows[13], 31, 23), "The RIGHT margin is 70 ");
-  EXPECT_EQ(s.fg[13][31], 11);
+  EXPECT_EQ(s.fg[13][31], palette::Notice);
   EXPECT_FALSE(s.cursorVisible);
 
   // Afterwards: the edit screen's ruler and legend with the new margins.
@@ -57,7 +57,7 @@ TEST(EditMarginsDialog, ScreenAsDrawn) {
   EXPECT_EQ(d.h.p.rightMargin, 70);
   EXPECT_EQ(cols(d.h.row(1), 11, 1), "L");
   EXPECT_EQ(cols(d.h.row(1), 70, 1), "R");
-  EXPECT_EQ(d.h.fg(1, 70), 12);
+  EXPECT_EQ(d.h.fg(1, 70), palette::RulerMark);
   EXPECT_EQ(d.h.rowText(12), "");
   EXPECT_EQ(d.h.rowText(25), "  " + toUtf8(d.h.p.keyLine));
   EXPECT_EQ(d.h.con.viewTop(), 2);
@@ -137,7 +137,7 @@ TEST(EditMarginsReset, PromptOnRow1) {
   e.run({"abc"}, "<F4>1", [](Program& p) { p.leftMargin = 11; });
   // The run ends inside the entry: row 1 shows the prompt and what was typed.
   EXPECT_EQ(e.h.rowText(1), "    L now is 11 > Enter a value for the LEFT margin, from 3 to 22: 1");
-  EXPECT_EQ(e.h.fg(1, 5), 14);
+  EXPECT_EQ(e.h.fg(1, 5), palette::Heading);
 }
 
 TEST(EditMarginsReset, TextMovesWithItsIndentsAndTheBookmarkFollows) {

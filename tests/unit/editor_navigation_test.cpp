@@ -211,10 +211,10 @@ TEST(Bookmark, AltBShowsTheNoticeForOneSecond) {
   h.type("<F9>", 400);
   h.edit(numberedLines(10), "");
   EXPECT_EQ(shown, std::string(kBookmarkNotice) + "  ");
-  EXPECT_EQ(colour, 11);
+  EXPECT_EQ(colour, palette::Notice);
   EXPECT_EQ(at, 400);
   EXPECT_NE(h.row(25).find("F1 HELP"), std::string::npos);
-  EXPECT_EQ(h.fg(25, 3), 3);
+  EXPECT_EQ(h.fg(25, 3), palette::Legend);
   EXPECT_EQ(h.p.bookmarkLine, 2);
   EXPECT_EQ(h.p.bookmarkCol, 4);
   EXPECT_EQ(h.cursorRow(), 3);

@@ -35,7 +35,7 @@ TEST(EditorScreen, RulerShowsTheMarginsOverTheRulerText) {
     EXPECT_EQ(h.row(1), expectedRuler(c.L, c.R));
     for (int col = 1; col <= 80; ++col) {
       bool marker = col <= c.L || col >= c.R;
-      EXPECT_EQ(h.fg(1, col), marker ? 12 : 3) << "column " << col;
+      EXPECT_EQ(h.fg(1, col), marker ? palette::RulerMark : palette::Ruler) << "column " << col;
     }
   }
 }
@@ -76,10 +76,10 @@ TEST(EditorScreen, LayoutAndColours) {
   EXPECT_EQ(h.rowText(2), std::string(9, ' ') + "First line");
   EXPECT_EQ(h.rowText(3), std::string(9, ' ') + "Second");
   EXPECT_EQ(h.row(25), "  " + kLegend + "  ");
-  for (int c = 3; c <= 78; ++c) EXPECT_EQ(h.fg(25, c), 3) << c;
-  for (int c = 10; c <= 19; ++c) EXPECT_EQ(h.fg(2, c), 7) << c;
+  for (int c = 3; c <= 78; ++c) EXPECT_EQ(h.fg(25, c), palette::Legend) << c;
+  for (int c = 10; c <= 19; ++c) EXPECT_EQ(h.fg(2, c), palette::Text) << c;
   for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(h.bg(r, c), 1) << r << "," << c;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(h.bg(r, c), palette::Background) << r << "," << c;
   EXPECT_EQ(h.con.viewTop(), 2);
   EXPECT_EQ(h.con.viewBottom(), 24);
 }
@@ -107,7 +107,7 @@ TEST_F(Redraw, FiveLinesOnRowsTwoToSixAndBlankBelow) {
   EXPECT_EQ(h.row(1), expectedRuler(3, 77));
   for (int r = 2; r <= 6; ++r) EXPECT_EQ(h.rowText(r), "  Line " + std::to_string(r - 1)) << r;
   for (int r = 7; r <= 24; ++r) EXPECT_EQ(h.rowText(r), "") << r;
-  EXPECT_EQ(h.fg(2, 3), 7);
+  EXPECT_EQ(h.fg(2, 3), palette::Text);
   // Only columns 3 to 78 of row 25 are rewritten.
   EXPECT_EQ(h.row(25).substr(0, 2), "ju");
   EXPECT_EQ(h.row(25).substr(2, kLegend.size()), kLegend);

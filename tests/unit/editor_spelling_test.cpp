@@ -129,18 +129,18 @@ TEST(Spelling, ShowsEachUnknownWordInReverseWithItsSuggestions) {
   EXPECT_NE(s.looks[0].row25.find(" the  "), std::string::npos) << s.looks[0].row25;
   EXPECT_TRUE(s.looks[0].row25.ends_with(Tail)) << s.looks[0].row25;
   EXPECT_EQ(s.looks[0].cursor, std::make_pair(2, 18));  // on its first letter
-  EXPECT_EQ(s.looks[0].fg, colour::Background);
-  EXPECT_EQ(s.looks[0].bg, colour::Text);
+  EXPECT_EQ(s.looks[0].fg, palette::ReverseFg);
+  EXPECT_EQ(s.looks[0].bg, palette::ReverseBg);
   EXPECT_EQ(s.looks[1].row25, "Unknown word: recieved  1 received" + Tail);
   EXPECT_EQ(s.looks[1].cursor, std::make_pair(3, 10));
   // After the last: the notice, as "Not found" shows, and the cursor on the
   // last word, which is plain again.
   EXPECT_EQ(s.looks[2].row25, "    No more unknown words.");
-  EXPECT_EQ(s.c.h.fg(25, 5), colour::Legend);  // the legend back after it
+  EXPECT_EQ(s.c.h.fg(25, 5), palette::Legend);  // the legend back after it
   EXPECT_EQ(s.c.cursor(), std::make_pair(3, 10));
-  EXPECT_EQ(s.c.h.fg(3, 10), colour::Text);
-  EXPECT_EQ(s.c.h.bg(3, 10), colour::Background);
-  EXPECT_EQ(s.c.h.fg(2, 18), colour::Text);
+  EXPECT_EQ(s.c.h.fg(3, 10), palette::Text);
+  EXPECT_EQ(s.c.h.bg(3, 10), palette::Background);
+  EXPECT_EQ(s.c.h.fg(2, 18), palette::Text);
   EXPECT_EQ(s.c.doc(), (std::vector<std::string>{"The cat sat on teh mat.", "It was recieved well."}));
 }
 
@@ -202,7 +202,7 @@ TEST(Spelling, AFunctionKeyDuringTheQuestionGivesItBack) {
     if (k.row25.starts_with("Unknown")) {
       // The cursor on the word asked about, drawn in reverse.
       const int r = s.h().cursorRow(), col = s.h().cursorCol();
-      EXPECT_EQ(s.h().bg(r, col), colour::Text);
+      EXPECT_EQ(s.h().bg(r, col), palette::ReverseBg);
       const std::string word = k.row25.substr(14);
       EXPECT_EQ(s.h().rowText(r).substr(static_cast<size_t>(col - 1), word.size()), word);
     }
@@ -290,7 +290,7 @@ TEST(Spelling, EscEndsWithTheLegendBackAndTheCursorOnTheWord) {
   s.c.run({"the cat", "teh mat"}, Spell + Esc);
   EXPECT_EQ(s.c.h.rowText(25).find("F1 HELP") != std::string::npos, true);
   EXPECT_EQ(s.c.cursor(), std::make_pair(3, 3));
-  EXPECT_EQ(s.c.h.bg(3, 3), colour::Background);
+  EXPECT_EQ(s.c.h.bg(3, 3), palette::Background);
   EXPECT_EQ(s.c.doc(), (std::vector<std::string>{"the cat", "teh mat"}));
 }
 

@@ -7,7 +7,9 @@ namespace {
 
 std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
 
-bool legendBack(Harness& h) { return h.row(25).find("F1 HELP") != std::string::npos && h.fg(25, 3) == 3; }
+bool legendBack(Harness& h) {
+  return h.row(25).find("F1 HELP") != std::string::npos && h.fg(25, 3) == palette::Legend;
+}
 
 // Row 25 and its colour at `col` while a status text stands (seen through F9).
 struct Look {
@@ -21,7 +23,7 @@ TEST(LineInfo, LineFiveOfAHundred) {
   h.probeOnF9([&] { look = {h.row(25), h.fg(25, 6)}; });
   h.edit(numberedLines(100), times("<Down>", 4) + "<Right><Right><A-c><F9>");
   EXPECT_EQ(look.row, padded("     Editing line 5 of a total of 100 lines.  There are 1 complete pages.   "));
-  EXPECT_EQ(look.colour, 14);
+  EXPECT_EQ(look.colour, palette::Heading);
   EXPECT_TRUE(legendBack(h));
   EXPECT_EQ(h.cursorRow(), 6);
   EXPECT_EQ(h.cursorCol(), 5);
@@ -124,7 +126,7 @@ TEST(Clock, AltTShowsTimeAndDateFromColumn19) {
   h.probeOnF9([&] { look = {h.row(25), h.fg(25, 19)}; });
   h.edit(numberedLines(5), "<Down><Right><A-t><F9>");
   EXPECT_EQ(look.row, padded(std::string(18, ' ') + "The Time is 14:05:09 and the Date is 12-21-2026"));
-  EXPECT_EQ(look.colour, 11);
+  EXPECT_EQ(look.colour, palette::Notice);
   EXPECT_TRUE(legendBack(h));
   EXPECT_EQ(h.row(25).substr(0, 2), "  ");
   EXPECT_EQ(h.cursorRow(), 3);
@@ -157,7 +159,7 @@ TEST(WordCount, AltDCountsWordsCharactersAndLines) {
     h.probeOnF9([&] { look = {h.row(25), h.fg(25, 5)}; });
     h.edit(c.lines, "<Down><Right><A-d><F9>");
     EXPECT_EQ(look.row, padded(c.shown)) << c.shown;
-    EXPECT_EQ(look.colour, 11) << c.shown;
+    EXPECT_EQ(look.colour, palette::Notice) << c.shown;
     EXPECT_TRUE(legendBack(h)) << c.shown;
     EXPECT_EQ(h.cursorRow(), 3) << c.shown;
     EXPECT_EQ(h.cursorCol(), 4) << c.shown;
@@ -194,7 +196,7 @@ TEST(Shell, AltSRunsTheShellAndRedrawsTheEditor) {
   EXPECT_FALSE(h.backend.shells[0].empty());
   ASSERT_EQ(during.size(), 25u);
   EXPECT_EQ(during[1], "                    Type EXIT and <ENTER> to Return to Quilpen.");
-  EXPECT_EQ(colour, 14);
+  EXPECT_EQ(colour, palette::Heading);
   for (int r = 1; r <= 25; ++r) {
     if (r == 2) continue;
     EXPECT_EQ(during[static_cast<size_t>(r - 1)], "") << "row " << r;
@@ -204,7 +206,7 @@ TEST(Shell, AltSRunsTheShellAndRedrawsTheEditor) {
   EXPECT_EQ(h.con.screen().at(1, 77).ch, 'R');
   for (int r = 2; r <= 11; ++r) EXPECT_EQ(h.rowText(r), "  Line " + std::to_string(r - 1)) << r;
   EXPECT_EQ(h.rowText(12), "");
-  EXPECT_EQ(h.fg(2, 3), 7);
+  EXPECT_EQ(h.fg(2, 3), palette::Text);
   EXPECT_TRUE(legendBack(h));
   EXPECT_EQ(h.cursorRow(), 5);
   EXPECT_EQ(h.cursorCol(), 3);

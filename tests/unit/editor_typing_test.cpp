@@ -285,7 +285,7 @@ void expectLimitShown(EditCase& e, size_t shots = 1) {
   ASSERT_EQ(e.h.shots.size(), shots);
   const auto& s = e.h.shots.front();
   EXPECT_EQ(s.rowText(25), LimitText);
-  EXPECT_EQ(s.fg[25][5], 11);
+  EXPECT_EQ(s.fg[25][5], palette::Notice);
   ASSERT_GE(e.h.backend.tones.size(), 2u);
   EXPECT_EQ(e.h.backend.tones[0].hz, 900);
   EXPECT_EQ(e.h.backend.tones[0].ms, 275);  // 5 ticks of 18.2 a second
@@ -294,7 +294,7 @@ void expectLimitShown(EditCase& e, size_t shots = 1) {
   // Afterwards the key legend is back.
   EXPECT_EQ(e.h.row(25).substr(0, 2), "  ");
   EXPECT_EQ(e.h.rowText(25), "  " + toUtf8(e.p().keyLine));
-  EXPECT_EQ(e.h.fg(25, 3), 3);
+  EXPECT_EQ(e.h.fg(25, 3), palette::Legend);
 }
 
 TEST(EditLineLimit, InsertIntoAFullLineIsRefusedAt392Lines) {

@@ -56,7 +56,7 @@ TEST(FilesErrorTrap, ASaveToADriveWithNoDiskKeepsTheDocument) {
   saveInEditor(h, "D:LETTER.TXT");
   ASSERT_EQ(h.shots.size(), 1u);
   EXPECT_EQ(h.shots[0].rows[25], pad(kNotFound));
-  EXPECT_EQ(h.shots[0].fg[25][11], 12);
+  EXPECT_EQ(h.shots[0].fg[25][11], palette::Error);
   EXPECT_FALSE(h.shots[0].cursorVisible);
   // Instead of the main menu, which would empty it, the document comes back.
   expectDocumentKept(h);
@@ -104,7 +104,7 @@ TEST(FilesErrorTrap, ARejectedNameIsShownAndTheEditorComesBack) {
   saveInEditor(h, "A*B.TXT");
   ASSERT_EQ(h.shots.size(), 1u);
   EXPECT_EQ(h.shots[0].rows[25], pad("     Check your entry for correct syntax.  Your entry was: A*B.TXT"));
-  EXPECT_EQ(h.shots[0].fg[25][6], 12);
+  EXPECT_EQ(h.shots[0].fg[25][6], palette::Error);
   expectDocumentKept(h);
   EXPECT_TRUE(filesIn(h.drive('C')).empty());
 }
@@ -343,7 +343,7 @@ TEST(FilesErrorTrap, UnnamedSaveFailuresAreSaidAndNothingIsWritten) {
     saveInEditor(h, c.name, c.keys);
     ASSERT_FALSE(h.shots.empty()) << c.what;
     EXPECT_EQ(h.shots.back().rows[25], pad(c.message)) << c.what;
-    EXPECT_EQ(h.shots.back().fg[25][6], 12) << c.what;
+    EXPECT_EQ(h.shots.back().fg[25][6], palette::Error) << c.what;
     EXPECT_EQ(filesIn(h.drive('C')), before) << c.what;
     expectDocumentKept(h);
   }
@@ -420,7 +420,7 @@ TEST(FilesErrorTrap, NoRoomRetriesTheStepThatFailed) {
   saveInEditor(h, "DOC.TXT", "<F10>");
   ASSERT_EQ(h.shots.size(), 1u);
   EXPECT_EQ(h.shots[0].rows[12], pad(kNoRoom));
-  EXPECT_EQ(h.shots[0].fg[12][22], 12);
+  EXPECT_EQ(h.shots[0].fg[12][22], palette::Error);
   EXPECT_EQ(opens, 2);
   EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "Dear Sir,\r\n\r\nThe text stays.\r\n");
   EXPECT_EQ(h.p.activity, ActEditor);
@@ -625,8 +625,8 @@ TEST(FilesErrorTrap, APrinterFailureDuringAnEnvelopeAddsTheEjectLine) {
   });
   EXPECT_EQ(h.row(24), pad(kPrinter));
   EXPECT_EQ(h.row(25), pad(kEnvelope));
-  EXPECT_EQ(h.fg(25, 10), 7);
-  EXPECT_EQ(h.fg(24, 8), 12);
+  EXPECT_EQ(h.fg(25, 10), palette::Text);
+  EXPECT_EQ(h.fg(24, 8), palette::Error);
   EXPECT_EQ(h.rowText(10), "") << "only rows 11 to 25 scrolled";
 }
 
@@ -645,7 +645,7 @@ TEST(FilesErrorTrap, AnyOtherFailureOnlyRedrawsTheLegendAndGoesOn) {
   });
   EXPECT_TRUE(wentOn);
   EXPECT_EQ(h.rowText(25), "  " + toUtf8(h.p.keyLine));
-  EXPECT_EQ(h.fg(25, 3), 3);
+  EXPECT_EQ(h.fg(25, 3), palette::Legend);
   EXPECT_EQ(h.con.viewTop(), 2);
   EXPECT_EQ(h.con.viewBottom(), 24);
   EXPECT_EQ(h.con.foreground(), 7);

@@ -105,7 +105,7 @@ TEST(FileForms, ATypedCharacterTheFileCannotHoldIsRefusedWithANotice) {
   load(h, "plain\r\n", "<End>\xE2\x80\x9C<F10>x<F2>");
   ASSERT_EQ(h.shots.size(), 1u);
   EXPECT_EQ(h.shots[0].rowText(25), "    \xE2\x80\x9C (U+201C) cannot be kept in a code page 437 file.");
-  EXPECT_EQ(h.shots[0].fg[25][5], 11);
+  EXPECT_EQ(h.shots[0].fg[25][5], palette::Notice);
   ASSERT_EQ(h.backend.tones.size(), 2u);
   EXPECT_EQ(h.backend.tones[0].hz, 900);
   EXPECT_EQ(h.backend.tones[1].hz, 675);
@@ -295,7 +295,7 @@ TEST(FileForms, SavingOverACutFileAsksFirst) {
     ASSERT_EQ(h.shots.size(), 1u);
     EXPECT_EQ(h.shots[0].rowText(25),
               "IN.TXT holds more than these 392 lines. Replace it and lose the rest Y/N ?");
-    EXPECT_EQ(h.shots[0].fg[25][1], 14);
+    EXPECT_EQ(h.shots[0].fg[25][1], palette::Heading);
     EXPECT_EQ(h.readFile(h.drive('C') / "IN.TXT"), file);
     EXPECT_EQ(h.line(2), "xine 2") << "the key after N is typed where the cursor was";
     EXPECT_EQ(h.rowText(25), "  " + toUtf8(h.p.keyLine));

@@ -16,9 +16,9 @@ TEST(FilesListing, PromptRows) {
   EXPECT_EQ(h.row(10), pad("                To return to MAIN MENU, Just Press <ENTER>...              "));
   EXPECT_EQ(h.row(11), pad(kPrompt));
   EXPECT_EQ(h.row(12), pad("                 To correct your typing press Bs or Esc...                 "));
-  EXPECT_EQ(h.fg(10, 17), 11);
-  EXPECT_EQ(h.fg(11, 10), 14);
-  EXPECT_EQ(h.fg(12, 18), 11);
+  EXPECT_EQ(h.fg(10, 17), palette::Notice);
+  EXPECT_EQ(h.fg(11, 10), palette::Heading);
+  EXPECT_EQ(h.fg(12, 18), palette::Notice);
   for (int r : {1, 2, 8, 9, 13, 25})
     EXPECT_EQ(h.rowText(r), "") << "row " << r << ": the main menu was cleared";
   EXPECT_EQ(h.cursorRow(), 11);
@@ -42,10 +42,10 @@ TEST(FilesListing, ListsTheDriveFromRow1ThenWaitsForAKey) {
     h.type(std::string("3") + letter + "<Enter>");
     h.run();
     EXPECT_EQ(h.rowText(1), "DOCS <DIR>          LETTER.TXT          memo.txt") << letter;
-    EXPECT_EQ(h.fg(1, 1), 11);
+    EXPECT_EQ(h.fg(1, 1), palette::Notice);
     EXPECT_NE(h.rowText(2).find(" Bytes free"), std::string::npos) << letter;
     EXPECT_EQ(h.row(3), pad(kPressAnyKey)) << letter;
-    EXPECT_EQ(h.fg(3, 22), 14);
+    EXPECT_EQ(h.fg(3, 22), palette::Heading);
     EXPECT_EQ(h.rowText(4), "");
     EXPECT_EQ(h.p.activity, ActMainMenu);
   }
@@ -133,7 +133,7 @@ TEST(FilesListing, AFolderThatCannotBeReadIsSaidSoAndTheMainMenuFollows) {
   });
   ASSERT_EQ(h.shots.size(), 1u);
   EXPECT_EQ(h.shots[0].rowText(25), "     No listing.  Permission denied: C:\\");
-  EXPECT_EQ(h.shots[0].fg[25][6], 12);
+  EXPECT_EQ(h.shots[0].fg[25][6], palette::Error);
   EXPECT_EQ(h.p.activity, ActMainMenu);
   EXPECT_NE(h.row(2).find("MAIN MENU"), std::string::npos);
 }

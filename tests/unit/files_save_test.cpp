@@ -123,14 +123,14 @@ TEST(FilesSave, F2InTheEditorShowsTheSavingLineAndGoesOnWhereItWas) {
   const auto& before = h.shots[0];
   const auto& saving = h.shots[1];
   EXPECT_EQ(saving.rows[25], pad("                         SAVING YOUR FILE as DOC.TXT"));
-  EXPECT_EQ(saving.fg[25][26], 11);
+  EXPECT_EQ(saving.fg[25][26], palette::Notice);
   EXPECT_FALSE(saving.cursorVisible);
   EXPECT_EQ(saving.viewTop, 25);
   EXPECT_EQ(saving.rows[2], before.rows[2]) << "text rows are not touched";
 
   EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "Hello\r\nworld\r\n");
   EXPECT_EQ(h.row(25), pad("  " + toUtf8(h.p.keyLine)));
-  EXPECT_EQ(h.fg(25, 3), 3);
+  EXPECT_EQ(h.fg(25, 3), palette::Legend);
   EXPECT_EQ(h.row(2), before.rows[2]);
   EXPECT_EQ(h.row(3), before.rows[3]);
   EXPECT_EQ(h.cursorRow(), before.cursorRow);
@@ -149,12 +149,12 @@ TEST(FilesSave, F2WithNoNameAtTheMainMenuShowsTheMessageAndTheMenuWaitsOn) {
   h.run();
   ASSERT_EQ(h.shots.size(), 1u);
   EXPECT_EQ(h.shots[0].rows[25], pad("                           There is no file to save now."));
-  EXPECT_EQ(h.shots[0].fg[25][28], 11);
+  EXPECT_EQ(h.shots[0].fg[25][28], palette::Notice);
   EXPECT_FALSE(h.shots[0].cursorVisible);
 
   // The legend starts the row afresh, from column 1.
   EXPECT_EQ(h.row(25), pad(toUtf8(h.p.keyLine)));
-  EXPECT_EQ(h.fg(25, 1), 3);
+  EXPECT_EQ(h.fg(25, 1), palette::Legend);
   EXPECT_EQ(h.con.viewTop(), 2);
   EXPECT_EQ(h.con.viewBottom(), 24);
   EXPECT_NE(h.row(2).find("MAIN MENU"), std::string::npos);
@@ -397,7 +397,7 @@ TEST(FilesRename, PromptsOnRow1WithTheOldName) {
   Harness h;
   h.edit({"text"}, "<F3>NEW");
   EXPECT_EQ(h.row(1), pad("File is DOC.TXT   ENTER a new name... NEW"));
-  EXPECT_EQ(h.fg(1, 1), 14);
+  EXPECT_EQ(h.fg(1, 1), palette::Heading);
   EXPECT_EQ(h.con.viewTop(), 1);
   EXPECT_EQ(h.con.viewBottom(), 1);
   EXPECT_EQ(h.rowText(2), "  text") << "only row 1 is used";
@@ -445,15 +445,15 @@ TEST(FilesNamePrompt, DrawsTheHintsAroundThePromptRow) {
   h.run();
   EXPECT_EQ(h.p.activity, ActNamePrompt);
   EXPECT_EQ(h.row(25), pad("      To change the saving DRIVE you must provide letter for drive above.   "));
-  EXPECT_EQ(h.fg(25, 60), 11);
-  EXPECT_EQ(h.fg(25, 62), 14);
-  EXPECT_EQ(h.fg(25, 68), 11);
+  EXPECT_EQ(h.fg(25, 60), palette::Notice);
+  EXPECT_EQ(h.fg(25, 62), palette::Heading);
+  EXPECT_EQ(h.fg(25, 68), palette::Notice);
   EXPECT_EQ(h.row(10), pad("                  To return to MAIN MENU, Just Press <ENTER>...               "));
   EXPECT_EQ(h.row(11), pad("                 Name your file:  <ENTER> (drive:) filename> MY"));
   EXPECT_EQ(h.row(12), pad("                 To correct your typing press Backspace or Esc...             "));
-  EXPECT_EQ(h.fg(10, 19), 11);
-  EXPECT_EQ(h.fg(11, 18), 14);
-  EXPECT_EQ(h.fg(12, 18), 11);
+  EXPECT_EQ(h.fg(10, 19), palette::Notice);
+  EXPECT_EQ(h.fg(11, 18), palette::Heading);
+  EXPECT_EQ(h.fg(12, 18), palette::Notice);
   for (int r : {1, 2, 8, 9, 13, 24}) EXPECT_EQ(h.rowText(r), "") << "row " << r;
   EXPECT_EQ(h.con.viewTop(), 8);
   EXPECT_EQ(h.con.viewBottom(), 25);

@@ -99,9 +99,9 @@ TEST(EnvelopeScreen, FrameRulerAndInstructions) {
   for (int r = 11; r <= 25; ++r) EXPECT_EQ(h.rowText(r), rows[r - 11]) << r;
   EXPECT_EQ(h.row(22).substr(43, 1), "L");
   EXPECT_EQ(h.row(22).substr(78, 1), "R");
-  for (int c = 1; c <= 79; ++c) EXPECT_EQ(h.fg(11, c), 14) << c;
-  for (int c = 1; c <= 79; ++c) EXPECT_EQ(h.fg(22, c), 11) << c;
-  for (int r : {23, 24, 25}) EXPECT_EQ(h.fg(r, 10), 14) << r;
+  for (int c = 1; c <= 79; ++c) EXPECT_EQ(h.fg(11, c), palette::Heading) << c;
+  for (int c = 1; c <= 79; ++c) EXPECT_EQ(h.fg(22, c), palette::Notice) << c;
+  for (int r : {23, 24, 25}) EXPECT_EQ(h.fg(r, 10), palette::Heading) << r;
   // Waiting on the second address line, at column 44 of row 17.
   EXPECT_EQ(h.cursorRow(), 17);
   EXPECT_EQ(h.cursorCol(), 44);
@@ -191,7 +191,7 @@ TEST(EnvelopeEndings, NamedFileGoesBackToTheEditor) {
   EXPECT_EQ(h.rowText(2), "  Ann Smith");
   EXPECT_EQ(h.rowText(3), "  1 Long Road");
   EXPECT_EQ(h.row(25).find(toUtf8(h.p.keyLine)), 2u);
-  EXPECT_EQ(h.fg(25, 3), 3);
+  EXPECT_EQ(h.fg(25, 3), palette::Legend);
   EXPECT_EQ(h.printer.jobs, 1);
 }
 

@@ -51,17 +51,26 @@ TEST(HelpScreen, CellForCell) {
     int row, from, to, fg;
   };
   const int paragraphEnd = 9;  // " 3 to 77." is 9 columns of row 14
-  std::vector<Span> spans = {
-      {2, 1, 78, 14},   {14, 1, paragraphEnd, 11}, {14, paragraphEnd + 1, paragraphEnd + 67, 14},
-      {15, 1, 79, 14},  {16, 1, 79, 14},           {17, 1, 79, 14},
-      {18, 1, 40, 11},  {18, 41, 41, 15},          {18, 42, 63, 11},
-      {18, 64, 64, 15}, {18, 65, 80, 11},          {19, 1, 79, 11},
-      {20, 1, 79, 11},  {21, 1, 80, 14},           {22, 1, 80, 14}};
-  for (int r = 4; r <= 13; ++r) spans.push_back({r, 1, 79, 11});
+  std::vector<Span> spans = {{2, 1, 78, palette::Heading},
+                             {14, 1, paragraphEnd, palette::Notice},
+                             {14, paragraphEnd + 1, paragraphEnd + 67, palette::Heading},
+                             {15, 1, 79, palette::Heading},
+                             {16, 1, 79, palette::Heading},
+                             {17, 1, 79, palette::Heading},
+                             {18, 1, 40, palette::Notice},
+                             {18, 41, 41, palette::Bright},
+                             {18, 42, 63, palette::Notice},
+                             {18, 64, 64, palette::Bright},
+                             {18, 65, 80, palette::Notice},
+                             {19, 1, 79, palette::Notice},
+                             {20, 1, 79, palette::Notice},
+                             {21, 1, 80, palette::Heading},
+                             {22, 1, 80, palette::Heading}};
+  for (int r = 4; r <= 13; ++r) spans.push_back({r, 1, 79, palette::Notice});
   for (const Span& s : spans)
     for (int c = s.from; c <= s.to; ++c) EXPECT_EQ(h.fg(s.row, c), s.fg) << s.row << "," << c;
   for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(h.bg(r, c), 1) << r << "," << c;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(h.bg(r, c), palette::Background) << r << "," << c;
   EXPECT_EQ(h.cursorRow(), 23);
   EXPECT_EQ(h.cursorCol(), 1);
   EXPECT_FALSE(h.cursorVisible());

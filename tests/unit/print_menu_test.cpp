@@ -101,11 +101,13 @@ TEST(PrinterMenuScreen, CellForCell) {
     int row, from, to, fg;
   };
   for (Span s :
-       {Span{2, 1, 80, 14}, Span{3, 1, 78, 7}, Span{4, 1, 56, 11}, Span{4, 57, 78, 14}, Span{5, 1, 64, 11},
-        Span{6, 1, 62, 11}, Span{7, 1, 20, 11}, Span{7, 21, 37, 14}, Span{8, 1, 75, 7}, Span{10, 1, 78, 14}})
+       {Span{2, 1, 80, palette::Heading}, Span{3, 1, 78, palette::Text}, Span{4, 1, 56, palette::Notice},
+        Span{4, 57, 78, palette::Heading}, Span{5, 1, 64, palette::Notice}, Span{6, 1, 62, palette::Notice},
+        Span{7, 1, 20, palette::Notice}, Span{7, 21, 37, palette::Heading}, Span{8, 1, 75, palette::Text},
+        Span{10, 1, 78, palette::Heading}})
     for (int c = s.from; c <= s.to; ++c) EXPECT_EQ(h.fg(s.row, c), s.fg) << s.row << "," << c;
   for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(h.bg(r, c), 1) << r << "," << c;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(h.bg(r, c), palette::Background) << r << "," << c;
   EXPECT_FALSE(h.cursorVisible());
 }
 
@@ -200,7 +202,7 @@ TEST_P(PrintJobStream, SmallDocument) {
   EXPECT_EQ(h.p.lineCount, 3);
   // The copy prompt waits.
   EXPECT_EQ(h.rowText(12), "                         Printing─want another copy?");
-  EXPECT_EQ(h.fg(12, 30), 14);
+  EXPECT_EQ(h.fg(12, 30), palette::Heading);
   EXPECT_EQ(h.p.activity, ActPrinterMenu);
 }
 
@@ -293,7 +295,7 @@ TEST(PrintJobPrompts, PageNumberQuestionWaitsForYOrN) {
   Harness h;
   openMenu(h, {"text"}, "3xq<Enter>");
   EXPECT_EQ(h.rowText(12), "                            Number the pages Y/N ?");
-  EXPECT_EQ(h.fg(12, 30), 14);
+  EXPECT_EQ(h.fg(12, 30), palette::Heading);
   EXPECT_EQ(h.printerBytes(), "");
 }
 

@@ -48,14 +48,14 @@ TEST(PrintNotes, AfterAnEnvelopeTheNoteWaitsForTheEditor) {
   for (int r = 11; r <= 25; ++r) {
     if (r == 23) {
       EXPECT_EQ(question.rows[23], pad("                         Address another envelope Y/N ?"));
-      for (int c = 1; c <= 78; ++c) EXPECT_EQ(question.fg[23][c], 14) << c;
+      for (int c = 1; c <= 78; ++c) EXPECT_EQ(question.fg[23][c], palette::Heading) << c;
     } else {
       EXPECT_EQ(question.rows[r], std::string(80, ' ')) << "row " << r;
     }
   }
   const auto& editor = h.shots[1];
   EXPECT_EQ(editor.rows[25], pad(kNote));
-  EXPECT_EQ(editor.fg[25][1], 11);
+  EXPECT_EQ(editor.fg[25][1], palette::Notice);
   EXPECT_EQ(editor.rowText(2), "  Ann Smith");
   EXPECT_EQ(h.rowText(25), "  " + toUtf8(h.p.keyLine)) << "the legend is back";
   EXPECT_EQ(h.p.activity, ActEditor);

@@ -49,18 +49,18 @@ TEST(MainMenu, IsDrawnCellForCell) {
 
   // Colours: frame 9, headings 14, date, title and clock 11, all on blue.
   for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(h.bg(r, c), 1) << r << "," << c;
-  EXPECT_EQ(h.fg(1, 5), 9);
-  EXPECT_EQ(h.fg(5, 11), 9);
-  EXPECT_EQ(h.fg(10, 76), 9);
-  EXPECT_EQ(h.fg(2, 37), 14);
-  EXPECT_EQ(h.fg(2, 36), 9);
-  EXPECT_EQ(h.fg(3, 32), 11);
-  EXPECT_EQ(h.fg(4, 31), 11);
-  EXPECT_EQ(h.fg(6, 13), 14);
-  EXPECT_EQ(h.fg(7, 65), 14);
-  EXPECT_EQ(h.fg(8, 32), 11);
-  EXPECT_EQ(h.fg(11, 18), 14);
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(h.bg(r, c), palette::Background) << r << "," << c;
+  EXPECT_EQ(h.fg(1, 5), palette::Box);
+  EXPECT_EQ(h.fg(5, 11), palette::Box);
+  EXPECT_EQ(h.fg(10, 76), palette::Box);
+  EXPECT_EQ(h.fg(2, 37), palette::Heading);
+  EXPECT_EQ(h.fg(2, 36), palette::Box);
+  EXPECT_EQ(h.fg(3, 32), palette::Notice);
+  EXPECT_EQ(h.fg(4, 31), palette::Notice);
+  EXPECT_EQ(h.fg(6, 13), palette::Heading);
+  EXPECT_EQ(h.fg(7, 65), palette::Heading);
+  EXPECT_EQ(h.fg(8, 32), palette::Notice);
+  EXPECT_EQ(h.fg(11, 18), palette::Heading);
   EXPECT_FALSE(h.cursorVisible());
   EXPECT_EQ(h.p.activity, ActMainMenu);
 }
@@ -94,7 +94,7 @@ TEST(MainMenu, ChoiceFiveClearsThenAsksAndOneEndsTheProgram) {
   EXPECT_EQ(h.rowText(1), "");  // the menu was cleared first
   EXPECT_EQ(h.row(12), "                    SELECT:    1) QUIT Quilpen.                                 ");
   EXPECT_EQ(h.row(13), "                               2) CONTINUE Quilpen.                             ");
-  EXPECT_EQ(h.fg(12, 21), 14);
+  EXPECT_EQ(h.fg(12, 21), palette::Heading);
 
   Harness q;
   q.type("51");
@@ -161,14 +161,14 @@ TEST(MiscMenu, F7AtTheMainMenuOpensItCellForCell) {
   h.run();
   for (int r = 1; r <= 9; ++r) EXPECT_EQ(h.rowText(r), kMiscRows[r]) << r;
   for (int r = 10; r <= 25; ++r) EXPECT_EQ(h.rowText(r), "") << r;
-  EXPECT_EQ(h.fg(3, 37), 14);
-  EXPECT_EQ(h.fg(5, 11), 11);
-  EXPECT_EQ(h.fg(6, 61), 11);  // "...MAIN MENU" ends in column 61
-  EXPECT_EQ(h.fg(6, 62), 12);  // " (Restart)" in light red
-  EXPECT_EQ(h.fg(6, 78), 12);
-  EXPECT_EQ(h.fg(7, 11), 11);
-  EXPECT_EQ(h.fg(9, 33), 14);
-  EXPECT_EQ(h.bg(9, 33), 1);
+  EXPECT_EQ(h.fg(3, 37), palette::Heading);
+  EXPECT_EQ(h.fg(5, 11), palette::Notice);
+  EXPECT_EQ(h.fg(6, 61), palette::Notice);  // "...MAIN MENU" ends in column 61
+  EXPECT_EQ(h.fg(6, 62), palette::Error);   // " (Restart)"
+  EXPECT_EQ(h.fg(6, 78), palette::Error);
+  EXPECT_EQ(h.fg(7, 11), palette::Notice);
+  EXPECT_EQ(h.fg(9, 33), palette::Heading);
+  EXPECT_EQ(h.bg(9, 33), palette::Background);
   EXPECT_FALSE(h.cursorVisible());
   EXPECT_EQ(h.cursorRow(), 8);
   EXPECT_EQ(h.cursorCol(), 40);
