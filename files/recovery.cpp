@@ -102,9 +102,13 @@ int namedLine(const Program& p, const FileLines* from, int i) {
 // lines as the file holds them are named by their place, unless `whole`.
 void writeCopyText(Program& p, StateFolder::Pieces& out, bool whole) {
   CopyHeader h = headerFor(p, realPathOf(p, p.fileName));
-  const FileLines* from = !whole && linesNameable(p, h.path) ? p.fileForm.read.get() : nullptr;
+  // The lines first (a document of short lines has none to name), then the
+  // file.
+  const FileLines* from = whole ? nullptr : p.fileForm.read.get();
   for (int i = 1, n = clampedCount(p); i <= n && from && !h.naming; ++i)
     h.naming = namedLine(p, from, i) != 0;
+  if (h.naming && !linesNameable(p, h.path)) h.naming = false;
+  if (!h.naming) from = nullptr;
   p.recovery.copyNamesLines = h.naming;
   h.identity = p.fileOnDisk;
   h.cutFile = p.cutFile;
