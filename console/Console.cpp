@@ -347,10 +347,10 @@ std::shared_ptr<const FileLines> Console::linesOnDisk(std::u32string_view name, 
     bool composed = false;
     std::u32string text = readInForm(line, composed);
     read->add(line, composed ? encodeLine(form_, text) : std::string(), disk_.lineEndRead());
-    for (; wanted && texts && next < wanted->size() && (*wanted)[next] == n + 1; ++next) {
-      const bool again = next + 1 < wanted->size() && (*wanted)[next + 1] == n + 1;
-      texts->push_back(again ? text : std::move(text));
-    }
+    size_t times = 0;  // the line is wanted
+    for (; wanted && texts && next < wanted->size() && (*wanted)[next] == n + 1; ++next) ++times;
+    for (size_t k = 1; k < times; ++k) texts->push_back(text);
+    if (times > 0) texts->push_back(std::move(text));
   }
   disk_.abort();
   form_ = formWas;

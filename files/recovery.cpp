@@ -141,6 +141,7 @@ bool linesFromFile(Program& p, CopyRecord& c, std::shared_ptr<const FileLines>& 
   std::stable_sort(order.begin(), order.end(),
                    [&c](size_t a, size_t b) { return c.named[a].line < c.named[b].line; });
   std::vector<int> wanted;
+  wanted.reserve(order.size());
   for (const size_t k : order) wanted.push_back(c.named[k].line);
   std::vector<std::u32string> texts;
   read = p.con.linesOnDisk(fromUtf8(c.path), MaxLines, c.form, &wanted, &texts);
