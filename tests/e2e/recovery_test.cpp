@@ -348,7 +348,7 @@ TEST(Recovery, ACopyNamesALongLineByItsPlaceAndNeedsThatFileToRestore) {
   // long line.
   auto type = [](PtyTerminal& t) {
     t.send("X");
-    t.send("\033[B\033[B");  // Down, Down: the last line
+    t.send(std::string(kDownNormal) + kDownNormal);  // the last line
     t.send(kEnd);
     t.send("\rnew words");
     return t.waitFor([&] { return t.shows("new words"); });
