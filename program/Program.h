@@ -107,7 +107,9 @@ struct KeyBinding {
 // also knows what each slot held at the last forgetTouched: a slot keeps its
 // old value aside the first time it is written, before `edit` hands out
 // the reference, and a move carries old values along instead of
-// copying them, so that a line put down by Enter costs no copy.
+// copying them, so that a line put down by Enter costs no copy (a plain
+// copy of every slot written would copy each line an Enter above it moves,
+// a line of megabytes whole).
 // The table also keeps a hash of each slot's value (`hashed`), taken again
 // only for a slot that may have changed since: one reached for writing in
 // the key cycle still open (its references may still be written through,
