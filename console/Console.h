@@ -190,12 +190,21 @@ class Console {
   // A paste comes as one key (Key::paste) whose text the console keeps.
   // Only a reader that takes pastes sees one: while a PasteReader lives a
   // poll returns it (not a poll of a trap's handler that runs inside it),
-  // and an entry types its first line; every other poll and every wait
-  // drops it, so that a paste is never read as keys.
+  // and a wait ends at it as at a key and leaves it, whole, to be read next
+  // (a notice whose key the editor reads); an entry types its first line;
+  // every other poll and every other wait drops it, so that a paste is
+  // never read as keys.
   class PasteReader {
    public:
     explicit PasteReader(Console& con) : con_(con), was_(con.pasteDepth_) {
       con.pasteDepth_ = static_cast<int>(con.running_.size());
+    }
+    // For a trap's handler that goes back to the step it interrupted (F2's
+    // save from the editor): it reads pastes only when that step does.
+    struct ForInterrupted {};
+    PasteReader(Console& con, ForInterrupted) : con_(con), was_(con.pasteDepth_) {
+      const int here = static_cast<int>(con.running_.size());
+      if (here > 0 && was_ == here - 1) con.pasteDepth_ = here;
     }
     ~PasteReader() { con_.pasteDepth_ = was_; }
     PasteReader(const PasteReader&) = delete;
@@ -281,8 +290,11 @@ class Console {
   std::deque<Key>::iterator nextActing();
   // A paste's characters, bracketed by the backend, made one key.
   void gatherPastes();
-  // Drops the pastes in the queue, with their texts: a reader that takes
-  // none met them.
+  // True while a PasteReader of this step (not of a step a running
+  // handler interrupted) lives.
+  bool pastesRead() const { return pasteDepth_ == static_cast<int>(running_.size()); }
+  // Drops the pastes in the queue, with their texts, unless this step reads
+  // them: a wait that will not hand them on met them.
   void dropPastes();
   // True when a key waits that ends a wait (any but a held press).
   bool keyEndsWait() const;

@@ -88,7 +88,7 @@ void Console::gatherPastes() {
 }
 
 void Console::dropPastes() {
-  if (pastes_.empty()) return;
+  if (pastes_.empty() || pastesRead()) return;
   std::erase_if(queue_, [this](const Key& k) {
     if (k.paste()) (void)takePaste(k);
     return k.paste();
@@ -166,7 +166,7 @@ std::optional<Key> Console::poll() {
   auto take = [&] {
     auto it = nextActing();
     // A paste no one here takes is dropped, never read as keys.
-    while (it != queue_.end() && it->paste() && pasteDepth_ != static_cast<int>(running_.size())) {
+    while (it != queue_.end() && it->paste() && !pastesRead()) {
       ++keysTaken_;
       (void)takePaste(*it);
       queue_.erase(it);

@@ -86,9 +86,13 @@ void closeMessageRow(Program& p, RowBlank blank = RowBlank::AsLeft, bool cursorV
 // A notice: opened in colour::Notice, the text from column 1; the viewport
 // is left on row 25.
 void writeNoticeRow(Program& p, std::u32string_view text);
+// What reads the key that ends a notice's wait: the editor, whose next key
+// it is (a paste that ends the wait is pasted then, as at rest), or a
+// question that stands on (a paste is dropped, as the question drops it).
+enum class ReadNext { Editor, Question };
 // A notice for `seconds` (0: until a key), then the row closed and the
 // cursor back at cursorRow, cursorCol.
-void showNotice(Program& p, std::u32string_view text, int seconds);
+void showNotice(Program& p, std::u32string_view text, int seconds, ReadNext next = ReadNext::Editor);
 // A question on row 25 in colour::Heading from column 1, waiting for Y or N
 // (Esc answers N); the row is closed once it is answered. True for Y. With
 // `beforeDocument` (the document is not yet in place) the function keys do

@@ -115,10 +115,13 @@ void writeNoticeRow(Program& p, std::u32string_view text) {
   p.con.write(text);
 }
 
-void showNotice(Program& p, std::u32string_view text, int seconds) {
+void showNotice(Program& p, std::u32string_view text, int seconds, ReadNext next) {
   Console& con = p.con;
   writeNoticeRow(p, text);
+  std::optional<Console::PasteReader> pastes;
+  if (next == ReadNext::Editor) pastes.emplace(con);
   con.wait(seconds);
+  pastes.reset();
   closeMessageRow(p);
   con.locate(p.cursorRow, p.cursorCol, true);
 }
@@ -169,7 +172,10 @@ void showKeptNotes(Program& p) {
     const std::u32string text = fitNote(p.notes.front());
     p.notes.pop_front();
     writeNoticeRow(p, text);
-    con.waitOnMessage(4);
+    {
+      Console::PasteReader pastes(con);  // a paste that ends it is the editor's next key
+      con.waitOnMessage(4);
+    }
     closeMessageRow(p);
     con.locate(p.cursorRow, p.cursorCol, true);
   }

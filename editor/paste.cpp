@@ -119,8 +119,11 @@ void showRefused(Program& p, char32_t first, long count) {
                               std::u32string(1, first) + fromUtf8(code) + U" cannot be kept in a " +
                               fromUtf8(encodingName(p.fileForm)) + U" file.";
   writeNoticeRow(p, text);
-  lineLimitTones(p);
-  con.wait(2);
+  {
+    Console::PasteReader pastes(con);  // a paste that ends it is pasted next
+    lineLimitTones(p);
+    con.wait(2);
+  }
   closeMessageRow(p, RowBlank::InLegendColour, true);
   con.locate(std::clamp(row, EditTop, EditBottom), col);
 }

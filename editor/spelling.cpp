@@ -22,10 +22,10 @@ namespace qp {
 namespace {
 
 // A notice as wide as row 25, as the program's own text.
-void notice(Program& p, const std::string& text, int seconds) {
+void notice(Program& p, const std::string& text, int seconds, ReadNext next = ReadNext::Editor) {
   std::u32string shown = fitNote(fromUtf8(text), Console::Cols);
   shown.resize(Console::Cols, U' ');
-  showNotice(p, shown, seconds);
+  showNotice(p, shown, seconds, next);
 }
 
 // A text as a line of this document would hold it, or nothing when the
@@ -324,7 +324,9 @@ void checkSpelling(Program& p) {
             drawWord(p, *f, false);
             p.cursorRow = row;
             p.cursorCol = col;
-            notice(p, "    Not kept in " + userWordsPath().string() + ": " + std::strerror(e), 4);
+            // The walk goes on: its question reads the key that ends this.
+            notice(p, "    Not kept in " + userWordsPath().string() + ": " + std::strerror(e), 4,
+                   ReadNext::Question);
           }
         }
         walk.know(f->word);

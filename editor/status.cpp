@@ -1,5 +1,6 @@
 // The status keys that borrow row 25 (line and page counts, the clock, the
 // word count) and the trip out to the command interpreter.
+#include <optional>
 #include <string>
 
 #include "console/Shorten.h"
@@ -43,6 +44,9 @@ void showLineInfo(Program& p) {
   con.write(p.blankLine);
   con.setColour(colour::Heading);
   con.locate(25, 1, false);
+  // The key that ends the notice (or its tones), a paste too, is the
+  // editor's next.
+  std::optional<Console::PasteReader> pastes(std::in_place, con);
   if (p.currentLine <= MaxLines) {
     con.write("     Editing line");
     con.writeNumber(p.currentLine);
@@ -57,6 +61,7 @@ void showLineInfo(Program& p) {
     lineLimitTones(p);
   }
   con.wait(3);
+  pastes.reset();
   closeMessageRow(p, RowBlank::InTextColour);
   setLineLength(p, p.currentLine, p.lineLength.at(p.currentLine));
   p.cursorRow = row;
@@ -73,7 +78,10 @@ void showClock(Program& p) {
   con.write(con.time());
   con.write(" and the Date is ");
   con.write(con.date());
-  con.wait(3);
+  {
+    Console::PasteReader pastes(con);
+    con.wait(3);
+  }
   // The legend covers columns 3 to 78 and so the whole time and date.
   closeMessageRow(p, RowBlank::None);
   con.locate(p.cursorRow, p.cursorCol, true);

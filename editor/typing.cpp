@@ -146,8 +146,11 @@ void showCannotStore(Program& p, char32_t k) {
   std::u32string text = U"    " + std::u32string(1, k) + U" (" + fromUtf8(code) + U") cannot be kept in a " +
                         fromUtf8(encodingName(p.fileForm)) + U" file.";
   writeNoticeRow(p, text);
-  lineLimitTones(p);
-  con.wait(2);
+  {
+    Console::PasteReader pastes(con);  // the key that ends it, a paste too, is the editor's next
+    lineLimitTones(p);
+    con.wait(2);
+  }
   closeMessageRow(p, RowBlank::InLegendColour, true);
   con.locate(std::clamp(row, EditTop, EditBottom), col);
 }
@@ -170,8 +173,11 @@ void showLineLimit(Program& p) {
   const int editRow = p.cursorRow, editCol = p.cursorCol, editTop = p.topLine, editCount = p.lineCount;
 
   writeNoticeRow(p, U"    392 lines are max.  You may change/delete lines or Press F7 for options.  ");
-  lineLimitTones(p);
-  con.wait(4);
+  {
+    Console::PasteReader pastes(con);
+    lineLimitTones(p);
+    con.wait(4);
+  }
   closeMessageRow(p, RowBlank::InLegendColour, true);
 
   if (p.lineCount >= MaxLines || p.currentLine == MaxLines) p.lineCount = MaxLines;

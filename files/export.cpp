@@ -55,7 +55,10 @@ void showFailure(Program& p, const std::u32string& why) {
   Console& con = p.con;
   openMessageRow(p, colour::Error);
   con.write(rowText(U"    Not exported: " + why));
-  con.waitOnMessage(4);
+  {
+    Console::PasteReader pastes(con);  // a paste that ends it is the editor's next key
+    con.waitOnMessage(4);
+  }
   closeMessageRow(p);
   con.locate(p.cursorRow, p.cursorCol, true);
 }

@@ -5,6 +5,7 @@
 // replaced only once every record is written (the disk layer writes beside
 // it and renames over it).
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,11 +29,19 @@ struct SaveJob {
   ~SaveJob() { p.fileJob = NoFileJob; }
 };
 
+// The key that ends the save's message is read by the step the save goes
+// back to; from the editor, a paste that ends it is pasted then.
+void waitOnSaveMessage(Program& p) {
+  std::optional<Console::PasteReader> pastes;
+  if (p.activity == ActEditor) pastes.emplace(p.con, Console::PasteReader::ForInterrupted{});
+  p.con.wait(3);
+}
+
 void noFileToSave(Program& p) {
   Console& con = p.con;
   openMessageRow(p, colour::Notice);
   con.write("                           There is no file to save now.                      ");
-  con.wait(3);
+  waitOnSaveMessage(p);
   // The legend is located with the column left after the 80 blanks: it
   // does not fit there and starts the row afresh (scrolling it blank in the
   // legend's colour), from column 1.
@@ -140,7 +149,7 @@ void saveFile(Program& p) {
   openMessageRow(p, colour::Notice);
   con.write("                         SAVING YOUR FILE as ");
   con.write(p.fileName);
-  con.wait(3);
+  waitOnSaveMessage(p);
 
   p.keyIn.clear();
   closeMessageRow(p);
