@@ -186,6 +186,73 @@ TEST(Paste, InAPromptTypesItsFirstLine) {
   EXPECT_EQ(h.document(), (Lines{"first", "second", "the third"}));
 }
 
+// A paste that comes while the editor waits on a message a key ends ends it
+// as that key would and is then pasted, once, where the cursor was.
+TEST(Paste, DuringAMessageTheEditorWaitsOnIsPastedOnce) {
+  struct Case {
+    const char* wait;
+    const char* keys;  // typed in the editor; the paste comes 500 ms after the last
+    std::string name = "DOC.TXT";
+    std::function<void(Program&)> prep = nullptr;
+  } cases[] = {
+      {"the save's message with no file named", "<Home><F2>", ""},
+      {"a note kept for the editor", ""},
+      {"a character the file cannot hold", "\xE2\x80\x94"},
+      {"the save's message, F2 pressed during a notice", "<A-d><F2>"},
+  };
+  cases[1].prep = [](Program& p) { keepNote(p, "    Printed to ~/DOC.pdf."); };
+  for (const Case& c : cases) {
+    Harness h;
+    h.type(c.keys);
+    h.backend.typePaste("PASTED ", 500);
+    h.editWith(
+        {"the cat sat", "on the mat"}, "",
+        [&] {
+          if (c.prep) c.prep(h.p);
+        },
+        c.name);
+    EXPECT_EQ(h.document(), (Lines{"PASTED the cat sat", "on the mat"})) << c.wait;
+    EXPECT_EQ(h.cursorRow(), 2) << c.wait;
+    EXPECT_EQ(h.cursorCol(), 10) << c.wait;
+    EXPECT_NE(h.row(25).find("F1 HELP"), std::string::npos) << c.wait << ": the message has ended";
+    EXPECT_TRUE(h.backend.scriptDone()) << c.wait;
+  }
+}
+
+// A paste that comes while a screen other than the editor waits (the save
+// on its way to the quit question, a save over the help screen) is no key
+// there: it answers nothing and never reaches the document.
+TEST(Paste, DuringAMessageAnotherScreenWaitsOnIsDropped) {
+  struct Case {
+    const char* where;
+    const char* keys;  // the paste comes 500 ms after them
+    const char* after;
+    std::function<void(Harness&)> check;
+  } cases[] = {
+      {"SAVE & QUIT's message, then the quit question", "<F7>1", "2",
+       [](Harness& h) {
+         EXPECT_FALSE(h.ended) << "2 (continue) was the answer, not the pasted 1";
+         EXPECT_EQ(h.readFile(h.drive('C') / "DOC.TXT"), "the cat sat\r\non the mat\r\n");
+       }},
+      {"a save over the help screen", "<F1><F2>", "",
+       [](Harness& h) {
+         bool shown = false;
+         for (int r = 1; r <= 25; ++r) shown = shown || h.row(r).find("PROGRAM HELP") != std::string::npos;
+         EXPECT_TRUE(shown) << "the help stays";
+       }},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.type(c.keys);
+    h.backend.typePaste("1", 500);
+    h.type(c.after);
+    h.edit({"the cat sat", "on the mat"}, "");
+    c.check(h);
+    EXPECT_EQ(h.document(), (Lines{"the cat sat", "on the mat"})) << c.where;
+    EXPECT_TRUE(h.backend.scriptDone()) << c.where;
+  }
+}
+
 // Anywhere but the editor and a prompt a paste is no keys: it starts
 // nothing, answers nothing and ends no screen.
 TEST(Paste, ElsewhereItIsIgnored) {
