@@ -3,6 +3,7 @@
 // leaves by retrying the step, going on after it, restarting at the main
 // menu or re-entering the screen the activity code names.
 #include <cctype>
+#include <optional>
 
 #include "console/Cp437.h"
 #include "console/Errors.h"
@@ -56,6 +57,15 @@ void dropDocument(Program& p) {
   if (job == SavingFile && p.activity == ActSaveQuit) p.activity = ActMiscMenu;
   if (toMainMenu) restartAtMainMenu(p);
   reenter(p);
+}
+
+// A failure's message, ended only by a key pressed while it shows; the
+// screen the trap goes on to reads that key. A save from the editor goes
+// back to the editor, and a paste that ends the message is pasted there.
+void waitOnFailure(Program& p, FileJob job, int seconds) {
+  std::optional<Console::PasteReader> pastes;
+  if (job == SavingFile && p.activity == ActEditor) pastes.emplace(p.con);
+  p.con.waitOnMessage(seconds);
 }
 
 // The failures the messages above do not name, in words a user can act on.
@@ -115,7 +125,7 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   Console& con = p.con;
   con.locate(25, 1, false);
   con.write("          File not found or disk not ready──check your entry or disk.         ");
-  con.waitOnMessage(4);
+  waitOnFailure(p, job, 4);
   closeMessageRow(p, RowBlank::None);  // the message lay under the legend
   // A save that failed must not cost the document: the main menu would
   // empty it, so the save goes back to its screen instead.
@@ -127,7 +137,7 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   con.locate(25, 1, false);
   con.write("     Check your entry for correct syntax.  Your entry was: ");
   con.write(p.fileName);
-  con.waitOnMessage(5);
+  waitOnFailure(p, job, 5);
   closeMessageRow(p);
   leave(p, job, false);
 }
@@ -136,7 +146,7 @@ std::u32string unnamedFailure(FileJob job, int number, const std::u32string& ent
   Console& con = p.con;
   con.locate(25, 1, false);
   con.write("          Disk Not Ready, or Disk Full.  Press any key, and try again!        ");
-  con.waitOnMessage(0);
+  waitOnFailure(p, job, 0);
   closeMessageRow(p);
   leave(p, job, false);
 }
@@ -180,7 +190,7 @@ ErrorAction noRoom(Program& p, FileJob job) {
   p.noRoomTries = again ? p.noRoomTries + 1 : 1;
   con.locate(12, 1, false);
   con.write("                     There is insufficient space for the file...              ");
-  con.waitOnMessage(4);
+  waitOnFailure(p, job, 4);
   con.setColour(colour::Text);
   con.setViewport(EditTop, EditBottom);
   if (p.noRoomTries >= 3) {
@@ -218,7 +228,7 @@ ErrorAction otherFailure(Program& p, FileJob job, int number, const std::u32stri
   // that could not be read leaves no name to save an empty document over it.
   con.locate(25, 1, false);
   con.write(unnamedFailure(job, number, entry));
-  con.waitOnMessage(4);
+  waitOnFailure(p, job, 4);
   closeMessageRow(p);
   if (job == LoadingFile) p.fileName.clear();
   leave(p, job, false);

@@ -187,18 +187,23 @@ TEST(Paste, InAPromptTypesItsFirstLine) {
 }
 
 // A paste that comes while the editor waits on a message a key ends ends it
-// as that key would and is then pasted, once, where the cursor was.
+// as that key would and is then pasted, once, at the cursor: where it was,
+// or, after a failed save, where the editor entered again puts it (row 3, as
+// for a typed key).
 TEST(Paste, DuringAMessageTheEditorWaitsOnIsPastedOnce) {
   struct Case {
     const char* wait;
     const char* keys;  // typed in the editor; the paste comes 500 ms after the last
     std::string name = "DOC.TXT";
+    int row = 2;
     std::function<void(Program&)> prep = nullptr;
   } cases[] = {
       {"the save's message with no file named", "<Home><F2>", ""},
       {"a note kept for the editor", ""},
       {"a character the file cannot hold", "\xE2\x80\x94"},
       {"the save's message, F2 pressed during a notice", "<A-d><F2>"},
+      {"a name the save cannot use", "<F2>", "A*B.TXT", 3},
+      {"a folder that is not there", "<F2>", "C:\\NOPE\\X.TXT", 3},
   };
   cases[1].prep = [](Program& p) { keepNote(p, "    Printed to ~/DOC.pdf."); };
   for (const Case& c : cases) {
@@ -211,8 +216,10 @@ TEST(Paste, DuringAMessageTheEditorWaitsOnIsPastedOnce) {
           if (c.prep) c.prep(h.p);
         },
         c.name);
-    EXPECT_EQ(h.document(), (Lines{"PASTED the cat sat", "on the mat"})) << c.wait;
-    EXPECT_EQ(h.cursorRow(), 2) << c.wait;
+    Lines pasted = {"the cat sat", "on the mat"};
+    pasted[static_cast<size_t>(c.row - 2)].insert(0, "PASTED ");
+    EXPECT_EQ(h.document(), pasted) << c.wait;
+    EXPECT_EQ(h.cursorRow(), c.row) << c.wait;
     EXPECT_EQ(h.cursorCol(), 10) << c.wait;
     EXPECT_NE(h.row(25).find("F1 HELP"), std::string::npos) << c.wait << ": the message has ended";
     EXPECT_TRUE(h.backend.scriptDone()) << c.wait;
