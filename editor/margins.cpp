@@ -77,7 +77,10 @@ void askMargins(Program& p) {
   con.writeNumber(R, Ending::LineEnd);
 
   con.locate(std::nullopt, std::nullopt, false);
-  con.wait(1);
+  {
+    Console::PasteReader pastes(con);  // the editor comes next: a paste that ends the wait is its first key
+    con.wait(1);
+  }
   con.setViewport(1, 25);
   con.clear();
   drawRuler(p);

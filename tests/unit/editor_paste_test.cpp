@@ -226,6 +226,18 @@ TEST(Paste, DuringAMessageTheEditorWaitsOnIsPastedOnce) {
   }
 }
 
+// WRITE's margins, said for a second before the editor starts: a paste
+// that comes then is the new document's first text.
+TEST(Paste, DuringTheMarginsJustChosenIsTheNewDocumentsText) {
+  Harness h;
+  h.type("1DOC.TXT<Enter><Enter><Enter>");
+  h.backend.typePaste("first words", 300);
+  h.run();
+  EXPECT_EQ(h.p.activity, ActEditor);
+  EXPECT_EQ(h.document(), (Lines{"first words"}));
+  EXPECT_EQ(h.cursorCol(), 22);
+}
+
 // A paste that comes while a screen other than the editor waits (the save
 // on its way to the quit question, a save over the help screen) is no key
 // there: it answers nothing and never reaches the document.
