@@ -411,6 +411,14 @@ class Driven {
       nameWritten_ = p_.fileName;
       return limit >= 0 && written >= static_cast<size_t>(limit) ? err::DiskFull : 0;
     };
+    // A run keeps to its drives: a name such as "\\X" is a path from the
+    // machine's own root, which no run may write (nor two runs share).
+    disk_.openFault = [root = drives.root()](const fs::path& path) {
+      std::error_code ec;
+      const fs::path whole = fs::absolute(path, ec).lexically_normal();
+      const auto from = std::mismatch(root.begin(), root.end(), whole.begin(), whole.end()).first;
+      return from == root.end() ? 0 : err::PathNotFound;
+    };
     backend_.atAsk = [this] { always(); };
     backend_.atPoll = [this] { atRest(); };
     if (opt.checkBursts) backend_.atBurst = [this](bool poll) { burstArrived(poll); };
