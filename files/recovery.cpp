@@ -190,10 +190,14 @@ void takeCopy(Program& p, const CopyRecord& c, std::shared_ptr<const FileLines> 
   p.recovery.identityPath = c.path;
 }
 
-// A name in a question, cut from the front to leave `room` for the rest.
-std::u32string nameFor(const std::u32string& name, size_t rest) {
-  size_t room = rest < 70 ? 79 - rest : 9;
-  return shortened(name, room);
+// A question or notice about a file on row 25: `before`, the name, `rest`,
+// the name cut from the front to leave room for the rest.
+std::u32string aboutFile(std::u32string_view before, const std::u32string& name, std::u32string_view rest) {
+  const size_t around = before.size() + rest.size();
+  std::u32string said(before);
+  said += shortened(name, around < 70 ? 79 - around : 9);
+  said += rest;
+  return shortened(said, 79);
 }
 
 std::string copyName(Program& p) {
@@ -470,7 +474,7 @@ bool openGuard(Program& p) {
       case StateFolder::Lock::HeldElsewhere: {
         const std::u32string rest = U" is open in another Quilpen (process " + fromUtf8(std::to_string(pid)) +
                                     U"). Open it anyway Y/N ?";
-        if (!askOnMessageRow(p, shortened(nameFor(p.fileName, rest.size()) + rest, 79), true)) {
+        if (!askOnMessageRow(p, aboutFile(U"", p.fileName, rest), true)) {
           sf->unlockFile();
           reenter(p);  // back where the open began
         }
@@ -510,12 +514,11 @@ bool openGuard(Program& p) {
     const std::u32string rest = U" changed since.";
     const std::u32string said =
         U"Changes kept " + fromUtf8(mine.front().record.shown) + U" cannot be restored: ";
-    p.loadNotice = shortened(said + nameFor(p.fileName, said.size() + rest.size()) + rest, 79);
+    p.loadNotice = aboutFile(said, p.fileName, rest);
     return false;
   }
   const std::u32string rest = U" kept " + fromUtf8(mine.front().record.shown) + U". Restore them Y/N ?";
-  const std::u32string ask = U"Changes to " + nameFor(p.fileName, rest.size() + 11) + rest;
-  const bool restore = askOnMessageRow(p, shortened(ask, 79), true);
+  const bool restore = askOnMessageRow(p, aboutFile(U"Changes to ", p.fileName, rest), true);
   size_t first = 0;
   if (restore) {
     const std::u32string asTyped = p.fileName;
@@ -597,12 +600,12 @@ bool confirmReplace(Program& p) {
   const Recovery& r = p.recovery;
   if (!real.empty() && real == r.namedPath && r.namedAbsent && now.known) {
     const std::u32string rest = U" was made by another program since Quilpen looked. Replace it Y/N ?";
-    return askOnMessageRow(p, shortened(nameFor(p.fileName, rest.size()) + rest, 79));
+    return askOnMessageRow(p, aboutFile(U"", p.fileName, rest));
   }
   if (real.empty() || real != p.recovery.identityPath || !p.fileOnDisk.known) return true;
   if (!now.known || now.sameVersion(p.fileOnDisk)) return true;  // deleted meanwhile: nothing to lose
   const std::u32string rest = U" changed by another program since Quilpen read it. Replace it Y/N ?";
-  return askOnMessageRow(p, shortened(nameFor(p.fileName, rest.size()) + rest, 79));
+  return askOnMessageRow(p, aboutFile(U"", p.fileName, rest));
 }
 
 std::vector<RecoveryListing> listRecoveryCopies(StateFolder& sf) {
