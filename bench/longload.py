@@ -5,7 +5,7 @@ it; run that).
 """
 import os, shutil, statistics, sys, tempfile
 
-from ptybench import Screen, Session, environment
+from ptybench import Session, environment
 
 quilpen, runs = sys.argv[1], int(sys.argv[2])
 WORDS = ("the letter went out on monday and reached her by noon with a short note about "
@@ -34,10 +34,6 @@ EDITORS = {
 }
 
 
-def masked(text):
-    return "".join("#" if ch.isdigit() else ch for ch in text)
-
-
 def opened(name, folder, ready=None):
     """Spawn to the first moment the screen equals the settled one (ms), the
     peak RSS and the RSS once settled (kB)."""
@@ -45,14 +41,7 @@ def opened(name, folder, ready=None):
     try:
         s.wait_for(ready or EDITORS[name]["ready"], most=120.0)
         s.settle(quiet=0.5, most=10.0)
-        final = masked(s.screen.text())
-        replay = Screen()
-        ms = float("nan")
-        for t, data in s.chunks:
-            replay.feed(data)
-            if masked(replay.text()) == final:
-                ms = (t - s.spawned) * 1000
-                break
+        ms = s.settled_ms()
         return ms, s.status("VmHWM"), s.status("VmRSS"), s.screen.text()
     finally:
         s.close()

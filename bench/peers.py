@@ -5,7 +5,7 @@ bench/peers.sh describes (run that; it finds the binary and the peers).
 """
 import os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
-from ptybench import Screen, Session, document, environment, prose, quantile, timed_typing
+from ptybench import Session, document, environment, prose, quantile, timed_typing
 
 quilpen, runs, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
 # QUILPEN_BESIDE: a second Quilpen binary (the packaged one, say), measured in
@@ -79,21 +79,11 @@ if beside:
 QUILPENS = {"quilpen", beside}
 
 # ------------------------------------------------------------ the measures --
-def masked(text):
-    # The clocks on screen tick while we watch; digits do not make a screen new.
-    return "".join("#" if ch.isdigit() else ch for ch in text)
-
 def startup(name, folder, argv=None):
     s = spawn(argv or EDITORS[name]["empty"], folder)
     try:
         s.settle(quiet=0.7, most=5.0)
-        final = masked(s.screen.text())
-        replay = Screen()
-        for t, data in s.chunks:
-            replay.feed(data)
-            if masked(replay.text()) == final:
-                return (t - s.spawned) * 1000
-        return float("nan")
+        return s.settled_ms()
     finally:
         s.close()
 

@@ -216,6 +216,11 @@ class Screen:
             self.r, self.c = self.saved
 
 # ------------------------------------------------------- one program, live --
+def masked(text):
+    # The clocks on screen tick while we watch; digits do not make a screen new.
+    return "".join("#" if ch.isdigit() else ch for ch in text)
+
+
 def fresh(folder, keep=()):
     # Whatever a program left behind when it was killed (vim's swap file would
     # make the next vim stop and ask) goes before the next one starts.
@@ -305,6 +310,18 @@ class Session:
             if time.perf_counter() >= end or self.ended:
                 raise RuntimeError(f"waited for {text!r}; the screen shows:\n{self.screen.text()}")
             self.read(end - time.perf_counter())
+
+    def settled_ms(self):
+        """Spawn to the first moment the screen, replayed as a terminal
+        showed it, equals the screen now (ms), digits masked; NaN when it
+        never did."""
+        final = masked(self.screen.text())
+        replay = Screen()
+        for t, data in self.chunks:
+            replay.feed(data)
+            if masked(replay.text()) == final:
+                return (t - self.spawned) * 1000
+        return float("nan")
 
     def send(self, keys):
         os.write(self.fd, keys.encode("latin-1") if isinstance(keys, str) else keys)

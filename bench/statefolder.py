@@ -5,7 +5,7 @@ it; run that).
 """
 import os, shutil, statistics, subprocess, sys, tempfile, time
 
-from ptybench import Screen, Session, document, environment
+from ptybench import Session, document, environment
 
 binary, runs = sys.argv[1], int(sys.argv[2])
 texts = int(sys.argv[3]) if len(sys.argv) > 3 else 300
@@ -63,10 +63,6 @@ def make_folder(where, count):
     return total
 
 
-def masked(text):
-    return "".join("#" if ch.isdigit() else ch for ch in text)
-
-
 def start(where, state):
     """Quilpen started on DOC.TXT with `state` as its whole state folder (a
     fresh copy of it): spawn to the first moment the screen equals the
@@ -84,14 +80,7 @@ def start(where, state):
     try:
         s.wait_for("F7 MISC MENU")
         s.settle(quiet=0.5, most=5.0)
-        final = masked(s.screen.text())
-        replay = Screen()
-        ms = float("nan")
-        for t, data in s.chunks:
-            replay.feed(data)
-            if masked(replay.text()) == final:
-                ms = (t - s.spawned) * 1000
-                break
+        ms = s.settled_ms()
         with open(f"/proc/{s.pid}/task/{s.pid}/children") as f:
             editor = int(f.read().split()[0])
         with open(f"/proc/{editor}/status") as f:
